@@ -1,0 +1,39 @@
+# Shared by the project's scripts: installs what is missing and builds.
+# Sourced, not run.
+
+VRK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VRK_PACKAGES=(
+    build-essential cmake pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libbenchmark-dev
+    xvfb xauth openbox
+    fonts-liberation2
+    desktop-file-utils
+    clang libclang-rt-dev
+)
+
+vrk_install_missing() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "Missing packages. Run:" >&2
+        echo "  sudo apt-get install ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+# vrk_build DIR [cmake options...]
+vrk_build() {
+    local dir="$1"
+    shift
+    cmake -S "$VRK_ROOT" -B "$dir" "$@" >/dev/null &&
+        cmake --build "$dir" --parallel "$(nproc)"
+}

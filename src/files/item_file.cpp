@@ -1,0 +1,365 @@
+#include "item_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrk {
+
+// ---------------------------------------------------------------------------------------------
+// ItemValue
+
+ItemValue ItemValue::from_number(double value)
+{
+    ItemValue v;
+    v.m_kind = Kind::Number;
+    v.m_number = value == 0 ? 0.0 : value; // no "-0"
+    return v;
+}
+
+ItemValue ItemValue::from_text(QString text)
+{
+    if (text.isEmpty())
+        return {};
+    ItemValue v;
+    v.m_kind = Kind::Text;
+    v.m_text = std::move(text);
+    return v;
+}
+
+namespace {
+
+bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Sign, digits with at most one decimal point, optional exponent; at least one digit.
+bool looks_like_number(QStringView s)
+{
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (is_digit(s[i]))
+            ++digits;
+        else if (s[i] == u'.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        const qsizetype exponent_start = i;
+        while (i < s.size() && is_digit(s[i]))
+            ++i;
+        if (i == exponent_start)
+            return false;
+    }
+    return i == s.size();
+}
+
+} // namespace
+
+ItemValue ItemValue::classify(const QString& unquoted_item)
+{
+    if (unquoted_item.isEmpty())
+        return {};
+    if (looks_like_number(unquoted_item)) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(unquoted_item, &ok);
+        // An exponent too large for a double keeps the item as the text it was.
+        if (ok && std::isfinite(value))
+            return from_number(value);
+    }
+    return from_text(unquoted_item);
+}
+
+QString ItemValue::text() const
+{
+    switch (m_kind) {
+    case Kind::Empty:
+        return {};
+    case Kind::Number:
+        return QString::number(m_number, 'f', QLocale::FloatingPointShortest);
+    case Kind::Text:
+        return m_text;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// ItemFileWriter
+
+namespace {
+constexpr qsizetype writer_chunk = 64 * 1024;
+}
+
+ItemFileWriter::ItemFileWriter(QIODevice& device) : m_device(device) {}
+
+void ItemFileWriter::write_text(QStringView text)
+{
+    m_pending.append(m_codec.encode(text));
+    m_pending.append("\r\n", 2);
+    flush_if_large();
+}
+
+void ItemFileWriter::write_number(qint32 value)
+{
+    // Sign position (blank or minus), digits, one trailing blank.
+    if (value >= 0)
+        m_pending.append(' ');
+    m_pending.append(QByteArray::number(value));
+    m_pending.append(" \r\n", 3);
+    flush_if_large();
+}
+
+void ItemFileWriter::write_blank_line()
+{
+    m_pending.append("\r\n", 2);
+    flush_if_large();
+}
+
+void ItemFileWriter::flush_if_large()
+{
+    if (m_pending.size() >= writer_chunk) {
+        if (!m_failed && m_device.write(m_pending) != m_pending.size())
+            m_failed = true;
+        m_pending.clear();
+    }
+}
+
+Status ItemFileWriter::finish()
+{
+    if (!m_failed && !m_pending.isEmpty() && m_device.write(m_pending) != m_pending.size())
+        m_failed = true;
+    m_pending.clear();
+    if (m_failed) {
+        const QString reason = m_device.errorString();
+        return Status::failure(reason.isEmpty() ? QStringLiteral("the data could not be written")
+                                                : reason);
+    }
+    return Status::success();
+}
+
+Status write_file_atomically(const QString& path,
+                             const std::function<Status(QIODevice&)>& write_contents)
+{
+    const auto failed = [&path](const QString& reason) {
+        return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason));
+    };
+    if (QFileInfo(path).isDir())
+        return failed(QStringLiteral("it is a folder"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    if (Status written = write_contents(file); !written) {
+        file.cancelWriting();
+        return failed(written.error());
+    }
+    // QSaveFile can report a successful commit while its buffer still holds data that a full
+    // disk refused; push the buffer out and check before committing.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failed(reason);
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return Status::success();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ItemFileReader
+
+namespace {
+constexpr qsizetype reader_chunk = 64 * 1024;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+} // namespace
+
+ItemFileReader::ItemFileReader(QIODevice& device, qsizetype max_item_bytes)
+    : m_device(device), m_max_item_bytes(max_item_bytes)
+{
+}
+
+void ItemFileReader::compact()
+{
+    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+}
+
+// Makes at least `wanted` unread bytes available unless the device ends first.
+bool ItemFileReader::fill(qsizetype wanted)
+{
+    while (m_buffer.size() - m_pos < wanted && !m_device_done) {
+        compact();
+        const qsizetype old_size = m_buffer.size();
+        const qsizetype chunk = std::max(reader_chunk, wanted - (old_size - m_pos));
+        m_buffer.resize(old_size + chunk);
+        const qint64 got = m_device.read(m_buffer.data() + old_size, chunk);
+        if (got < 0) {
+            m_buffer.resize(old_size);
+            m_device_done = true;
+            m_failure = Failure::DeviceError;
+            return false;
+        }
+        m_buffer.resize(old_size + got);
+        if (got == 0 && (!m_device.isSequential() || m_device.atEnd() ||
+                         !m_device.waitForReadyRead(30000)))
+            m_device_done = true;
+    }
+    return m_buffer.size() - m_pos >= wanted;
+}
+
+bool ItemFileReader::at_end(qsizetype offset) { return !fill(offset + 1); }
+
+void ItemFileReader::skip_line_end()
+{
+    // CR LF is one line end; a lone CR or LF counts as one too.
+    if (peek(0) == '\r' && !at_end(1) && peek(1) == '\n')
+        consume(2);
+    else
+        consume(1);
+}
+
+std::optional<ItemFileReader::RawItem> ItemFileReader::read_item()
+{
+    if (m_failure != Failure::None)
+        return std::nullopt;
+
+    while (!at_end(0) && is_blank(peek(0)))
+        consume(1);
+    if (at_end(0)) {
+        if (m_failure == Failure::None)
+            m_failure = Failure::EndOfFile;
+        return std::nullopt;
+    }
+
+    RawItem item;
+    qsizetype length = 0;
+    if (peek(0) == '"') {
+        item.quoted = true;
+        consume(1);
+        while (!at_end(length) && peek(length) != '"') {
+            if (++length > m_max_item_bytes) {
+                m_failure = Failure::ItemTooLong;
+                return std::nullopt;
+            }
+        }
+        item.bytes = QByteArray(m_buffer.constData() + m_pos, length);
+        consume(length);
+        if (!at_end(0))
+            consume(1); // closing quote
+        // The rest of the line after the closing quote is not part of the item.
+        qsizetype skipped = 0;
+        while (!at_end(0) && peek(0) != ',' && !is_line_end(peek(0))) {
+            consume(1);
+            if (++skipped > m_max_item_bytes) {
+                m_failure = Failure::ItemTooLong;
+                return std::nullopt;
+            }
+        }
+    } else {
+        while (!at_end(length) && peek(length) != ',' && !is_line_end(peek(length))) {
+            if (++length > m_max_item_bytes) {
+                m_failure = Failure::ItemTooLong;
+                return std::nullopt;
+            }
+        }
+        qsizetype kept = length;
+        while (kept > 0 && is_blank(peek(kept - 1)))
+            --kept;
+        item.bytes = QByteArray(m_buffer.constData() + m_pos, kept);
+        consume(length);
+    }
+    if (m_failure == Failure::DeviceError)
+        return std::nullopt;
+    if (!at_end(0)) {
+        if (peek(0) == ',')
+            consume(1);
+        else
+            skip_line_end();
+    }
+    return item;
+}
+
+std::optional<QString> ItemFileReader::read_text()
+{
+    auto item = read_item();
+    if (!item)
+        return std::nullopt;
+    return m_codec.decode(item->bytes);
+}
+
+std::optional<ItemValue> ItemFileReader::read_value()
+{
+    auto item = read_item();
+    if (!item)
+        return std::nullopt;
+    QString text = m_codec.decode(item->bytes);
+    if (item->quoted)
+        return ItemValue::from_text(std::move(text));
+    return ItemValue::classify(text);
+}
+
+std::optional<QString> ItemFileReader::read_chars(qint64 count)
+{
+    if (m_failure != Failure::None)
+        return std::nullopt;
+    if (count <= 0)
+        return QString();
+    // Grow with what the file really holds, never with what a count claims.
+    QByteArray bytes;
+    while (bytes.size() < count) {
+        if (at_end(0)) {
+            if (m_failure == Failure::None)
+                m_failure = Failure::EndOfFile;
+            return std::nullopt;
+        }
+        const qsizetype available = m_buffer.size() - m_pos;
+        const qsizetype take = static_cast<qsizetype>(std::min<qint64>(available, count - bytes.size()));
+        bytes.append(m_buffer.constData() + m_pos, take);
+        consume(take);
+    }
+    return m_codec.decode(bytes);
+}
+
+QString ItemFileReader::failure_text() const
+{
+    switch (m_failure) {
+    case Failure::None:
+        return {};
+    case Failure::EndOfFile:
+        return QStringLiteral("the file ends");
+    case Failure::ItemTooLong:
+        return QStringLiteral("the item is longer than %1 bytes").arg(m_max_item_bytes);
+    case Failure::DeviceError:
+        return QStringLiteral("the file could not be read: %1").arg(m_device.errorString());
+    }
+    return {};
+}
+
+Status open_for_reading(QFile& file)
+{
+    const QString path = file.fileName();
+    if (QFileInfo(path).isDir())
+        return Status::failure(QStringLiteral("Cannot open \"%1\": it is a folder.").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(
+            QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
+    return Status::success();
+}
+
+} // namespace vrk

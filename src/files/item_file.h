@@ -1,0 +1,116 @@
+#pragma once
+
+#include "result.h"
+#include "text_codec.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vrk {
+
+// One value read from an item file: an empty item, a number, or a text.
+class ItemValue {
+public:
+    enum class Kind { Empty, Number, Text };
+
+    ItemValue() = default;
+    static ItemValue from_number(double value);
+    static ItemValue from_text(QString text);
+    // Classifies the characters of an unquoted item the way item reading does.
+    static ItemValue classify(const QString& unquoted_item);
+
+    Kind kind() const { return m_kind; }
+    bool is_empty() const { return m_kind == Kind::Empty; }
+    bool is_number() const { return m_kind == Kind::Number; }
+    bool is_text() const { return m_kind == Kind::Text; }
+    // True only for a number item worth exactly `value`; an empty item is no number at all.
+    bool is_number(double value) const { return is_number() && m_number == value; }
+
+    // Empty converts to 0, a text to 0.
+    double number() const { return m_number; }
+    // A number in plain decimal form (007 gives 7, 1.50 gives 1.5, 1e3 gives 1000).
+    QString text() const;
+
+    friend bool operator==(const ItemValue&, const ItemValue&) = default;
+
+private:
+    Kind m_kind = Kind::Empty;
+    double m_number = 0;
+    QString m_text;
+};
+
+// Writes one item file from the start: text items, number items and blank lines, CR LF ends,
+// Windows-1252 bytes.
+class ItemFileWriter {
+public:
+    explicit ItemFileWriter(QIODevice& device);
+
+    void write_text(QStringView text);
+    void write_number(qint32 value);
+    void write_blank_line();
+    // Hands everything to the device; fails if the device refused any of it.
+    Status finish();
+
+private:
+    void flush_if_large();
+
+    QIODevice& m_device;
+    QByteArray m_pending;
+    Windows1252 m_codec;
+    bool m_failed = false;
+};
+
+// Writes a whole file atomically: an existing file stays byte-identical unless every byte of
+// the new one reached the disk.
+Status write_file_atomically(const QString& path,
+                             const std::function<Status(QIODevice&)>& write_contents);
+
+// Reads one item file forward: item reading (as text or as a value) and character reading.
+class ItemFileReader {
+public:
+    enum class Failure { None, EndOfFile, ItemTooLong, DeviceError };
+
+    // An item longer than this is refused rather than buffered without bound.
+    static constexpr qsizetype default_max_item_bytes = 1 << 20;
+
+    explicit ItemFileReader(QIODevice& device, qsizetype max_item_bytes = default_max_item_bytes);
+
+    std::optional<QString> read_text();
+    std::optional<ItemValue> read_value();
+    std::optional<QString> read_chars(qint64 count);
+
+    Failure failure() const { return m_failure; }
+    // What went wrong, in words that fit after "item N (field)": "the file ends", ...
+    QString failure_text() const;
+
+private:
+    struct RawItem {
+        QByteArray bytes;
+        bool quoted = false;
+    };
+    std::optional<RawItem> read_item();
+    bool fill(qsizetype wanted);
+    bool at_end(qsizetype offset);
+    char peek(qsizetype offset) const { return m_buffer[m_pos + offset]; }
+    void consume(qsizetype count) { m_pos += count; }
+    void skip_line_end();
+    void compact();
+
+    QIODevice& m_device;
+    qsizetype m_max_item_bytes;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_device_done = false;
+    Failure m_failure = Failure::None;
+    Windows1252 m_codec;
+};
+
+// Opens a file for reading; the message names the file and the reason.
+Status open_for_reading(QFile& file);
+
+} // namespace vrk

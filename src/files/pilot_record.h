@@ -1,0 +1,148 @@
+#pragma once
+
+#include "item_file.h"
+#include "result.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace vrk {
+
+// 0-based position of a robot in the game's robot list.
+enum class RobotIndex : int {
+    Varkul,
+    Mirrex,
+    Spindrel,
+    Embrix,
+    Voltara,
+    Bladix,
+    Grindok,
+    Maceron,
+    Stonyx,
+    Tempryx,
+    Zenora,
+};
+inline constexpr int robot_count = 11;
+QString robot_name(RobotIndex robot);
+// The eleven names in RobotIndex order.
+const QStringList& robot_names();
+
+// One pilot: 92 items. Text fields keep the text as typed; flags are 0 or 1 (2 is accepted on
+// reading); forget counts hundredths from 0 to 300.
+struct PilotRecord {
+    QString robot;
+    QString quote;
+    QString name;
+    QString wins = QStringLiteral("0");
+    QString losses = QStringLiteral("0");
+    QString arm_speed = QStringLiteral("0");
+    QString arm_power = QStringLiteral("0");
+    QString leg_speed = QStringLiteral("0");
+    QString leg_power = QStringLiteral("0");
+    QString armor = QStringLiteral("0");
+    QString stun_resistance = QStringLiteral("0");
+    QString speed = QStringLiteral("1");
+    QString power = QStringLiteral("1");
+    QString endurance = QStringLiteral("1");
+    QString offense = QStringLiteral("1");
+    QString defense = QStringLiteral("1");
+    QString attitude_normal = QStringLiteral("1");
+    QString attitude_hyper = QStringLiteral("1");
+    QString attitude_jump = QStringLiteral("1");
+    QString attitude_def = QStringLiteral("1");
+    QString attitude_sniper = QStringLiteral("1");
+    QString ap_throw = QStringLiteral("0");
+    QString ap_special = QStringLiteral("0");
+    QString ap_jump = QStringLiteral("0");
+    QString ap_low = QStringLiteral("0");
+    QString ap_middle = QStringLiteral("0");
+    QString ap_high = QStringLiteral("0");
+    QString jump_pref = QStringLiteral("0");
+    QString move_forward_pref = QStringLiteral("0");
+    QString move_back_pref = QStringLiteral("0");
+    QString money = QStringLiteral("1");
+    QString learning = QStringLiteral("0");
+    qint16 forget = 3;
+    QString color_1 = QStringLiteral("1");
+    QString color_2 = QStringLiteral("1");
+    QString color_3 = QStringLiteral("1");
+    QString winnings = QStringLiteral("1");
+    QString required_enemy = QStringLiteral("0");
+    QString required_max_rank = QStringLiteral("1");
+    QString required_vitality = QStringLiteral("1");
+    QString required_accuracy = QStringLiteral("1");
+    QString required_average_damage = QStringLiteral("1");
+    QString required_difficulty = QStringLiteral("1");
+    QString required_fighter;
+    qint16 secret = 0;
+    qint16 required_enemy_on = 0;
+    qint16 required_scrap = 0;
+    qint16 required_destroy = 0;
+    qint16 required_max_rank_on = 0;
+    qint16 required_vitality_on = 0;
+    qint16 required_accuracy_on = 0;
+    qint16 required_average_damage_on = 0;
+    qint16 required_fighter_on = 0;
+    qint16 only_fight_once = 0;
+    qint16 required_difficulty_on = 0;
+    QString photo_filename;
+    QString photo_number = QStringLiteral("0");
+    QString sex;
+    // enhancement[r][c]: robot of RobotIndex r, box c (0..2).
+    std::array<std::array<qint16, 3>, robot_count> enhancement{};
+    qint16 no_movement = 0;
+
+    friend bool operator==(const PilotRecord&, const PilotRecord&) = default;
+};
+
+// Layout of the pilot file, item by item.
+namespace pilot_items {
+inline constexpr int count = 92;
+// Add pilot proves a file readable up to and including photo_number.
+inline constexpr int checked_by_add_pilot = 57;
+inline constexpr int forget = 33;
+inline constexpr int first_secret = 38;
+inline constexpr int last_secret = 55;
+inline constexpr int first_photo = 56;
+inline constexpr int last_photo = 58;
+inline constexpr int first_enhancement = 59;
+inline constexpr int last_enhancement = 91;
+inline constexpr int no_movement = 92;
+
+enum class Kind { Text, Flag, Hundredths };
+Kind kind(int item);
+// The field's identifier, e.g. "arm_speed"; enhancement cells read "enhancement[1][2]".
+QString field_name(int item);
+// The item number of enhancement cell (robot, box).
+constexpr int enhancement_item(int robot, int box) { return first_enhancement + 3 * robot + box; }
+} // namespace pilot_items
+
+// Field access by item number (1..92). Text items only for text_item, the rest for number_item.
+QString& text_item(PilotRecord& record, int item);
+const QString& text_item(const PilotRecord& record, int item);
+qint16& number_item(PilotRecord& record, int item);
+qint16 number_item(const PilotRecord& record, int item);
+
+Status write_pilot_file(QIODevice& device, const PilotRecord& record);
+Status write_pilot_file(const QString& path, const PilotRecord& record);
+
+// `source` names the file in messages. Items after the 92nd are ignored.
+Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source);
+Result<PilotRecord> read_pilot_file(const QString& path);
+
+// Reads the first `item_count` items with item reading as values, as Add pilot and the export do.
+Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& source,
+                                           int item_count = pilot_items::count);
+Result<QList<ItemValue>> read_pilot_values(const QString& path,
+                                           int item_count = pilot_items::count);
+
+// A text value the file cannot give back unchanged (comma, double quote, line break, blanks at
+// either end), described for a message, or an empty string when the value is safe.
+QString item_limit_problem(const QString& value);
+// The first text field of the record that breaks the limits, as "field: problem", or empty.
+QString pilot_record_limit_problem(const PilotRecord& record);
+
+} // namespace vrk

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vrk {
+
+// The tournament-wide settings: 17 single-line texts and the multi-line description, all kept
+// exactly as typed. Line breaks in the description are CR LF.
+struct TournamentProperties {
+    QString tournament_pic;
+    QString tournament_end;
+    QString registration_fee;
+    QString assumed_initial_value;
+    QString winnings_multiplier;
+    QString all_page_1;
+    QString all_page_2;
+    QString all_page_3;
+    QString all_page_4;
+    QString all_page_5;
+    QString all_page_6;
+    QString all_page_7;
+    QString description_width = QStringLiteral("290");
+    QString description_vmove = QStringLiteral("63");
+    QString description_size = QStringLiteral("6");
+    QString description_color = QStringLiteral("153");
+    QString tournament_name;
+    QString description = default_description();
+
+    static QString default_description()
+    {
+        return QStringLiteral("Description of tournament\r\n\r\nWinnings:\r\nCompetitors:\r\n"
+                              "Registration fee:\r\n");
+    }
+
+    friend bool operator==(const TournamentProperties&, const TournamentProperties&) = default;
+};
+
+// The properties plus the ordered pilot file paths.
+struct TournamentProject {
+    TournamentProperties properties;
+    QStringList pilot_paths;
+
+    friend bool operator==(const TournamentProject&, const TournamentProject&) = default;
+};
+
+} // namespace vrk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "window_slot.h"
+
+namespace vrk {
+
+class Desktop;
+class PilotEditor;
+class SecretOptionsDialog;
+class PhotoDialog;
+class TournamentPropertiesDialog;
+
+// The four windows that hold the tournament's data while the program runs. The secret options
+// and photo dialogs outlive the pilot editor, so they hang off the main window, not the editor.
+class DataWindows {
+public:
+    DataWindows(QWidget* owner, Desktop& desktop);
+    ~DataWindows();
+
+    WindowSlot<PilotEditor> form2;
+    WindowSlot<SecretOptionsDialog> form3;
+    WindowSlot<PhotoDialog> form4;
+    WindowSlot<TournamentPropertiesDialog> form5;
+
+    // File "New".
+    void discard_all();
+};
+
+} // namespace vrk

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "export/program_launch.h"
+#include "files/result.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace vrk {
+
+// A window's file dialog as the window keeps it between uses.
+struct FileDialog {
+    FileDialog(QString pattern, QString default_suffix = {}, QString title = {});
+
+    QString pattern;        // preset name and the listing's filter, e.g. "*.plr"
+    QString default_suffix; // added to a chosen name that has no extension; empty: none
+    QString title;          // empty: the dialog's own
+    QString file_name;      // the pattern, or the full path last chosen
+
+    // The chosen file's name without its folder.
+    QString file_title() const;
+    bool holds_pattern() const { return file_name == pattern; }
+    void reset() { file_name = pattern; }
+};
+
+enum class FileDialogMode { Open, Save };
+
+struct MessageRequest {
+    QString title; // empty: the application title
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Everything the windows ask of the desktop. The real one is Qt's; tests script their own.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Shows `dialog` seeded with its current name. On a confirmed choice the dialog's name
+    // becomes the full path (a name without extension gets the default one), the chosen
+    // folder becomes the current folder, and the result is true. Cancel changes nothing.
+    bool choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode);
+
+    // The first of `buttons` is the default one.
+    virtual QMessageBox::StandardButton show_message(QWidget* parent,
+                                                     const MessageRequest& request) = 0;
+    virtual Status start_program(const ProgramLaunch& launch) = 0;
+
+protected:
+    // The path the user confirmed, or nothing on Cancel.
+    virtual std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
+                                                   FileDialogMode mode) = 0;
+};
+
+// The program's title, used by message boxes that have none of their own.
+QString application_title();
+
+// Shortcut for a message with a title, a text and an OK button.
+void show_error(Desktop& desktop, QWidget* parent, const QString& title, const QString& text);
+
+} // namespace vrk

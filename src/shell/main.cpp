@@ -1,0 +1,26 @@
+#include "main_window.h"
+#include "qt_desktop.h"
+#include "splash_window.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vrk-editor"));
+    QApplication::setApplicationVersion(QStringLiteral("0.0.2"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vrk/icon32.png")));
+
+    vrk::QtDesktop desktop;
+    std::unique_ptr<vrk::MainWindow> main_window;
+
+    vrk::SplashWindow splash;
+    QObject::connect(&splash, &vrk::SplashWindow::hand_over_requested, &app, [&] {
+        main_window = std::make_unique<vrk::MainWindow>(desktop);
+        main_window->show();
+    });
+    splash.show();
+    return app.exec();
+}

@@ -1,0 +1,224 @@
+#include "main_window.h"
+
+#include "files/pilot_record.h"
+#include "modal.h"
+#include "pilot_editor/pilot_editor.h"
+#include "pilot_list_widget.h"
+#include "tournament_properties/tournament_properties_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace vrk {
+namespace {
+
+constexpr QSize client_size{576, 334};
+
+QPushButton* add_button(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+      m_desktop(desktop), m_windows(this, desktop)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vorrkan - Tournament Editor"));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(client_size);
+    setCentralWidget(client);
+
+    auto* line = new QFrame(client);
+    line->setObjectName(QStringLiteral("Line1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, 0, client_size.width(), 2);
+
+    connect(add_button(client, "Command4", QStringLiteral("Add pilot"), {40, 10, 111, 41}),
+            &QPushButton::clicked, this, &MainWindow::Command4_Click);
+    connect(add_button(client, "Command2", QStringLiteral("Remove pilot"), {165, 10, 111, 41}),
+            &QPushButton::clicked, this, &MainWindow::Command2_Click);
+    connect(add_button(client, "Command1", QStringLiteral("Create/edit Pilot"), {415, 10, 111, 41}),
+            &QPushButton::clicked, this, &MainWindow::Command1_Click);
+    QPushButton* minimise = add_button(client, "Command5", QStringLiteral("_"), {550, 10, 21, 21});
+    minimise->setAccessibleName(QStringLiteral("Minimise"));
+    minimise->setToolTip(QStringLiteral("Minimise"));
+    connect(minimise, &QPushButton::clicked, this, &MainWindow::Command5_Click);
+
+    List1 = new PilotListWidget(client);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setAccessibleName(QStringLiteral("Pilot list"));
+    List1->setGeometry(10, 60, 556, 264);
+    connect(List1, &PilotListWidget::files_dropped, this, &MainWindow::List1_FilesDropped);
+
+    build_menus();
+    setFixedSize(client_size.width(), client_size.height() + menuBar()->sizeHint().height());
+    center_on_screen(*this);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_menus()
+{
+    const auto add = [this](QMenu* menu, const char* name, const QString& text,
+                            QKeySequence shortcut, void (MainWindow::*handler)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnufile"));
+    add(file, "mnufilenew", QStringLiteral("New"), QKeySequence::New, &MainWindow::mnufilenew_Click);
+    add(file, "mnufilesafe", QStringLiteral("Save"), QKeySequence::Save,
+        &MainWindow::mnufilesafe_Click);
+    add(file, "mnufileload", QStringLiteral("Load"), QKeySequence::Open,
+        &MainWindow::mnufileload_Click);
+    add(file, "mnufileexport", QStringLiteral("Export to VRK"), QKeySequence(Qt::CTRL | Qt::Key_E),
+        &MainWindow::mnufileexport_Click);
+    add(file, "mnuexitq", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+        &MainWindow::mnuexitq_Click);
+
+    QMenu* tournament = menuBar()->addMenu(QStringLiteral("&Tournament"));
+    tournament->setObjectName(QStringLiteral("mnutour"));
+    add(tournament, "mnutourprop", QStringLiteral("properties"), QKeySequence(),
+        &MainWindow::mnutourprop_Click);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuhelp"));
+    add(help, "mnuabout", QStringLiteral("About"), QKeySequence(Qt::Key_F1),
+        &MainWindow::mnuabout_Click);
+    add(help, "mnunotes", QStringLiteral("Notes"), QKeySequence(), &MainWindow::mnunotes_Click);
+}
+
+QStringList MainWindow::pilot_paths() const
+{
+    QStringList paths;
+    paths.reserve(List1->count());
+    for (int row = 0; row < List1->count(); ++row)
+        paths.append(List1->item(row)->text());
+    return paths;
+}
+
+void MainWindow::set_pilot_paths(const QStringList& paths)
+{
+    List1->clear();
+    List1->addItems(paths);
+    List1->setCurrentRow(-1);
+    List1->clearSelection();
+}
+
+int MainWindow::selected_pilot() const
+{
+    const QList<QListWidgetItem*> selected = List1->selectedItems();
+    return selected.isEmpty() ? -1 : List1->row(selected.constFirst());
+}
+
+bool MainWindow::pilot_list_full()
+{
+    if (List1->count() < max_pilots)
+        return false;
+    show_error(m_desktop, this, QStringLiteral("Pilot list full"),
+               QStringLiteral("The pilot list is full: a tournament holds at most %1 pilots.")
+                   .arg(max_pilots));
+    return true;
+}
+
+bool MainWindow::add_pilot_file(const QString& path)
+{
+    if (pilot_list_full())
+        return false;
+    // Reading the items up to the photo number proves the file is a pilot file that far.
+    const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
+    if (!values) {
+        show_error(m_desktop, this, QStringLiteral("File error"),
+                   QStringLiteral("This pilot was not added.\n\n%1").arg(values.error()));
+        return false;
+    }
+    List1->addItem(path);
+    return true;
+}
+
+void MainWindow::Command4_Click()
+{
+    if (pilot_list_full())
+        return;
+    if (m_desktop.choose_file(this, m_dialog1, FileDialogMode::Open))
+        add_pilot_file(m_dialog1.file_name);
+    m_dialog1.reset();
+}
+
+void MainWindow::List1_FilesDropped(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!add_pilot_file(path))
+            break;
+    }
+}
+
+void MainWindow::Command2_Click()
+{
+    const int row = selected_pilot();
+    if (row < 0)
+        return;
+    delete List1->takeItem(row);
+    List1->setCurrentRow(-1);
+    List1->clearSelection();
+}
+
+void MainWindow::Command1_Click()
+{
+    PilotEditor& editor = m_windows.form2.get();
+    // Every opening starts with an empty pilot: the editor goes when it closes.
+    connect(&editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },
+            Qt::SingleShotConnection);
+    center_on_screen(editor, this);
+    show_modal(editor);
+}
+
+void MainWindow::Command5_Click() { showMinimized(); }
+
+void MainWindow::mnufilenew_Click()
+{
+    m_windows.discard_all();
+    set_pilot_paths({});
+}
+
+void MainWindow::mnuexitq_Click() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QApplication::quit();
+}
+
+void MainWindow::mnutourprop_Click()
+{
+    TournamentPropertiesDialog& dialog = m_windows.form5.get();
+    connect(
+        &dialog, &QDialog::finished, this,
+        [this](int result) {
+            // Only "Save and Return" keeps the values; the close box discards them.
+            if (result != QDialog::Accepted)
+                m_windows.form5.discard();
+        },
+        Qt::SingleShotConnection);
+    center_on_screen(dialog, this);
+    show_modal(dialog);
+}
+
+} // namespace vrk

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data_windows.h"
+#include "desktop.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QPushButton;
+
+namespace vrk {
+
+class PilotListWidget;
+
+// "Vorrkan - Tournament Editor" (Form1): the pilot list, its buttons and the menus.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The project file stores the pilot count as a 16-bit signed number.
+    static constexpr int max_pilots = 32767;
+
+    explicit MainWindow(Desktop& desktop, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    DataWindows& windows() { return m_windows; }
+
+    // The pilot list.
+    QStringList pilot_paths() const;
+    void set_pilot_paths(const QStringList& paths);
+    int selected_pilot() const;
+
+public Q_SLOTS:
+    void Command4_Click(); // Add pilot
+    void Command2_Click(); // Remove pilot
+    void Command1_Click(); // Create/edit Pilot
+    void Command5_Click(); // minimise
+    void List1_FilesDropped(const QStringList& paths);
+
+    void mnufilenew_Click();
+    void mnufilesafe_Click();
+    void mnufileload_Click();
+    void mnufileexport_Click();
+    void mnuexitq_Click();
+    void mnutourprop_Click();
+    void mnuabout_Click();
+    void mnunotes_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_menus();
+    // Proves `path` readable as a pilot file and appends it; false (after saying why) if not.
+    bool add_pilot_file(const QString& path);
+    bool pilot_list_full();
+
+    Desktop& m_desktop;
+    DataWindows m_windows;
+    PilotListWidget* List1 = nullptr;
+
+    FileDialog m_dialog1{QStringLiteral("*.plr")};
+    FileDialog m_dialog2{QStringLiteral("*.tor"), QStringLiteral("tor")};
+    FileDialog m_dialog3{QStringLiteral("*.trn"), QStringLiteral("trn"),
+                         QStringLiteral("Pick name for Tournament")};
+    FileDialog m_dialog4{QStringLiteral("*.pic"), QString(), QStringLiteral("Choose photo file")};
+};
+
+} // namespace vrk

@@ -1,0 +1,60 @@
+#include "qt_desktop.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace vrk {
+
+std::optional<QString> QtDesktop::run_file_dialog(QWidget* parent, const FileDialog& dialog,
+                                                  FileDialogMode mode)
+{
+    QFileDialog box(parent, dialog.title);
+    box.setObjectName(QStringLiteral("fileDialog"));
+    box.setAcceptMode(mode == FileDialogMode::Save ? QFileDialog::AcceptSave
+                                                   : QFileDialog::AcceptOpen);
+    // The commands test the chosen name themselves and say what is wrong with it.
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setOption(QFileDialog::DontConfirmOverwrite);
+    box.setNameFilter(dialog.pattern);
+    box.setDefaultSuffix(dialog.default_suffix);
+    if (dialog.holds_pattern()) {
+        box.setDirectory(QDir::current());
+    } else {
+        const QFileInfo last(dialog.file_name);
+        box.setDirectory(last.absolutePath());
+        box.selectFile(last.fileName());
+    }
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return std::nullopt;
+    return box.selectedFiles().constFirst();
+}
+
+QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const MessageRequest& request)
+{
+    QMessageBox box(request.icon, request.title.isEmpty() ? application_title() : request.title,
+                    request.text, request.buttons, parent);
+    for (QMessageBox::StandardButton button :
+         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
+        if (request.buttons.testFlag(button)) {
+            box.setDefaultButton(button);
+            break;
+        }
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+Status QtDesktop::start_program(const ProgramLaunch& launch)
+{
+    QProcess process;
+    process.setProgram(launch.program);
+    process.setArguments(launch.arguments);
+    process.setWorkingDirectory(launch.working_directory);
+    if (!process.startDetached())
+        return Status::failure(QStringLiteral("Cannot start \"%1\": %2.")
+                                   .arg(launch.program, process.errorString()));
+    return Status::success();
+}
+
+} // namespace vrk

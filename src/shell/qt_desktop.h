@@ -1,0 +1,19 @@
+#pragma once
+
+#include "desktop.h"
+
+namespace vrk {
+
+// The desktop as Qt offers it: QFileDialog, QMessageBox and QProcess.
+class QtDesktop final : public Desktop {
+public:
+    QMessageBox::StandardButton show_message(QWidget* parent,
+                                             const MessageRequest& request) override;
+    Status start_program(const ProgramLaunch& launch) override;
+
+protected:
+    std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
+                                           FileDialogMode mode) override;
+};
+
+} // namespace vrk

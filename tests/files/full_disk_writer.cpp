@@ -1,0 +1,53 @@
+// Runs on a tiny, nearly full file system: saving a pilot there must fail and keep the old file.
+#include "files/pilot_record.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace vrk;
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fputs("usage: full_disk_writer FOLDER\n", stderr);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const QString path = dir.filePath(QStringLiteral("old.plr"));
+    if (!write_pilot_file(path, PilotRecord{})) {
+        std::fputs("could not write the first file\n", stderr);
+        return 1;
+    }
+    QFile old(path);
+    old.open(QIODevice::ReadOnly);
+    const QByteArray before = old.readAll();
+    old.close();
+
+    // Fill the rest of the file system.
+    QFile filler(dir.filePath(QStringLiteral("filler")));
+    filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    const QByteArray block(512, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+
+    PilotRecord changed;
+    changed.name = QStringLiteral("A much longer name than before, to need more room");
+    const Status status = write_pilot_file(path, changed);
+    old.open(QIODevice::ReadOnly);
+    const QByteArray after = old.readAll();
+    if (status.ok()) {
+        std::fputs("a write to a full disk was reported as success\n", stderr);
+        return 1;
+    }
+    if (after != before) {
+        std::fputs("the old file changed\n", stderr);
+        return 1;
+    }
+    std::printf("refused as it should be: %s\n", qPrintable(status.error()));
+    return 0;
+}

@@ -1,0 +1,216 @@
+#include "files/item_file.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace vrk;
+
+namespace {
+
+QByteArray written(const std::function<void(ItemFileWriter&)>& write)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ItemFileWriter writer(buffer);
+    write(writer);
+    if (!writer.finish())
+        qFatal("write failed");
+    return buffer.data();
+}
+
+struct Reading {
+    QBuffer buffer;
+    ItemFileReader reader;
+    explicit Reading(const QByteArray& bytes) : reader(buffer)
+    {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+    }
+};
+
+} // namespace
+
+class TestItemFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void number_items_data();
+    void number_items();
+    void text_items_data();
+    void text_items();
+    void item_reading_data();
+    void item_reading();
+    void values_data();
+    void values();
+    void last_line_without_line_end();
+    void one_item_past_the_end_fails();
+    void read_chars_after_number_item();
+    void read_chars_does_not_trust_the_count();
+    void overlong_item_is_refused();
+    void windows_1252_round_trip();
+    void unrepresentable_characters_become_question_marks();
+};
+
+void TestItemFile::number_items_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("3") << 3 << QByteArray(" 3 \r\n");
+    QTest::newRow("0") << 0 << QByteArray(" 0 \r\n");
+    QTest::newRow("300") << 300 << QByteArray(" 300 \r\n");
+    QTest::newRow("-12") << -12 << QByteArray("-12 \r\n");
+    QTest::newRow("-400") << -400 << QByteArray("-400 \r\n");
+    QTest::newRow("32-bit") << 2147483647 << QByteArray(" 2147483647 \r\n");
+}
+
+void TestItemFile::number_items()
+{
+    QFETCH(int, value);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(written([&](ItemFileWriter& w) { w.write_number(value); }), bytes);
+}
+
+void TestItemFile::text_items_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Mirrex") << QStringLiteral("Mirrex") << QByteArray("Mirrex\r\n");
+    QTest::newRow("digit") << QStringLiteral("0") << QByteArray("0\r\n");
+    QTest::newRow("empty") << QString() << QByteArray("\r\n");
+}
+
+void TestItemFile::text_items()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }), bytes);
+    QCOMPARE(written([](ItemFileWriter& w) { w.write_blank_line(); }), QByteArray("\r\n"));
+}
+
+void TestItemFile::item_reading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("number item as text") << QByteArray(" 3 \r\n") << QStringList{"3"};
+    QTest::newRow("comma splits") << QByteArray("Smith, John\r\n") << QStringList{"Smith", "John"};
+    QTest::newRow("quoted keeps comma")
+        << QByteArray("\"Hi, there\" and more\r\nnext\r\n") << QStringList{"Hi, there", "next"};
+    QTest::newRow("quoted to end of file") << QByteArray("\"open") << QStringList{"open"};
+    QTest::newRow("blank lines") << QByteArray("\r\n   \r\n,\r\n")
+                                 << QStringList{"", "", "", ""};
+    QTest::newRow("trailing blanks dropped") << QByteArray("  a b  \r\n") << QStringList{"a b"};
+    QTest::newRow("lone LF and CR") << QByteArray("a\nb\rc\r\n") << QStringList{"a", "b", "c"};
+}
+
+void TestItemFile::item_reading()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, items);
+    Reading r(bytes);
+    for (const QString& expected : items) {
+        const auto item = r.reader.read_text();
+        QVERIFY(item);
+        QCOMPARE(*item, expected);
+    }
+    QVERIFY(!r.reader.read_text());
+    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+}
+
+void TestItemFile::values_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    const int empty = int(ItemValue::Kind::Empty), number = int(ItemValue::Kind::Number),
+              text = int(ItemValue::Kind::Text);
+    QTest::newRow("number item") << QByteArray(" 3 \r\n") << number << "3";
+    QTest::newRow("text 0 is a number") << QByteArray("0\r\n") << number << "0";
+    QTest::newRow("empty") << QByteArray("\r\n") << empty << "";
+    QTest::newRow("007") << QByteArray("007\r\n") << number << "7";
+    QTest::newRow("1.50") << QByteArray("1.50\r\n") << number << "1.5";
+    QTest::newRow("exponent") << QByteArray("1e3\r\n") << number << "1000";
+    QTest::newRow("negative") << QByteArray("-400 \r\n") << number << "-400";
+    QTest::newRow("plus sign") << QByteArray("+5\r\n") << number << "5";
+    QTest::newRow("leading point") << QByteArray(".5\r\n") << number << "0.5";
+    QTest::newRow("two points") << QByteArray("1.2.3\r\n") << text << "1.2.3";
+    QTest::newRow("quoted number is text") << QByteArray("\"42\"\r\n") << text << "42";
+    QTest::newRow("word") << QByteArray("Mirrex\r\n") << text << "Mirrex";
+    QTest::newRow("exponent too large") << QByteArray("1e999\r\n") << text << "1e999";
+    QTest::newRow("bare exponent") << QByteArray("1e\r\n") << text << "1e";
+}
+
+void TestItemFile::values()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    Reading r(bytes);
+    const auto value = r.reader.read_value();
+    QVERIFY(value);
+    QCOMPARE(int(value->kind()), kind);
+    QCOMPARE(value->text(), text);
+}
+
+void TestItemFile::last_line_without_line_end()
+{
+    Reading r("first\r\nlast");
+    QCOMPARE(*r.reader.read_text(), QStringLiteral("first"));
+    QCOMPARE(*r.reader.read_text(), QStringLiteral("last"));
+    QVERIFY(!r.reader.read_text());
+}
+
+void TestItemFile::one_item_past_the_end_fails()
+{
+    Reading r(" 1 \r\n 2 \r\n");
+    QVERIFY(r.reader.read_value());
+    QVERIFY(r.reader.read_value());
+    QVERIFY(!r.reader.read_value());
+    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+    QVERIFY(!r.reader.read_chars(1)); // stays failed
+}
+
+void TestItemFile::read_chars_after_number_item()
+{
+    const QByteArray description = "Line one\r\n\r\nLine, \"three\"\r\n";
+    Reading r(" 26 \r\n" + description + "\r\n");
+    const auto length = r.reader.read_value();
+    QVERIFY(length && length->is_number(26));
+    const auto chars = r.reader.read_chars(26);
+    QVERIFY(chars);
+    QCOMPARE(chars->toLatin1(), description.left(26));
+}
+
+void TestItemFile::read_chars_does_not_trust_the_count()
+{
+    Reading r("short");
+    QVERIFY(!r.reader.read_chars(2'000'000'000));
+    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+}
+
+void TestItemFile::overlong_item_is_refused()
+{
+    QBuffer buffer;
+    buffer.setData(QByteArray(5000, 'x') + "\r\n");
+    buffer.open(QIODevice::ReadOnly);
+    ItemFileReader reader(buffer, 1000);
+    QVERIFY(!reader.read_text());
+    QCOMPARE(reader.failure(), ItemFileReader::Failure::ItemTooLong);
+}
+
+void TestItemFile::windows_1252_round_trip()
+{
+    const QString text = QStringLiteral("Zo\u00eb \u20ac5 \u2019quoted\u2019 \u0160");
+    const QByteArray bytes = written([&](ItemFileWriter& w) { w.write_text(text); });
+    QCOMPARE(bytes, QByteArray("Zo\xeb \x80" "5 \x92quoted\x92 \x8a\r\n"));
+    Reading r(bytes);
+    QCOMPARE(*r.reader.read_text(), text);
+}
+
+void TestItemFile::unrepresentable_characters_become_question_marks()
+{
+    const QString text = QStringLiteral("a\u0101b\U0001F600c\u001a");
+    QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }),
+             QByteArray("a?b?c\x1a\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestItemFile)
+#include "test_item_file.moc"

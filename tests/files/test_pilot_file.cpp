@@ -1,0 +1,268 @@
+#include "files/pilot_record.h"
+#include "support/test_files.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vrk;
+using vrk::testing::read_bytes;
+using vrk::testing::write_bytes;
+
+namespace {
+
+QByteArray pilot_bytes(const PilotRecord& record)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!write_pilot_file(buffer, record))
+        qFatal("write failed");
+    return buffer.data();
+}
+
+Result<PilotRecord> pilot_from(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read_pilot_file(buffer, QStringLiteral("p.plr"));
+}
+
+QList<QByteArray> lines_of(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // after the last line end
+    for (QByteArray& line : lines)
+        line.chop(1); // CR
+    return lines;
+}
+
+PilotRecord every_field_set()
+{
+    PilotRecord r;
+    for (int item = 1; item <= pilot_items::count; ++item) {
+        if (pilot_items::kind(item) == pilot_items::Kind::Text)
+            text_item(r, item) = QStringLiteral("v%1").arg(item);
+        else
+            number_item(r, item) = 1;
+    }
+    r.name = QStringLiteral("Zo\u00eb the \u201cAce\u201d");
+    r.forget = 300;
+    r.secret = 2; // the grayed state is a legal stored value
+    return r;
+}
+
+} // namespace
+
+class TestPilotFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void defaults_are_the_362_byte_file();
+    void every_field_round_trips_byte_for_byte();
+    void enhancement_cells_map_to_items();
+    void extra_items_are_ignored();
+    void bad_files_are_named_data();
+    void bad_files_are_named();
+    void forget_is_clamped_into_range();
+    void limit_problems_name_the_field();
+    void save_keeps_old_file_when_folder_is_missing();
+    void failed_write_leaves_existing_file_intact();
+    void full_disk_is_reported();
+    void unreadable_inputs_fail_cleanly();
+};
+
+void TestPilotFile::defaults_are_the_362_byte_file()
+{
+    const QByteArray bytes = pilot_bytes(PilotRecord{});
+    QCOMPARE(bytes.size(), 362);
+    const QList<QByteArray> lines = lines_of(bytes);
+    QCOMPARE(lines.size(), 92);
+    const auto expect = [&](int first, int last, const QByteArray& content) {
+        for (int line = first; line <= last; ++line) {
+            if (lines[line - 1] != content)
+                QFAIL(qPrintable(QStringLiteral("line %1 holds \"%2\"")
+                                     .arg(line)
+                                     .arg(QString::fromLatin1(lines[line - 1]))));
+        }
+    };
+    expect(1, 3, "");
+    expect(4, 11, "0");
+    expect(12, 21, "1");
+    expect(22, 30, "0");
+    expect(31, 31, "1");
+    expect(32, 32, "0");
+    expect(33, 33, " 3 ");
+    expect(34, 37, "1");
+    expect(38, 38, "0");
+    expect(39, 43, "1");
+    expect(44, 44, "");
+    expect(45, 55, " 0 ");
+    expect(56, 56, "");
+    expect(57, 57, "0");
+    expect(58, 58, "");
+    expect(59, 92, " 0 ");
+}
+
+void TestPilotFile::every_field_round_trips_byte_for_byte()
+{
+    const PilotRecord record = every_field_set();
+    const QByteArray bytes = pilot_bytes(record);
+    const auto read = pilot_from(bytes);
+    QVERIFY2(read, qPrintable(read.error()));
+    QCOMPARE(read.value(), record);
+    QCOMPARE(pilot_bytes(read.value()), bytes);
+    QVERIFY(bytes.contains(" 300 \r\n"));
+}
+
+void TestPilotFile::enhancement_cells_map_to_items()
+{
+    PilotRecord r;
+    r.enhancement[10][2] = 1; // Zenora, column 3
+    r.enhancement[0][0] = 1;  // Varkul, column 1
+    const QList<QByteArray> lines = lines_of(pilot_bytes(r));
+    for (int item = 59; item <= 91; ++item)
+        QCOMPARE(lines[item - 1], (item == 59 || item == 91) ? QByteArray(" 1 ") : QByteArray(" 0 "));
+    QCOMPARE(pilot_items::enhancement_item(10, 2), 91);
+}
+
+void TestPilotFile::extra_items_are_ignored()
+{
+    PilotRecord r;
+    r.robot = QStringLiteral("RANDOM");
+    const auto read = pilot_from(pilot_bytes(r) + "more\r\nand more\r\n");
+    QVERIFY(read);
+    QCOMPARE(read.value(), r);
+}
+
+void TestPilotFile::bad_files_are_named_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QList<QByteArray> lines = lines_of(pilot_bytes(PilotRecord{}));
+    const auto with = [&](int item, const QByteArray& content) {
+        QList<QByteArray> changed = lines;
+        changed[item - 1] = content;
+        return vrk::testing::crlf_lines(changed);
+    };
+    QTest::newRow("short") << vrk::testing::crlf_lines(lines.mid(0, 60))
+                           << "\"p.plr\" ends after item 60 of 92.";
+    QTest::newRow("empty") << QByteArray() << "\"p.plr\" is empty: a pilot file has 92 items.";
+    QTest::newRow("flag text") << with(45, "abc")
+                               << "\"p.plr\": item 45 (secret) holds \"abc\" where 0, 1 or 2 belongs.";
+    QTest::newRow("flag 3") << with(92, " 3 ")
+                            << "\"p.plr\": item 92 (no_movement) holds \"3\" where 0, 1 or 2 belongs.";
+    QTest::newRow("flag fraction")
+        << with(60, "1.5") << "\"p.plr\": item 60 (enhancement[0][1]) holds \"1.5\" where 0, 1 or 2 belongs.";
+    QTest::newRow("forget text")
+        << with(33, "lots") << "\"p.plr\": item 33 (forget) holds \"lots\" where a number from 0 to 300 belongs.";
+    QTest::newRow("comma shifts items")
+        << with(3, "Smith, John") << "\"p.plr\": item 45 (secret) holds \"\" where 0, 1 or 2 belongs.";
+}
+
+void TestPilotFile::bad_files_are_named()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const auto read = pilot_from(bytes);
+    QVERIFY(!read);
+    QCOMPARE(read.error(), message);
+}
+
+void TestPilotFile::forget_is_clamped_into_range()
+{
+    QList<QByteArray> lines = lines_of(pilot_bytes(PilotRecord{}));
+    for (const auto& [stored, expected] :
+         {std::pair{"500", 300}, {"-7", 0}, {"150", 150}, {"2.6", 3}}) {
+        lines[32] = stored;
+        const auto read = pilot_from(vrk::testing::crlf_lines(lines));
+        QVERIFY(read);
+        QCOMPARE(read.value().forget, qint16(expected));
+    }
+}
+
+void TestPilotFile::limit_problems_name_the_field()
+{
+    PilotRecord r;
+    QCOMPARE(pilot_record_limit_problem(r), QString());
+    r.quote = QStringLiteral("Hi, there");
+    QCOMPARE(pilot_record_limit_problem(r), QStringLiteral("quote contains a comma"));
+    r.quote.clear();
+    r.sex = QStringLiteral(" Male");
+    QCOMPARE(pilot_record_limit_problem(r), QStringLiteral("sex begins with a blank"));
+    QCOMPARE(item_limit_problem(QStringLiteral("a\"b")), QStringLiteral("contains a double quote"));
+    QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")), QStringLiteral("contains a line break"));
+    QCOMPARE(item_limit_problem(QStringLiteral("ab ")), QStringLiteral("ends with a blank"));
+}
+
+void TestPilotFile::save_keeps_old_file_when_folder_is_missing()
+{
+    QTemporaryDir dir;
+    const Status status = write_pilot_file(dir.filePath(QStringLiteral("no/such/p.plr")), PilotRecord{});
+    QVERIFY(!status);
+    QVERIFY2(status.error().contains(QStringLiteral("no/such/p.plr")), qPrintable(status.error()));
+}
+
+void TestPilotFile::failed_write_leaves_existing_file_intact()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.plr"));
+    write_bytes(path, "old contents");
+    // A folder in the way of the temporary file makes the write fail after the old file exists.
+    const Status status = write_file_atomically(path, [](QIODevice& device) {
+        device.write("partial");
+        return Status::failure(QStringLiteral("interrupted"));
+    });
+    QVERIFY(!status);
+    QCOMPARE(read_bytes(path), QByteArray("old contents"));
+    QVERIFY(status.error().contains(QStringLiteral("interrupted")));
+    QVERIFY(!write_pilot_file(dir.path(), PilotRecord{})); // a folder of that name
+}
+
+void TestPilotFile::full_disk_is_reported()
+{
+    // A tiny file system of our own: unshare gives an unprivileged mount namespace.
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        QSKIP("unshare -rm is not allowed here");
+
+    // The helper binary runs inside the namespace and writes there.
+    const QString helper = QString::fromLocal8Bit(qgetenv("VRK_TEST_BIN")) +
+                           QStringLiteral("/full_disk_writer");
+    if (!QFile::exists(helper))
+        QSKIP("full_disk_writer is not built");
+    QProcess run;
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("d=$(mktemp -d) && { mount -t tmpfs -o size=8k tmpfs \"$d\" || "
+                              "{ echo \"cannot mount a tmpfs here\"; exit 77; }; } && \"%1\" \"$d\"")
+                   .arg(helper)});
+    QVERIFY(run.waitForFinished(20000));
+    const QString output = QString::fromLocal8Bit(run.readAllStandardOutput() + run.readAllStandardError());
+    if (run.exitCode() == 77)
+        QSKIP(qPrintable(output));
+    QVERIFY2(run.exitCode() == 0, qPrintable(output));
+}
+
+void TestPilotFile::unreadable_inputs_fail_cleanly()
+{
+    QTemporaryDir dir;
+    QVERIFY(!read_pilot_file(dir.path()));
+    QCOMPARE(read_pilot_file(dir.path()).error(),
+             QStringLiteral("Cannot open \"%1\": it is a folder.").arg(dir.path()));
+    QVERIFY(!read_pilot_file(dir.filePath(QStringLiteral("missing.plr"))));
+    // Binary garbage and one huge line end in a message, not a crash or a hang.
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) & 0xff);
+    QVERIFY(!pilot_from(garbage));
+    const QString big = dir.filePath(QStringLiteral("big.plr"));
+    write_bytes(big, QByteArray(100 * 1024 * 1024, 'x'));
+    const auto read = read_pilot_file(big);
+    QVERIFY(!read);
+    QVERIFY2(read.error().contains(QStringLiteral("item 1 (robot)")), qPrintable(read.error()));
+}
+
+QTEST_GUILESS_MAIN(TestPilotFile)
+#include "test_pilot_file.moc"

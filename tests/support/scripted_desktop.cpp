@@ -1,0 +1,47 @@
+#include "scripted_desktop.h"
+
+#include <QProcess>
+
+namespace vrk::testing {
+
+std::optional<QString> ScriptedDesktop::run_file_dialog(QWidget*, const FileDialog& dialog,
+                                                        FileDialogMode mode)
+{
+    dialogs.append({dialog.title, dialog.pattern, dialog.default_suffix, dialog.file_name, mode});
+    if (m_file_answers.isEmpty()) {
+        ++unscripted_dialogs;
+        return std::nullopt;
+    }
+    return m_file_answers.dequeue();
+}
+
+QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const MessageRequest& request)
+{
+    messages.append({request.title, request.text, request.buttons, request.icon});
+    if (!m_message_answers.isEmpty())
+        return m_message_answers.dequeue();
+    for (QMessageBox::StandardButton button :
+         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
+        if (request.buttons.testFlag(button))
+            return button;
+    }
+    return QMessageBox::NoButton;
+}
+
+Status ScriptedDesktop::start_program(const ProgramLaunch& launch)
+{
+    launches.append(launch);
+    if (!m_start_failure.isEmpty())
+        return Status::failure(m_start_failure);
+    if (m_start_for_real) {
+        QProcess process;
+        process.setProgram(launch.program);
+        process.setArguments(launch.arguments);
+        process.setWorkingDirectory(launch.working_directory);
+        if (!process.startDetached())
+            return Status::failure(process.errorString());
+    }
+    return Status::success();
+}
+
+} // namespace vrk::testing

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "shell/desktop.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include <optional>
+
+namespace vrk::testing {
+
+// A desktop whose dialogs answer from a script and which records what the windows asked.
+class ScriptedDesktop final : public Desktop {
+public:
+    struct FileDialogCall {
+        QString title;
+        QString pattern;
+        QString default_suffix;
+        QString file_name; // what the dialog showed in its name field
+        FileDialogMode mode;
+    };
+    struct MessageCall {
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon;
+    };
+
+    // Answers for the next file dialogs, in order: a path (relative ones count from the current
+    // folder) or Cancel.
+    void choose(const QString& path) { m_file_answers.enqueue(path); }
+    void cancel() { m_file_answers.enqueue(std::nullopt); }
+    // Answers for the next message boxes, in order. Unscripted boxes take their default.
+    void answer(QMessageBox::StandardButton button) { m_message_answers.enqueue(button); }
+
+    // When set, programs are started for real (detached); otherwise only recorded.
+    void set_start_for_real(bool really) { m_start_for_real = really; }
+    void fail_starts(const QString& reason) { m_start_failure = reason; }
+
+    QList<FileDialogCall> dialogs;
+    QList<MessageCall> messages;
+    QList<ProgramLaunch> launches;
+    // File dialogs shown with no answer left in the script (they were cancelled).
+    int unscripted_dialogs = 0;
+
+    QString last_message_text() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    bool script_used_up() const { return m_file_answers.isEmpty() && m_message_answers.isEmpty(); }
+
+    QMessageBox::StandardButton show_message(QWidget* parent,
+                                             const MessageRequest& request) override;
+    Status start_program(const ProgramLaunch& launch) override;
+
+protected:
+    std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
+                                           FileDialogMode mode) override;
+
+private:
+    QQueue<std::optional<QString>> m_file_answers;
+    QQueue<QMessageBox::StandardButton> m_message_answers;
+    bool m_start_for_real = false;
+    QString m_start_failure;
+};
+
+} // namespace vrk::testing
