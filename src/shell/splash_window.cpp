@@ -1,5 +1,6 @@
 #include "splash_window.h"
 
+#include "banner_window.h"
 #include "desktop.h"
 #include "drag_image.h"
 #include "modal.h"
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace vrk {
 namespace {
@@ -45,6 +47,9 @@ SplashWindow::SplashWindow(QWidget* parent)
     setWindowTitle(application_title());
     setFixedSize(492, 283);
     setFocusPolicy(Qt::StrongFocus);
+    // Qt keeps a splash screen from ending the program when it closes; this one must, when a
+    // key press closes it before any other window exists.
+    setAttribute(Qt::WA_QuitOnClose, true);
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -116,9 +121,16 @@ void SplashWindow::hand_over()
 
 void SplashWindow::Image1_DragDrop(QWidget* source, const QString& tag)
 {
+    // Any control dragged here opens the banner; only the spot itself does not count.
     Q_UNUSED(tag);
     if (source == m_drop_spot)
         return;
+    auto* banner = new BannerWindow(this);
+    const QScreen* on = screen();
+    banner->move((on ? on->geometry().topLeft() : QPoint()) + BannerWindow::place);
+    banner->show();
+    banner->raise();
+    banner->activateWindow();
 }
 
 void SplashWindow::keyPressEvent(QKeyEvent* event)

@@ -1,19 +1,280 @@
 #include "tournament_properties_dialog.h"
 
+#include "files/item_file.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <limits>
+
 namespace vrk {
+namespace {
+
+using Field = QString TournamentProperties::*;
+
+// The single-line fields: which TextN holds which property.
+struct SingleLineField {
+    int number;
+    Field field;
+};
+
+constexpr std::array<SingleLineField, 17> single_line_fields{{
+    {1, &TournamentProperties::tournament_pic},
+    {2, &TournamentProperties::tournament_end},
+    {3, &TournamentProperties::registration_fee},
+    {4, &TournamentProperties::assumed_initial_value},
+    {5, &TournamentProperties::winnings_multiplier},
+    {6, &TournamentProperties::all_page_1},
+    {7, &TournamentProperties::all_page_2},
+    {8, &TournamentProperties::all_page_3},
+    {9, &TournamentProperties::all_page_4},
+    {10, &TournamentProperties::all_page_5},
+    {11, &TournamentProperties::all_page_6},
+    {12, &TournamentProperties::all_page_7},
+    {13, &TournamentProperties::description_width},
+    {14, &TournamentProperties::description_vmove},
+    {15, &TournamentProperties::description_size},
+    {16, &TournamentProperties::description_color},
+    {18, &TournamentProperties::tournament_name},
+}};
+
+constexpr int label_left = 8;
+constexpr int field_left = 125;
+
+bool is_line_break(QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; }
+
+// The widget holds line breaks as paragraph (or, after Shift+Enter, line) separators; the
+// properties hold them as CR LF.
+QString to_stored_text(const QString& raw)
+{
+    QString stored;
+    stored.reserve(raw.size() + raw.size() / 16);
+    for (QChar c : raw) {
+        if (is_line_break(c))
+            stored += QStringLiteral("\r\n");
+        else
+            stored += c;
+    }
+    return stored;
+}
+
+QString to_widget_text(QString stored)
+{
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A lone CR or LF is a line break as well; it comes back as CR LF.
+    stored.replace(u'\r', u'\n');
+    return stored;
+}
+
+QLineEdit* add_field(QWidget* parent, int number, QRect place)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("Text%1").arg(number));
+    // Values are free text of any length; a loaded value must not be cut.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setGeometry(place);
+    return field;
+}
+
+QLabel* add_label(QWidget* parent, const QString& text, QRect place, QWidget* buddy)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    // A long label takes two lines rather than being cut off.
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
 
 TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent)
-    : QDialog(parent), m_desktop(desktop)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+      m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Tournament Properties "));
+    setFixedSize(791, 508);
+
+    build_properties_frame();
+    build_description_frame();
+
+    Command3 = new QPushButton(QStringLiteral("Save and Return"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setGeometry(20, 465, 756, 31);
+    Command3->setDefault(true);
+    connect(Command3, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command3_Click);
+
+    set_properties(TournamentProperties{});
 }
 
-TournamentProperties TournamentPropertiesDialog::properties() const { return m_properties; }
+void TournamentPropertiesDialog::build_properties_frame()
+{
+    auto* frame = new QGroupBox(QStringLiteral("Tournament Properties"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(15, 15, 451, 441);
+
+    struct Row {
+        int number;
+        const char* label;
+        int top;
+        QSize size;
+    };
+    constexpr QSize narrow{171, 21};
+    constexpr QSize wide{301, 26};
+    const Row rows[] = {
+        {1, "Tournament Picture", 35, narrow},  {2, "Tournament End", 65, narrow},
+        {3, "Registration fee", 95, narrow},    {4, "Assumed initial value", 125, narrow},
+        {5, "Winnings multiplier", 155, narrow}, {6, "All page 1", 185, wide},
+        {7, "All page 2", 215, wide},           {8, "All page 3", 245, wide},
+        {9, "All page 4", 275, wide},           {10, "All page 5", 305, wide},
+        {11, "All page 6", 335, wide},          {12, "All page 7", 365, wide},
+        {18, "Tournament name", 395, wide},
+    };
+    for (const Row& row : rows) {
+        QLineEdit* field = add_field(frame, row.number, QRect({field_left, row.top}, row.size));
+        m_text[row.number - 1] = field;
+        // Two lines of label fit in the 30 pixels between rows, centred on the field.
+        const int middle = row.top + row.size.height() / 2;
+        add_label(frame, QString::fromLatin1(row.label),
+                  {label_left, middle - 15, field_left - label_left - 3, 30}, field);
+    }
+
+    Command1 = new QPushButton(QStringLiteral("Browse"), frame);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAccessibleName(QStringLiteral("Browse for the tournament picture"));
+    Command1->setGeometry(305, 35, 121, 21);
+    Command1->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command1_Click);
+
+    Command2 = new QPushButton(QStringLiteral("Browse"), frame);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAccessibleName(QStringLiteral("Browse for the tournament end"));
+    Command2->setGeometry(305, 65, 121, 21);
+    Command2->setAutoDefault(false);
+    connect(Command2, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command2_Click);
+
+    // Each Browse button follows its field in the tab order.
+    setTabOrder(m_text[0], Command1);
+    setTabOrder(Command1, m_text[1]);
+    setTabOrder(m_text[1], Command2);
+    setTabOrder(Command2, m_text[2]);
+}
+
+void TournamentPropertiesDialog::build_description_frame()
+{
+    auto* frame = new QGroupBox(QStringLiteral("Tournament Description"), this);
+    frame->setObjectName(QStringLiteral("Frame2"));
+    frame->setGeometry(485, 15, 291, 441);
+
+    const std::pair<int, const char*> settings[] = {
+        {13, "Width"}, {14, "Vmove"}, {15, "Size"}, {16, "Color"}};
+    int top = 25;
+    for (const auto& [number, label] : settings) {
+        QLineEdit* field = add_field(frame, number, {75, top, 146, 21});
+        m_text[number - 1] = field;
+        add_label(frame, QString::fromLatin1(label), {15, top, 57, 21}, field);
+        top += 25;
+    }
+
+    Text17 = new QPlainTextEdit(frame);
+    Text17->setObjectName(QStringLiteral("Text17"));
+    Text17->setGeometry(10, 160, 271, 271);
+    Text17->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text17->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, as in the other fields.
+    Text17->setTabChangesFocus(true);
+    connect(Text17->document(), &QTextDocument::contentsChange, this,
+            &TournamentPropertiesDialog::limit_typed_description);
+
+    auto* label = new QLabel(QStringLiteral("Tournament Text"), frame);
+    label->setObjectName(QStringLiteral("Label17"));
+    label->move(95, 140);
+    label->adjustSize();
+    label->setBuddy(Text17);
+}
+
+TournamentProperties TournamentPropertiesDialog::properties() const
+{
+    TournamentProperties properties;
+    for (const SingleLineField& row : single_line_fields)
+        properties.*row.field = m_text[row.number - 1]->text();
+    properties.description = to_stored_text(Text17->document()->toRawText());
+    return properties;
+}
 
 void TournamentPropertiesDialog::set_properties(const TournamentProperties& properties)
 {
-    m_properties = properties;
+    for (const SingleLineField& row : single_line_fields)
+        m_text[row.number - 1]->setText(properties.*row.field);
+    // A loaded description may be longer than what can be typed; it is kept whole.
+    m_setting_description = true;
+    Text17->setPlainText(to_widget_text(properties.description));
+    m_setting_description = false;
+    m_description_length = stored_description_length();
 }
+
+qsizetype TournamentPropertiesDialog::stored_description_length() const
+{
+    const QString raw = Text17->document()->toRawText();
+    return raw.size() + std::count_if(raw.cbegin(), raw.cend(), is_line_break);
+}
+
+void TournamentPropertiesDialog::limit_typed_description(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    if (m_setting_description)
+        return;
+    const qsizetype length = stored_description_length();
+    const qsizetype growth = length - m_description_length;
+    qsizetype excess = std::min(length - max_description_length, growth);
+    if (excess > 0 && added > 0) {
+        // Take back the end of what was just typed or pasted, as far as it went over the limit.
+        QTextDocument* document = Text17->document();
+        const int end = std::min(position + added, document->characterCount() - 1);
+        int start = end;
+        while (excess > 0 && start > position) {
+            --start;
+            excess -= is_line_break(document->characterAt(start)) ? 2 : 1;
+        }
+        QTextCursor cursor(document);
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        m_setting_description = true;
+        cursor.removeSelectedText();
+        m_setting_description = false;
+    }
+    m_description_length = stored_description_length();
+}
+
+void TournamentPropertiesDialog::browse(FileDialog& dialog, QLineEdit* field)
+{
+    // Cancel ends the Browse and leaves the field alone, whatever the dialog held before.
+    while (m_desktop.choose_file(this, dialog, FileDialogMode::Open)) {
+        QFile file(dialog.file_name);
+        const Status opened = open_for_reading(file);
+        if (opened) {
+            field->setText(dialog.file_title());
+            return;
+        }
+        show_error(m_desktop, this, QStringLiteral("File error"),
+                   QStringLiteral("File does not exist\n\n%1").arg(opened.error()));
+    }
+}
+
+void TournamentPropertiesDialog::Command1_Click() { browse(CommonDialog1, m_text[0]); }
+
+void TournamentPropertiesDialog::Command2_Click() { browse(CommonDialog2, m_text[1]); }
+
+void TournamentPropertiesDialog::Command3_Click() { accept(); }
 
 } // namespace vrk

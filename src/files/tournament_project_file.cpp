@@ -1,0 +1,246 @@
+#include "tournament_project_file.h"
+
+#include "item_file.h"
+#include "pilot_record.h"
+#include "text_codec.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <limits>
+
+namespace vrk {
+
+namespace project_file {
+namespace {
+
+struct FieldDef {
+    const char* label;
+    QString TournamentProperties::*member;
+};
+
+// File order: the four description settings come before the tournament name.
+constexpr FieldDef fields[single_line_fields] = {
+    {"Tournament Picture", &TournamentProperties::tournament_pic},
+    {"Tournament End", &TournamentProperties::tournament_end},
+    {"Registration fee", &TournamentProperties::registration_fee},
+    {"Assumed initial value", &TournamentProperties::assumed_initial_value},
+    {"Winnings multiplier", &TournamentProperties::winnings_multiplier},
+    {"All page 1", &TournamentProperties::all_page_1},
+    {"All page 2", &TournamentProperties::all_page_2},
+    {"All page 3", &TournamentProperties::all_page_3},
+    {"All page 4", &TournamentProperties::all_page_4},
+    {"All page 5", &TournamentProperties::all_page_5},
+    {"All page 6", &TournamentProperties::all_page_6},
+    {"All page 7", &TournamentProperties::all_page_7},
+    {"Width", &TournamentProperties::description_width},
+    {"Vmove", &TournamentProperties::description_vmove},
+    {"Size", &TournamentProperties::description_size},
+    {"Color", &TournamentProperties::description_color},
+    {"Tournament name", &TournamentProperties::tournament_name},
+};
+
+} // namespace
+
+QString field_label(int index) { return QString::fromLatin1(fields[index].label); }
+QString& field(TournamentProperties& properties, int index)
+{
+    return properties.*(fields[index].member);
+}
+const QString& field(const TournamentProperties& properties, int index)
+{
+    return properties.*(fields[index].member);
+}
+
+} // namespace project_file
+
+namespace {
+
+using project_file::count_line;
+using project_file::single_line_fields;
+
+// A short, printable sample of what a line holds, for messages.
+QString shown(const QString& text)
+{
+    constexpr qsizetype limit = 40;
+    QString sample = text.left(limit);
+    for (QChar& c : sample) {
+        if (!c.isPrint())
+            c = u'?';
+    }
+    return text.size() > limit ? sample + QStringLiteral("...") : sample;
+}
+
+QString field_description(int index)
+{
+    return QStringLiteral("\"%1\"").arg(project_file::field_label(index));
+}
+
+class ProjectReader {
+public:
+    ProjectReader(QIODevice& device, const QString& source) : m_reader(device), m_source(source)
+    {
+    }
+
+    Result<TournamentProject> read()
+    {
+        TournamentProject project;
+        for (int index = 0; index < single_line_fields; ++index) {
+            std::optional<QString> text = m_reader.read_text();
+            if (!text)
+                return failed(index + 1, field_description(index));
+            project_file::field(project.properties, index) = std::move(*text);
+        }
+
+        const auto count = read_whole_number(count_line, QStringLiteral("the pilot count"),
+                                             std::numeric_limits<qint16>::min(),
+                                             project_file::max_pilots);
+        if (!count)
+            return count.status();
+        // A count of 0 or less reads no paths.
+        const int paths = std::max(0, count.value());
+        project.pilot_paths.reserve(paths);
+        for (int path = 0; path < paths; ++path) {
+            std::optional<QString> text = m_reader.read_text();
+            if (!text)
+                return failed(count_line + 1 + path,
+                              QStringLiteral("path %1 of %2").arg(path + 1).arg(paths));
+            project.pilot_paths.append(std::move(*text));
+        }
+
+        const int length_line = count_line + 1 + paths;
+        const auto length = read_whole_number(length_line, QStringLiteral("the description length"),
+                                              std::numeric_limits<qint32>::min(),
+                                              std::numeric_limits<qint32>::max());
+        if (!length)
+            return length.status();
+        project.properties.description.clear();
+        if (length.value() > 0) {
+            // The reader grows with what the file holds, not with what the length line claims.
+            std::optional<QString> description = m_reader.read_chars(length.value());
+            if (!description) {
+                if (m_reader.failure() == ItemFileReader::Failure::EndOfFile)
+                    return Status::failure(
+                        QStringLiteral("\"%1\", line %2 (the description): the file ends before "
+                                       "the %3 characters that line %4 announces.")
+                            .arg(m_source)
+                            .arg(length_line + 1)
+                            .arg(length.value())
+                            .arg(length_line));
+                return failed(length_line + 1, QStringLiteral("the description"));
+            }
+            project.properties.description = std::move(*description);
+        }
+        return project;
+    }
+
+private:
+    Status failed(int line, const QString& what) const
+    {
+        if (m_reader.failure() == ItemFileReader::Failure::EndOfFile) {
+            if (line == 1)
+                return Status::failure(
+                    QStringLiteral("\"%1\" is empty: it is no tournament project file.")
+                        .arg(m_source));
+            return Status::failure(QStringLiteral("\"%1\" ends before line %2 (%3).")
+                                       .arg(m_source)
+                                       .arg(line)
+                                       .arg(what));
+        }
+        return Status::failure(QStringLiteral("\"%1\", line %2 (%3): %4.")
+                                   .arg(m_source)
+                                   .arg(line)
+                                   .arg(what, m_reader.failure_text()));
+    }
+
+    Result<int> read_whole_number(int line, const QString& what, qint64 lowest, qint64 highest)
+    {
+        std::optional<ItemValue> value = m_reader.read_value();
+        if (!value)
+            return failed(line, what);
+        const double number = value->number();
+        if (!value->is_number() || number != std::floor(number) || number < double(lowest) ||
+            number > double(highest)) {
+            const QString range =
+                QStringLiteral("a whole number from %1 to %2").arg(lowest).arg(highest);
+            return Status::failure(QStringLiteral("\"%1\", line %2 (%3) holds \"%4\" where %5 "
+                                                  "belongs.")
+                                       .arg(m_source)
+                                       .arg(line)
+                                       .arg(what, shown(value->text()), range));
+        }
+        return static_cast<int>(number);
+    }
+
+    ItemFileReader m_reader;
+    const QString& m_source;
+};
+
+} // namespace
+
+QString tournament_project_limit_problem(const TournamentProject& project)
+{
+    for (int index = 0; index < single_line_fields; ++index) {
+        const QString problem = item_limit_problem(project_file::field(project.properties, index));
+        if (!problem.isEmpty())
+            return QStringLiteral("%1 %2").arg(field_description(index), problem);
+    }
+    if (project.pilot_paths.size() > project_file::max_pilots)
+        return QStringLiteral("the pilot list holds %1 pilots, more than the %2 a project file "
+                              "can hold")
+            .arg(project.pilot_paths.size())
+            .arg(project_file::max_pilots);
+    for (qsizetype position = 0; position < project.pilot_paths.size(); ++position) {
+        const QString& path = project.pilot_paths.at(position);
+        const QString problem = item_limit_problem(path);
+        if (!problem.isEmpty())
+            return QStringLiteral("pilot %1 in the list, \"%2\", %3")
+                .arg(position + 1)
+                .arg(shown(path), problem);
+    }
+    return {};
+}
+
+Status write_tournament_project(QIODevice& device, const TournamentProject& project)
+{
+    if (const QString problem = tournament_project_limit_problem(project); !problem.isEmpty())
+        return Status::failure(problem);
+
+    ItemFileWriter writer(device);
+    for (int index = 0; index < single_line_fields; ++index)
+        writer.write_text(project_file::field(project.properties, index));
+    writer.write_number(static_cast<qint32>(project.pilot_paths.size()));
+    for (const QString& path : project.pilot_paths)
+        writer.write_text(path);
+    // The length counts the bytes the description takes in the file. That is its number of
+    // characters, unless a character outside the code page turned into one "?" byte.
+    const QString& description = project.properties.description;
+    const qsizetype length = Windows1252().encode(description).size();
+    if (length > std::numeric_limits<qint32>::max())
+        return Status::failure(QStringLiteral("the description is too long"));
+    writer.write_number(static_cast<qint32>(length));
+    writer.write_text(description);
+    return writer.finish();
+}
+
+Status write_tournament_project(const QString& path, const TournamentProject& project)
+{
+    return write_file_atomically(path, [&project](QIODevice& device) {
+        return write_tournament_project(device, project);
+    });
+}
+
+Result<TournamentProject> read_tournament_project(QIODevice& device, const QString& source)
+{
+    return ProjectReader(device, source).read();
+}
+
+Result<TournamentProject> read_tournament_project(const QString& path)
+{
+    QFile file(path);
+    if (Status opened = open_for_reading(file); !opened)
+        return opened;
+    return read_tournament_project(file, path);
+}
+
+} // namespace vrk

@@ -1,0 +1,562 @@
+#include "files/pilot_record.h"
+#include "pilot_editor/photo_dialog.h"
+#include "pilot_editor/pilot_editor.h"
+#include "pilot_editor/secret_options_dialog.h"
+#include "shell/main_window.h"
+#include "support/scripted_desktop.h"
+#include "support/test_files.h"
+#include "tournament_properties/tournament_properties_dialog.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFrame>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace vrk;
+using vrk::testing::ScriptedDesktop;
+using vrk::testing::write_bytes;
+
+namespace {
+
+QByteArray default_pilot_bytes()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!write_pilot_file(buffer, PilotRecord{}))
+        qFatal("cannot write a pilot");
+    return buffer.data();
+}
+
+// The first `count` lines of a default pilot file.
+QByteArray first_items(int count)
+{
+    const QByteArray bytes = default_pilot_bytes();
+    qsizetype end = 0;
+    for (int line = 0; line < count; ++line)
+        end = bytes.indexOf('\n', end) + 1;
+    return bytes.left(end);
+}
+
+QByteArray binary_garbage()
+{
+    // Plenty of line ends and commas, so it is not simply too short.
+    QRandomGenerator random(2);
+    QByteArray bytes(8192, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray prose()
+{
+    QByteArray text;
+    for (int line = 1; line <= 100; ++line)
+        text += "Line " + QByteArray::number(line) + " of a letter to the editor\r\n";
+    return text;
+}
+
+// Files a user may pick, made on demand in a temporary folder.
+class Fixtures {
+public:
+    Fixtures()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("other"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("a folder.plr"));
+    }
+
+    QString folder() const { return m_dir.path(); }
+
+    // Makes the file called `kind` and returns its full path.
+    QString make(const QString& kind)
+    {
+        const auto file = [this](const QString& name, const QByteArray& bytes) {
+            const QString path = m_dir.filePath(name);
+            write_bytes(path, bytes);
+            return path;
+        };
+        if (kind == u"good")
+            return file(QStringLiteral("good.plr"), default_pilot_bytes());
+        if (kind == u"good 2")
+            return file(QStringLiteral("second.plr"), default_pilot_bytes());
+        if (kind == u"other folder")
+            return file(QStringLiteral("other/elsewhere.plr"), default_pilot_bytes());
+        if (kind == u"57 items")
+            return file(QStringLiteral("short but enough.plr"), first_items(57));
+        if (kind == u"56 items")
+            return file(QStringLiteral("short.plr"), first_items(56));
+        if (kind == u"empty")
+            return file(QStringLiteral("empty.plr"), {});
+        if (kind == u"garbage")
+            return file(QStringLiteral("garbage.plr"), binary_garbage());
+        if (kind == u"prose")
+            return file(QStringLiteral("letter.plr"), prose());
+        if (kind == u"missing")
+            return m_dir.filePath(QStringLiteral("missing.plr"));
+        if (kind == u"folder")
+            return m_dir.filePath(QStringLiteral("a folder.plr"));
+        qFatal("unknown fixture");
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QPushButton* button(MainWindow& window, const char* name)
+{
+    auto* found = window.findChild<QPushButton*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no button %s", name);
+    return found;
+}
+
+QListWidget* list(MainWindow& window)
+{
+    return window.findChild<QListWidget*>(QStringLiteral("List1"));
+}
+
+// Drags `paths` from a file manager and drops them on the list.
+bool drop_files(MainWindow& window, const QStringList& paths)
+{
+    QWidget* target = list(window)->viewport();
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(path.contains(u"://") ? QUrl(path) : QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    const QPointF at = target->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void frame_and_caption();
+    void controls_data();
+    void controls();
+    void menus_data();
+    void menus();
+    void add_pilot_data();
+    void add_pilot();
+    void add_same_file_twice();
+    void remove_pilot_data();
+    void remove_pilot();
+    void minimise_and_restore();
+    void list_limit_data();
+    void list_limit();
+    void dropped_files_data();
+    void dropped_files();
+    void file_new_discards_data_windows();
+
+private:
+    QString m_start_folder;
+    std::unique_ptr<ScriptedDesktop> m_desktop;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::init()
+{
+    m_start_folder = QDir::currentPath();
+    m_desktop = std::make_unique<ScriptedDesktop>();
+    m_window = std::make_unique<MainWindow>(*m_desktop);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    m_desktop.reset();
+    QDir::setCurrent(m_start_folder);
+}
+
+void TestMainWindow::frame_and_caption()
+{
+    MainWindow& window = *m_window;
+    QCOMPARE(window.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vorrkan - Tournament Editor"));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    // About 578 x 345 with its menu bar.
+    QVERIFY2(qAbs(window.width() - 578) <= 6 && qAbs(window.height() - 345) <= 20,
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
+
+    const QPoint screen_centre = window.screen()->availableGeometry().center();
+    QVERIFY2((window.frameGeometry().center() - screen_centre).manhattanLength() <= 2,
+             "the main window is centred on the screen");
+
+    // The separator runs along the top edge under the menu bar.
+    auto* line = window.findChild<QFrame*>(QStringLiteral("Line1"));
+    QVERIFY(line);
+    QCOMPARE(line->frameShape(), QFrame::HLine);
+    QCOMPARE(line->mapTo(&window, QPoint(0, 0)).y(), window.menuBar()->height());
+    QCOMPARE(line->width(), window.width());
+
+    QVERIFY(list(window)->count() == 0 && window.selected_pilot() == -1);
+}
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("place");
+
+    QTest::newRow("Add pilot") << "Command4"
+                               << "Add pilot" << QRect(40, 10, 111, 41);
+    QTest::newRow("Remove pilot") << "Command2"
+                                  << "Remove pilot" << QRect(165, 10, 111, 41);
+    QTest::newRow("Create/edit Pilot") << "Command1"
+                                       << "Create/edit Pilot" << QRect(415, 10, 111, 41);
+    QTest::newRow("minimise") << "Command5"
+                              << "_" << QRect(550, 10, 21, 21);
+    QTest::newRow("list") << "List1" << QString() << QRect(10, 60, 556, 264);
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+
+    auto* control = m_window->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QWidget* client = m_window->centralWidget();
+    QCOMPARE(QRect(control->mapTo(client, QPoint(0, 0)), control->size()), place);
+    QVERIFY(client->rect().contains(control->geometry()));
+    QVERIFY(control->isVisible());
+    QVERIFY(!control->accessibleName().isEmpty() || !caption.isEmpty());
+    if (auto* push = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(push->text(), caption);
+        QVERIFY2(push->fontMetrics().horizontalAdvance(caption) < push->width() - 4,
+                 "the caption fits its button");
+    }
+}
+
+void TestMainWindow::menus_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("File") << "&File" << QStringList{"New", "Save", "Load", "Export to VRK", "Exit"}
+                          << QStringList{"mnufilenew", "mnufilesafe", "mnufileload",
+                                         "mnufileexport", "mnuexitq"};
+    QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties"}
+                                << QStringList{"mnutourprop"};
+    QTest::newRow("Help") << "Help" << QStringList{"About", "Notes"}
+                          << QStringList{"mnuabout", "mnunotes"};
+}
+
+void TestMainWindow::menus()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, names);
+
+    QMenu* menu = nullptr;
+    for (QAction* action : m_window->menuBar()->actions()) {
+        if (action->text() == title)
+            menu = action->menu();
+    }
+    QVERIFY2(menu, qPrintable(title));
+    QStringList texts, object_names;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        texts << action->text();
+        object_names << action->objectName();
+    }
+    QCOMPARE(texts, items);
+    QCOMPARE(object_names, names);
+}
+
+void TestMainWindow::add_pilot_data()
+{
+    QTest::addColumn<QString>("kind"); // a fixture, or "cancel"
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("problem"); // what the message says beside the file's name
+
+    QTest::newRow("cancel") << "cancel" << false << QString();
+    QTest::newRow("good file") << "good" << true << QString();
+    QTest::newRow("another folder") << "other folder" << true << QString();
+    QTest::newRow("exactly 57 items") << "57 items" << true << QString();
+    QTest::newRow("56 items") << "56 items" << false << "ends after item 56 of 57";
+    QTest::newRow("empty file") << "empty" << false << "is empty";
+    QTest::newRow("missing file") << "missing" << false << "No such file";
+    QTest::newRow("folder") << "folder" << false << "folder";
+    QTest::newRow("binary garbage") << "garbage" << false << "item";
+    QTest::newRow("text that is no pilot") << "prose" << false << "item 33 (forget)";
+}
+
+void TestMainWindow::add_pilot()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, added);
+    QFETCH(QString, problem);
+
+    Fixtures files;
+    QDir::setCurrent(files.folder());
+    const QStringList before{QStringLiteral("/pilots/first.plr")};
+    m_window->set_pilot_paths(before);
+
+    QString path;
+    if (kind == u"cancel") {
+        m_desktop->cancel();
+    } else {
+        path = files.make(kind);
+        m_desktop->choose(path);
+    }
+    QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    const auto& dialog = m_desktop->dialogs.constFirst();
+    QCOMPARE(dialog.file_name, QStringLiteral("*.plr"));
+    QCOMPARE(dialog.pattern, QStringLiteral("*.plr"));
+    QVERIFY(dialog.title.isEmpty() && dialog.default_suffix.isEmpty());
+    QCOMPARE(dialog.mode, FileDialogMode::Open);
+
+    if (added) {
+        QCOMPARE(m_window->pilot_paths(), before + QStringList{path});
+        QCOMPARE(m_window->selected_pilot(), -1);
+        QVERIFY(m_desktop->messages.isEmpty());
+    } else {
+        QCOMPARE(m_window->pilot_paths(), before);
+        if (problem.isEmpty()) {
+            QVERIFY(m_desktop->messages.isEmpty());
+        } else {
+            QCOMPARE(m_desktop->messages.size(), 1);
+            const QString text = m_desktop->last_message_text();
+            QVERIFY2(text.contains(path) && text.contains(problem), qPrintable(text));
+        }
+    }
+    if (!path.isEmpty() && kind != u"missing" && kind != u"folder")
+        QCOMPARE(QDir::currentPath(), QFileInfo(path).absolutePath());
+
+    // The next Add pilot shows the pattern again, so its Cancel is recognised.
+    m_desktop->cancel();
+    QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+    QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.plr"));
+    QCOMPARE(m_window->pilot_paths().size(), before.size() + (added ? 1 : 0));
+}
+
+void TestMainWindow::add_same_file_twice()
+{
+    Fixtures files;
+    QDir::setCurrent(files.folder());
+    const QString path = files.make(QStringLiteral("good"));
+    // A name relative to the current folder still lands in the list as a full path.
+    m_desktop->choose(QStringLiteral("good.plr"));
+    m_desktop->choose(path);
+    QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+    QCOMPARE(m_window->pilot_paths(), (QStringList{path, path}));
+    QCOMPARE(m_desktop->dialogs.size(), 2);
+    QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.plr"));
+}
+
+void TestMainWindow::remove_pilot_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("selected"); // -1: none
+    QTest::addColumn<QStringList>("left");
+
+    const QString a = QStringLiteral("/p/a.plr"), b = QStringLiteral("/p/b.plr"),
+                  c = QStringLiteral("/p/c.plr");
+    QTest::newRow("nothing selected") << QStringList{a, b} << -1 << QStringList{a, b};
+    QTest::newRow("empty list") << QStringList{} << -1 << QStringList{};
+    QTest::newRow("last selected") << QStringList{a, b, c} << 2 << QStringList{a, b};
+    QTest::newRow("first selected") << QStringList{a, b, c} << 0 << QStringList{b, c};
+    QTest::newRow("only entry") << QStringList{a} << 0 << QStringList{};
+    QTest::newRow("one of two equal paths") << QStringList{a, a, b} << 1 << QStringList{a, b};
+}
+
+void TestMainWindow::remove_pilot()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+    QFETCH(QStringList, left);
+
+    m_window->set_pilot_paths(entries);
+    QListWidget* pilots = list(*m_window);
+    if (selected >= 0) {
+        const QRect row = pilots->visualItemRect(pilots->item(selected));
+        QTest::mouseClick(pilots->viewport(), Qt::LeftButton, {}, row.center());
+    }
+    QCOMPARE(m_window->selected_pilot(), selected);
+
+    QTest::mouseClick(button(*m_window, "Command2"), Qt::LeftButton);
+    QCOMPARE(m_window->pilot_paths(), left);
+    QCOMPARE(m_window->selected_pilot(), -1);
+    QVERIFY(pilots->selectedItems().isEmpty());
+    QVERIFY(m_desktop->messages.isEmpty());
+}
+
+void TestMainWindow::minimise_and_restore()
+{
+    const QStringList paths{QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")};
+    m_window->set_pilot_paths(paths);
+    QTest::mouseClick(button(*m_window, "Command5"), Qt::LeftButton);
+    QTRY_VERIFY(m_window->isMinimized());
+
+    m_window->showNormal();
+    QTRY_VERIFY(!m_window->isMinimized());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->pilot_paths(), paths);
+}
+
+void TestMainWindow::list_limit_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("by_drop"); // else by Add pilot
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("added");
+
+    const int full = MainWindow::max_pilots;
+    QTest::newRow("full list, Add pilot") << full << false << 1 << 0;
+    QTest::newRow("one place left, Add pilot") << full - 1 << false << 1 << 1;
+    QTest::newRow("full list, drop") << full << true << 1 << 0;
+    QTest::newRow("one place left, drop two") << full - 1 << true << 2 << 1;
+}
+
+void TestMainWindow::list_limit()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, by_drop);
+    QFETCH(int, files);
+    QFETCH(int, added);
+    QCOMPARE(MainWindow::max_pilots, 32767); // the project file's 16-bit count
+
+    Fixtures fixtures;
+    const QString path = fixtures.make(QStringLiteral("good"));
+    m_window->set_pilot_paths(QStringList(entries, QStringLiteral("/p/a.plr")));
+
+    if (by_drop) {
+        drop_files(*m_window, QStringList(files, path));
+    } else {
+        m_desktop->choose(path);
+        QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+        // A full list says so before any dialog opens.
+        QCOMPARE(m_desktop->dialogs.size(), entries < MainWindow::max_pilots ? 1 : 0);
+    }
+    QCOMPARE(m_window->pilot_paths().size(), entries + added);
+    if (added > 0)
+        QCOMPARE(m_window->pilot_paths().last(), path);
+
+    const bool refused = added < files;
+    QCOMPARE(m_desktop->messages.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(m_desktop->last_message_text().contains(u"32767"),
+                 qPrintable(m_desktop->last_message_text()));
+
+    // Now full: the next Add pilot says so and appends nothing.
+    m_desktop->choose(path);
+    QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+    QCOMPARE(m_window->pilot_paths().size(), MainWindow::max_pilots);
+    QVERIFY(m_desktop->last_message_text().contains(u"32767"));
+}
+
+void TestMainWindow::dropped_files_data()
+{
+    QTest::addColumn<QStringList>("dropped"); // fixtures, or URLs
+    QTest::addColumn<QStringList>("kept");    // the fixtures that reach the list
+    QTest::addColumn<QStringList>("named");   // the fixtures a message is about
+
+    QTest::newRow("one good") << QStringList{"good"} << QStringList{"good"} << QStringList{};
+    QTest::newRow("two good, in order")
+        << QStringList{"good 2", "good"} << QStringList{"good 2", "good"} << QStringList{};
+    QTest::newRow("a bad one among good ones")
+        << QStringList{"good", "garbage", "good 2"} << QStringList{"good", "good 2"}
+        << QStringList{"garbage"};
+    QTest::newRow("a folder") << QStringList{"folder"} << QStringList{} << QStringList{"folder"};
+    QTest::newRow("too short") << QStringList{"56 items"} << QStringList{}
+                               << QStringList{"56 items"};
+    QTest::newRow("a web address")
+        << QStringList{"https://example.org/pilot.plr"} << QStringList{} << QStringList{};
+}
+
+void TestMainWindow::dropped_files()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, named);
+
+    Fixtures files;
+    const auto path_of = [&files](const QString& kind) {
+        return kind.contains(u"://") ? kind : files.make(kind);
+    };
+    QStringList paths, expected;
+    for (const QString& kind : dropped)
+        paths << path_of(kind);
+    for (const QString& kind : kept)
+        expected << path_of(kind);
+
+    const bool accepted = drop_files(*m_window, paths);
+    QCOMPARE(accepted, !kept.isEmpty() || !named.isEmpty());
+    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->selected_pilot(), -1);
+    QCOMPARE(m_desktop->messages.size(), named.size());
+    for (int i = 0; i < named.size(); ++i) {
+        const QString text = m_desktop->messages.at(i).text;
+        QVERIFY2(text.contains(path_of(named.at(i))), qPrintable(text));
+    }
+    QVERIFY(m_desktop->dialogs.isEmpty());
+}
+
+void TestMainWindow::file_new_discards_data_windows()
+{
+    DataWindows& windows = m_window->windows();
+    m_window->set_pilot_paths({QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")});
+    list(*m_window)->setCurrentRow(1);
+
+    TournamentProperties changed;
+    changed.tournament_name = QStringLiteral("Loaded before");
+    changed.description_width = QStringLiteral("100");
+    windows.form5.get().set_properties(changed);
+    const QPointer<QWidget> old_windows[] = {&windows.form2.get(), &windows.form3.get(),
+                                             &windows.form4.get(), &windows.form5.get()};
+
+    m_window->findChild<QAction*>(QStringLiteral("mnufilenew"))->trigger();
+
+    QVERIFY(m_window->pilot_paths().isEmpty());
+    QCOMPARE(m_window->selected_pilot(), -1);
+    QVERIFY(!windows.form2.existing() && !windows.form3.existing() && !windows.form4.existing() &&
+            !windows.form5.existing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget>& old : old_windows)
+        QVERIFY2(old.isNull(), "a discarded window is destroyed");
+    // Nothing asked, nothing written.
+    QVERIFY(m_desktop->messages.isEmpty() && m_desktop->dialogs.isEmpty());
+
+    // The next use makes a fresh window with its defaults.
+    QCOMPARE(windows.form5.get().properties(), TournamentProperties{});
+    QVERIFY(windows.form5.existing());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

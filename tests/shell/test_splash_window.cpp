@@ -1,0 +1,317 @@
+#include "shell/desktop.h"
+#include "shell/drag_image.h"
+#include "shell/splash_window.h"
+
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace vrk;
+
+namespace {
+
+// Long enough for a timer that was left running to tick once more.
+constexpr int past_a_tick_ms = SplashWindow::hand_over_ms + 500;
+
+// Runs xdotool and returns what it printed.
+QString xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000))
+        tool.kill();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window of `pid` whose title matches `title` (a regular expression).
+QString visible_window(qint64 pid, const QString& title)
+{
+    const QString found =
+        xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), title});
+    return found.section(u'\n', 0, 0);
+}
+
+QString wait_for_window(qint64 pid, const QString& title, int timeout_ms = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeout_ms) {
+        const QString window = visible_window(pid, title);
+        if (!window.isEmpty())
+            return window;
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+const QString splash_title = QStringLiteral("^Tournament Editor$");
+const QString main_title = QStringLiteral("^Vorrkan - Tournament Editor$");
+
+// The real program, ended on the way out if a case fails half-way.
+struct Editor {
+    QProcess process;
+    Editor()
+    {
+        process.setProgram(qEnvironmentVariable("VRK_TEST_BIN") + QStringLiteral("/vrk-editor"));
+        process.start();
+    }
+    ~Editor()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QString output() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+};
+
+} // namespace
+
+class TestSplashWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void frame_and_size();
+    void labels_data();
+    void labels();
+    void pictures();
+    void timer_hands_over_once();
+    void click_hands_over_at_once_data();
+    void click_hands_over_at_once();
+    void key_press_ends_without_hand_over_data();
+    void key_press_ends_without_hand_over();
+    void program_ends_on_a_key_press();
+    void program_hands_over_and_exits();
+
+private:
+    void skip_without_xdotool();
+};
+
+void TestSplashWindow::frame_and_size()
+{
+    SplashWindow splash;
+    QCOMPARE(splash.objectName(), QStringLiteral("frmSplash"));
+    QCOMPARE(splash.size(), QSize(492, 283));
+    QCOMPARE(splash.minimumSize(), splash.maximumSize());
+    QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+    // A splash screen window has no task-bar entry.
+    QCOMPARE(splash.windowType(), Qt::SplashScreen);
+
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    const QPoint screen_centre = splash.screen()->availableGeometry().center();
+    QVERIFY2((splash.frameGeometry().center() - screen_centre).manhattanLength() <= 2,
+             "the splash is centred on the screen");
+}
+
+void TestSplashWindow::labels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text"); // empty: the text is free
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("right_aligned");
+
+    QTest::newRow("version") << "lblVersion"
+                             << "Version 0.0.2" << 12.0 << true << true;
+    QTest::newRow("title") << "lblProductName" << application_title() << 32.25 << true << false;
+    QTest::newRow("subtitle") << "lblCompanyProduct" << QString() << 18.0 << true << false;
+    QTest::newRow("platform") << "lblPlatform"
+                              << "Platform: windows '95 and '98" << 15.75 << true << true;
+    QTest::newRow("warning") << "lblWarning"
+                             << "Warning BETA version" << 8.25 << false << false;
+    QTest::newRow("top line") << "lblLicenseTo" << QString() << 8.25 << false << true;
+    QTest::newRow("lower line 1") << "lblCompany" << QString() << 8.25 << false << true;
+    QTest::newRow("lower line 2") << "lblCopyright" << QString() << 8.25 << false << true;
+}
+
+void TestSplashWindow::labels()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(qreal, points);
+    QFETCH(bool, bold);
+    QFETCH(bool, right_aligned);
+
+    SplashWindow splash;
+    auto* label = splash.findChild<QLabel*>(name);
+    QVERIFY2(label, qPrintable(name));
+    if (!text.isEmpty())
+        QCOMPARE(label->text(), text);
+    QVERIFY(!label->text().isEmpty());
+    QCOMPARE(label->font().pointSizeF(), points);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->alignment().testFlag(Qt::AlignRight), right_aligned);
+    // Arial, or the metric-compatible face that stands in for it.
+    const QString family = QFontInfo(label->font()).family();
+    QVERIFY2(family == u"Arial" || family == u"Liberation Sans", qPrintable(family));
+
+    // Nothing clipped: the text fits its label and the label fits the window.
+    const QFontMetrics metrics(label->font());
+    QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
+             qPrintable(label->text()));
+    QVERIFY(metrics.height() <= label->contentsRect().height());
+    QVERIFY(splash.rect().contains(label->geometry()));
+}
+
+void TestSplashWindow::pictures()
+{
+    SplashWindow splash;
+    DragImage* icon = splash.icon();
+    QCOMPARE(icon->objectName(), QStringLiteral("imgLogo"));
+    QCOMPARE(icon->size(), QSize(32, 32));
+    QVERIFY(!icon->pixmap().isNull());
+    QVERIFY2(icon->x() < splash.width() / 4 && icon->y() > splash.height() / 2,
+             "the icon sits near the lower left");
+
+    // The drop spot is invisible and lies over the left part of the title.
+    DragImage* spot = splash.drop_spot();
+    QCOMPARE(spot->objectName(), QStringLiteral("Image1"));
+    QVERIFY(spot->pixmap().isNull() && spot->text().isEmpty());
+    QVERIFY(spot->acceptDrops());
+    const QRect title = splash.findChild<QLabel*>(QStringLiteral("lblProductName"))->geometry();
+    QVERIFY(title.intersects(spot->geometry()));
+    QVERIFY(spot->geometry().center().x() < title.center().x());
+}
+
+void TestSplashWindow::timer_hands_over_once()
+{
+    SplashWindow splash;
+    QSignalSpy handed(&splash, &SplashWindow::hand_over_requested);
+    QSignalSpy ended(&splash, &SplashWindow::ended);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+
+    QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, 20000);
+    QVERIFY(splash.isHidden());
+    QVERIFY(splash.handed_over());
+
+    // Later ticks, forced and real, change nothing.
+    splash.Timer1_Timer();
+    QTest::qWait(past_a_tick_ms);
+    QCOMPARE(handed.count(), 1);
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(splash.isHidden());
+}
+
+void TestSplashWindow::click_hands_over_at_once_data()
+{
+    QTest::addColumn<QPoint>("where");
+    QTest::newRow("top left corner") << QPoint(4, 4);
+    QTest::newRow("bottom right corner") << QPoint(487, 278);
+    // The texts let clicks through to the frame.
+    QTest::newRow("on the platform line") << QPoint(300, 150);
+}
+
+void TestSplashWindow::click_hands_over_at_once()
+{
+    QFETCH(QPoint, where);
+    SplashWindow splash;
+    QSignalSpy handed(&splash, &SplashWindow::hand_over_requested);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QVERIFY(!splash.drop_spot()->geometry().contains(where));
+    QVERIFY(!splash.icon()->geometry().contains(where));
+
+    QTest::mouseClick(&splash, Qt::LeftButton, {}, where);
+    QCOMPARE(handed.count(), 1);
+    QVERIFY(splash.isHidden());
+
+    QTest::qWait(past_a_tick_ms);
+    QCOMPARE(handed.count(), 1);
+}
+
+void TestSplashWindow::key_press_ends_without_hand_over_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("letter") << int(Qt::Key_A);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+}
+
+void TestSplashWindow::key_press_ends_without_hand_over()
+{
+    QFETCH(int, key);
+    SplashWindow splash;
+    QSignalSpy handed(&splash, &SplashWindow::hand_over_requested);
+    QSignalSpy ended(&splash, &SplashWindow::ended);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowActive(&splash));
+
+    // Through the window, so the key reaches whatever has the focus, as a real one does.
+    QTest::keyClick(splash.windowHandle(), Qt::Key(key));
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(splash.isHidden());
+    // Closing it is what ends the program: no other window exists yet.
+    QVERIFY(splash.testAttribute(Qt::WA_QuitOnClose));
+
+    QTest::qWait(past_a_tick_ms);
+    QCOMPARE(handed.count(), 0);
+    QCOMPARE(ended.count(), 1);
+}
+
+void TestSplashWindow::skip_without_xdotool()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("the program is driven through X: not running on an X display");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed: cannot send the program a key");
+}
+
+void TestSplashWindow::program_ends_on_a_key_press()
+{
+    skip_without_xdotool();
+    // The key must arrive before the hand-over; on a machine too busy for that, try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Editor editor;
+        QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
+        const qint64 pid = editor.process.processId();
+        const QString splash = wait_for_window(pid, splash_title);
+        QVERIFY2(!splash.isEmpty(), qPrintable(editor.output()));
+        QElapsedTimer since_shown;
+        since_shown.start();
+
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), splash});
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("x")});
+        if (since_shown.elapsed() > SplashWindow::hand_over_ms - 500)
+            continue;
+
+        bool main_window_seen = false;
+        while (!editor.process.waitForFinished(50) && since_shown.elapsed() < 20000)
+            main_window_seen = main_window_seen || !visible_window(pid, main_title).isEmpty();
+        QVERIFY2(editor.process.state() == QProcess::NotRunning, "the program did not end");
+        QVERIFY(!main_window_seen);
+        QCOMPARE(editor.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(editor.process.exitCode() == 0, qPrintable(editor.output()));
+        return;
+    }
+    QSKIP("the machine was too busy to press a key before the hand-over");
+}
+
+void TestSplashWindow::program_hands_over_and_exits()
+{
+    skip_without_xdotool();
+    Editor editor;
+    QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
+    const qint64 pid = editor.process.processId();
+
+    const QString main_window = wait_for_window(pid, main_title);
+    QVERIFY2(!main_window.isEmpty(), qPrintable(editor.output()));
+    QVERIFY2(visible_window(pid, splash_title).isEmpty(), "the splash is hidden");
+
+    // File "Exit" by its shortcut ends the program.
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_window});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    QVERIFY2(editor.process.waitForFinished(20000), "the program did not end");
+    QCOMPARE(editor.process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(editor.process.exitCode() == 0, qPrintable(editor.output()));
+}
+
+QTEST_MAIN(TestSplashWindow)
+#include "test_splash_window.moc"
