@@ -6,7 +6,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vrk {
 
@@ -33,7 +36,10 @@ ItemValue ItemValue::from_text(QString text)
 
 namespace {
 
-bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool is_digit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Sign, digits with at most one decimal point, optional exponent; at least one digit.
 bool looks_like_number(QStringView s)
@@ -66,12 +72,34 @@ bool looks_like_number(QStringView s)
     return i == s.size();
 }
 
+// A whole number of up to 15 digits, as nearly every number item is: exact in a double, so it
+// needs no locale to convert it.
+std::optional<double> plain_integer(QStringView s)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        negative = s[i++] == u'-';
+    const qsizetype digits = s.size() - i;
+    if (digits < 1 || digits > 15)
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < s.size(); ++i) {
+        if (!is_digit(s[i]))
+            return std::nullopt;
+        value = value * 10 + (s[i].unicode() - u'0');
+    }
+    return negative ? -double(value) : double(value);
+}
+
 } // namespace
 
 ItemValue ItemValue::classify(const QString& unquoted_item)
 {
     if (unquoted_item.isEmpty())
         return {};
+    if (const std::optional<double> value = plain_integer(unquoted_item))
+        return from_number(*value);
     if (looks_like_number(unquoted_item)) {
         bool ok = false;
         const double value = QLocale::c().toDouble(unquoted_item, &ok);
@@ -102,11 +130,14 @@ namespace {
 constexpr qsizetype writer_chunk = 64 * 1024;
 }
 
-ItemFileWriter::ItemFileWriter(QIODevice& device) : m_device(device) {}
+ItemFileWriter::ItemFileWriter(QIODevice& device) : m_device(device)
+{
+    m_pending.reserve(1024); // a pilot file, in one go
+}
 
 void ItemFileWriter::write_text(QStringView text)
 {
-    m_pending.append(m_codec.encode(text));
+    m_codec.encode_into(m_pending, text);
     m_pending.append("\r\n", 2);
     flush_if_large();
 }
@@ -114,10 +145,12 @@ void ItemFileWriter::write_text(QStringView text)
 void ItemFileWriter::write_number(qint32 value)
 {
     // Sign position (blank or minus), digits, one trailing blank.
-    if (value >= 0)
-        m_pending.append(' ');
-    m_pending.append(QByteArray::number(value));
-    m_pending.append(" \r\n", 3);
+    char line[16] = {' '};
+    char* const digits = value >= 0 ? line + 1 : line;
+    // Eleven characters at most for a 32-bit value: the digits always fit.
+    char* const end = std::to_chars(digits, line + sizeof line - 3, value).ptr;
+    std::memcpy(end, " \r\n", 3);
+    m_pending.append(line, end + 3 - line);
     flush_if_large();
 }
 
@@ -183,8 +216,19 @@ Status write_file_atomically(const QString& path,
 namespace {
 constexpr qsizetype reader_chunk = 64 * 1024;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// What item reading looks for, byte by byte.
+enum ByteClass : unsigned char { ends_item = 1, quote = 2 };
+constexpr std::array<unsigned char, 256> byte_classes = [] {
+    std::array<unsigned char, 256> classes{};
+    classes[','] = classes['\r'] = classes['\n'] = ends_item;
+    classes['"'] = quote;
+    return classes;
+}();
 } // namespace
 
 ItemFileReader::ItemFileReader(QIODevice& device, qsizetype max_item_bytes)
@@ -200,13 +244,16 @@ void ItemFileReader::compact()
     }
 }
 
-// Makes at least `wanted` unread bytes available unless the device ends first.
-bool ItemFileReader::fill(qsizetype wanted)
+bool ItemFileReader::refill(qsizetype wanted)
 {
     while (m_buffer.size() - m_pos < wanted && !m_device_done) {
         compact();
         const qsizetype old_size = m_buffer.size();
-        const qsizetype chunk = std::max(reader_chunk, wanted - (old_size - m_pos));
+        // A file says how much is left: no need to set aside a full chunk for a small one.
+        qsizetype chunk = reader_chunk;
+        if (!m_device.isSequential())
+            chunk = std::clamp<qint64>(m_device.bytesAvailable() + 1, 512, reader_chunk);
+        chunk = std::max(chunk, wanted - (old_size - m_pos));
         m_buffer.resize(old_size + chunk);
         const qint64 got = m_device.read(m_buffer.data() + old_size, chunk);
         if (got < 0) {
@@ -216,14 +263,43 @@ bool ItemFileReader::fill(qsizetype wanted)
             return false;
         }
         m_buffer.resize(old_size + got);
-        if (got == 0 && (!m_device.isSequential() || m_device.atEnd() ||
-                         !m_device.waitForReadyRead(30000)))
+        if (got == 0 &&
+            (!m_device.isSequential() || m_device.atEnd() || !m_device.waitForReadyRead(30000)))
             m_device_done = true;
     }
     return m_buffer.size() - m_pos >= wanted;
 }
 
-bool ItemFileReader::at_end(qsizetype offset) { return !fill(offset + 1); }
+qsizetype ItemFileReader::scan(unsigned stop_classes, qsizetype limit)
+{
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype available = m_buffer.size() - m_pos;
+        const qsizetype end = limit < available ? limit + 1 : available;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
+        while (at < end && !(byte_classes[bytes[at]] & stop_classes))
+            ++at;
+        if (at < end)
+            return at;
+        if (at > limit)
+            return -1;
+        if (!fill(at + 1))
+            return at; // the file ends here
+    }
+}
+
+void ItemFileReader::skip_blanks()
+{
+    for (;;) {
+        const qsizetype available = m_buffer.size() - m_pos;
+        qsizetype at = 0;
+        while (at < available && is_blank(m_buffer.constData()[m_pos + at]))
+            ++at;
+        consume(at);
+        if (at < available || !fill(1))
+            return;
+    }
+}
 
 void ItemFileReader::skip_line_end()
 {
@@ -239,49 +315,44 @@ std::optional<ItemFileReader::RawItem> ItemFileReader::read_item()
     if (m_failure != Failure::None)
         return std::nullopt;
 
-    while (!at_end(0) && is_blank(peek(0)))
-        consume(1);
+    skip_blanks();
     if (at_end(0)) {
         if (m_failure == Failure::None)
             m_failure = Failure::EndOfFile;
         return std::nullopt;
     }
 
+    // The item's bytes are decoded as soon as they are found: reading on may move the buffer.
     RawItem item;
-    qsizetype length = 0;
     if (peek(0) == '"') {
         item.quoted = true;
         consume(1);
-        while (!at_end(length) && peek(length) != '"') {
-            if (++length > m_max_item_bytes) {
-                m_failure = Failure::ItemTooLong;
-                return std::nullopt;
-            }
+        const qsizetype length = scan(quote, m_max_item_bytes);
+        if (length < 0) {
+            m_failure = Failure::ItemTooLong;
+            return std::nullopt;
         }
-        item.bytes = QByteArray(m_buffer.constData() + m_pos, length);
+        item.text = m_codec.decode(QByteArrayView(m_buffer.constData() + m_pos, length));
         consume(length);
         if (!at_end(0))
             consume(1); // closing quote
         // The rest of the line after the closing quote is not part of the item.
-        qsizetype skipped = 0;
-        while (!at_end(0) && peek(0) != ',' && !is_line_end(peek(0))) {
-            consume(1);
-            if (++skipped > m_max_item_bytes) {
-                m_failure = Failure::ItemTooLong;
-                return std::nullopt;
-            }
+        const qsizetype rest = scan(ends_item, m_max_item_bytes);
+        if (rest < 0) {
+            m_failure = Failure::ItemTooLong;
+            return std::nullopt;
         }
+        consume(rest);
     } else {
-        while (!at_end(length) && peek(length) != ',' && !is_line_end(peek(length))) {
-            if (++length > m_max_item_bytes) {
-                m_failure = Failure::ItemTooLong;
-                return std::nullopt;
-            }
+        const qsizetype length = scan(ends_item, m_max_item_bytes);
+        if (length < 0) {
+            m_failure = Failure::ItemTooLong;
+            return std::nullopt;
         }
         qsizetype kept = length;
         while (kept > 0 && is_blank(peek(kept - 1)))
             --kept;
-        item.bytes = QByteArray(m_buffer.constData() + m_pos, kept);
+        item.text = m_codec.decode(QByteArrayView(m_buffer.constData() + m_pos, kept));
         consume(length);
     }
     if (m_failure == Failure::DeviceError)
@@ -300,7 +371,7 @@ std::optional<QString> ItemFileReader::read_text()
     auto item = read_item();
     if (!item)
         return std::nullopt;
-    return m_codec.decode(item->bytes);
+    return std::move(item->text);
 }
 
 std::optional<ItemValue> ItemFileReader::read_value()
@@ -308,10 +379,9 @@ std::optional<ItemValue> ItemFileReader::read_value()
     auto item = read_item();
     if (!item)
         return std::nullopt;
-    QString text = m_codec.decode(item->bytes);
     if (item->quoted)
-        return ItemValue::from_text(std::move(text));
-    return ItemValue::classify(text);
+        return ItemValue::from_text(std::move(item->text));
+    return ItemValue::classify(item->text);
 }
 
 std::optional<QString> ItemFileReader::read_chars(qint64 count)
@@ -329,7 +399,8 @@ std::optional<QString> ItemFileReader::read_chars(qint64 count)
             return std::nullopt;
         }
         const qsizetype available = m_buffer.size() - m_pos;
-        const qsizetype take = static_cast<qsizetype>(std::min<qint64>(available, count - bytes.size()));
+        const qsizetype take =
+            static_cast<qsizetype>(std::min<qint64>(available, count - bytes.size()));
         bytes.append(m_buffer.constData() + m_pos, take);
         consume(take);
     }
@@ -353,13 +424,13 @@ QString ItemFileReader::failure_text() const
 
 Status open_for_reading(QFile& file)
 {
+    if (file.open(QIODevice::ReadOnly))
+        return Status::success();
+    // Asked only on failure: a folder is refused by the open itself.
     const QString path = file.fileName();
     if (QFileInfo(path).isDir())
         return Status::failure(QStringLiteral("Cannot open \"%1\": it is a folder.").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(
-            QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
-    return Status::success();
+    return Status::failure(QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
 }
 
 } // namespace vrk

@@ -90,12 +90,18 @@ public:
 
 private:
     struct RawItem {
-        QByteArray bytes;
+        QString text;
         bool quoted = false;
     };
     std::optional<RawItem> read_item();
-    bool fill(qsizetype wanted);
-    bool at_end(qsizetype offset);
+    // Makes at least `wanted` unread bytes available unless the device ends first.
+    bool fill(qsizetype wanted) { return m_buffer.size() - m_pos >= wanted || refill(wanted); }
+    bool refill(qsizetype wanted);
+    bool at_end(qsizetype offset) { return !fill(offset + 1); }
+    // Offset from the read position of the first byte of one of `stop_classes`, or of the end of
+    // the file, reading on as needed; -1 when it lies further away than `limit`.
+    qsizetype scan(unsigned stop_classes, qsizetype limit);
+    void skip_blanks();
     char peek(qsizetype offset) const { return m_buffer[m_pos + offset]; }
     void consume(qsizetype count) { m_pos += count; }
     void skip_line_end();

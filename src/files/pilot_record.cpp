@@ -18,7 +18,10 @@ const QStringList& robot_names()
     return names;
 }
 
-QString robot_name(RobotIndex robot) { return robot_names().at(static_cast<int>(robot)); }
+QString robot_name(RobotIndex robot)
+{
+    return robot_names().at(static_cast<int>(robot));
+}
 
 namespace {
 
@@ -124,8 +127,13 @@ qint16& enhancement_cell(PilotRecord& record, int item)
 QString file_ends_message(const QString& source, int items_read, int wanted)
 {
     if (items_read == 0)
-        return QStringLiteral("\"%1\" is empty: a pilot file has %2 items.").arg(source).arg(wanted);
-    return QStringLiteral("\"%1\" ends after item %2 of %3.").arg(source).arg(items_read).arg(wanted);
+        return QStringLiteral("\"%1\" is empty: a pilot file has %2 items.")
+            .arg(source)
+            .arg(wanted);
+    return QStringLiteral("\"%1\" ends after item %2 of %3.")
+        .arg(source)
+        .arg(items_read)
+        .arg(wanted);
 }
 
 QString read_failure_message(const ItemFileReader& reader, const QString& source, int item,
@@ -149,7 +157,10 @@ QString shown(const QString& text)
 
 namespace pilot_items {
 
-Kind kind(int item) { return is_enhancement(item) ? Kind::Flag : field(item).kind; }
+Kind kind(int item)
+{
+    return is_enhancement(item) ? Kind::Flag : field(item).kind;
+}
 
 QString field_name(int item)
 {
@@ -162,8 +173,14 @@ QString field_name(int item)
 
 } // namespace pilot_items
 
-QString& text_item(PilotRecord& record, int item) { return record.*(field(item).text); }
-const QString& text_item(const PilotRecord& record, int item) { return record.*(field(item).text); }
+QString& text_item(PilotRecord& record, int item)
+{
+    return record.*(field(item).text);
+}
+const QString& text_item(const PilotRecord& record, int item)
+{
+    return record.*(field(item).text);
+}
 
 qint16& number_item(PilotRecord& record, int item)
 {
@@ -243,8 +260,7 @@ Result<PilotRecord> read_pilot_file(const QString& path)
     return read_pilot_file(file, path);
 }
 
-Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& source,
-                                           int item_count)
+Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& source, int item_count)
 {
     QList<ItemValue> values;
     values.reserve(item_count);

@@ -117,7 +117,10 @@ Kind kind(int item);
 // The field's identifier, e.g. "arm_speed"; enhancement cells read "enhancement[1][2]".
 QString field_name(int item);
 // The item number of enhancement cell (robot, box).
-constexpr int enhancement_item(int robot, int box) { return first_enhancement + 3 * robot + box; }
+constexpr int enhancement_item(int robot, int box)
+{
+    return first_enhancement + 3 * robot + box;
+}
 } // namespace pilot_items
 
 // Field access by item number (1..92). Text items only for text_item, the rest for number_item.

@@ -24,8 +24,7 @@ private:
     std::optional<QString> m_error;
 };
 
-template <class T>
-class Result {
+template <class T> class Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     Result(Status failure) : m_error(failure.error()) {}

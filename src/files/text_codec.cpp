@@ -1,5 +1,7 @@
 #include "text_codec.h"
 
+#include <array>
+
 namespace vrk {
 namespace {
 
@@ -23,11 +25,29 @@ bool is_ascii(QByteArrayView bytes)
 
 } // namespace
 
-Windows1252::Windows1252()
-    : m_encoder("windows-1252"), m_decoder("windows-1252")
+Windows1252::Windows1252() = default;
+
+QStringEncoder& Windows1252::encoder()
 {
-    Q_ASSERT_X(m_encoder.isValid() && m_decoder.isValid(), "Windows1252",
-               "this Qt build lacks the windows-1252 codec");
+    if (!m_encoder) {
+        m_encoder.emplace("windows-1252");
+        Q_ASSERT_X(m_encoder->isValid(), "Windows1252",
+                   "this Qt build lacks the windows-1252 codec");
+    }
+    return *m_encoder;
+}
+
+void Windows1252::encode_into(QByteArray& out, QStringView text)
+{
+    if (!is_ascii(text)) {
+        out.append(encode(text));
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* bytes = out.data() + start;
+    for (QChar c : text)
+        *bytes++ = static_cast<char>(c.unicode());
 }
 
 QByteArray Windows1252::encode(QStringView text)
@@ -36,11 +56,12 @@ QByteArray Windows1252::encode(QStringView text)
     if (is_ascii(text))
         return text.toLatin1();
 
-    m_encoder.resetState();
-    QByteArray bytes = m_encoder.encode(text);
-    if (!m_encoder.hasError())
+    QStringEncoder& converter = encoder();
+    converter.resetState();
+    QByteArray bytes = converter.encode(text);
+    if (!converter.hasError())
         return bytes;
-    m_encoder.resetState();
+    converter.resetState();
 
     // Single-byte code page: one output byte per code point, so substitutes can be found by
     // position and replaced with "?".
@@ -61,8 +82,26 @@ QString Windows1252::decode(QByteArrayView bytes)
 {
     if (is_ascii(bytes))
         return QString::fromLatin1(bytes);
-    m_decoder.resetState();
-    return m_decoder.decode(bytes);
+    // The code page is one byte per character and has no state, so the converter's answer for
+    // each byte on its own, asked once, is its answer for every text.
+    static const std::array<char16_t, 256> characters = [] {
+        QStringDecoder converter("windows-1252");
+        Q_ASSERT_X(converter.isValid(), "Windows1252",
+                   "this Qt build lacks the windows-1252 codec");
+        std::array<char16_t, 256> table{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            converter.resetState();
+            const QString decoded = converter.decode(QByteArrayView(&c, 1));
+            table[byte] = decoded.size() == 1 ? decoded.front().unicode() : char16_t(0xfffd);
+        }
+        return table;
+    }();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (char c : bytes)
+        *out++ = QChar(characters[static_cast<unsigned char>(c)]);
+    return text;
 }
 
 } // namespace vrk

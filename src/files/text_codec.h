@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace vrk {
 
 // Item files are Windows-1252 on disk. A character the code page cannot hold is written as
@@ -13,11 +15,15 @@ class Windows1252 {
 public:
     Windows1252();
     QByteArray encode(QStringView text);
+    // The same bytes as encode(), added to the end of `out`.
+    void encode_into(QByteArray& out, QStringView text);
     QString decode(QByteArrayView bytes);
 
 private:
-    QStringEncoder m_encoder;
-    QStringDecoder m_decoder;
+    // Opened on first use: most texts are plain ASCII and never need it.
+    QStringEncoder& encoder();
+
+    std::optional<QStringEncoder> m_encoder;
 };
 
 } // namespace vrk

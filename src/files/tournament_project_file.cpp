@@ -42,7 +42,10 @@ constexpr FieldDef fields[single_line_fields] = {
 
 } // namespace
 
-QString field_label(int index) { return QString::fromLatin1(fields[index].label); }
+QString field_label(int index)
+{
+    return QString::fromLatin1(fields[index].label);
+}
 QString& field(TournamentProperties& properties, int index)
 {
     return properties.*(fields[index].member);
@@ -78,9 +81,7 @@ QString field_description(int index)
 
 class ProjectReader {
 public:
-    ProjectReader(QIODevice& device, const QString& source) : m_reader(device), m_source(source)
-    {
-    }
+    ProjectReader(QIODevice& device, const QString& source) : m_reader(device), m_source(source) {}
 
     Result<TournamentProject> read()
     {
@@ -92,9 +93,9 @@ public:
             project_file::field(project.properties, index) = std::move(*text);
         }
 
-        const auto count = read_whole_number(count_line, QStringLiteral("the pilot count"),
-                                             std::numeric_limits<qint16>::min(),
-                                             project_file::max_pilots);
+        const auto count =
+            read_whole_number(count_line, QStringLiteral("the pilot count"),
+                              std::numeric_limits<qint16>::min(), project_file::max_pilots);
         if (!count)
             return count.status();
         // A count of 0 or less reads no paths.
@@ -225,9 +226,8 @@ Status write_tournament_project(QIODevice& device, const TournamentProject& proj
 
 Status write_tournament_project(const QString& path, const TournamentProject& project)
 {
-    return write_file_atomically(path, [&project](QIODevice& device) {
-        return write_tournament_project(device, project);
-    });
+    return write_file_atomically(
+        path, [&project](QIODevice& device) { return write_tournament_project(device, project); });
 }
 
 Result<TournamentProject> read_tournament_project(QIODevice& device, const QString& source)

@@ -1,11 +1,121 @@
 #include "photo_dialog.h"
 
+#include "form_layout.h"
+#include "pilot_fields.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 namespace vrk {
+namespace {
+constexpr int margin = 8;
+}
 
 PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : QDialog(parent), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Pilot Photo editor"));
+
+    const PilotRecord defaults;
+    m_frame = new QGroupBox(QStringLiteral("Pilot's Photo"), this);
+
+    Text1 = new QLineEdit(m_frame);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setText(defaults.photo_filename);
+    m_filename_label = add_label(m_frame, pilot_field_label(pilot_items::first_photo), Text1);
+    Command1 = new QPushButton(QStringLiteral("Browse"), m_frame);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &PhotoDialog::Command1_Click);
+
+    Combo1 = new QComboBox(m_frame);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->addItems({QStringLiteral("Male"), QStringLiteral("Female")});
+    Combo1->setCurrentIndex(-1);
+    Combo1->setEditText(defaults.sex);
+    m_sex_label = add_label(m_frame, pilot_field_label(pilot_items::last_photo), Combo1);
+
+    // The photo number travels with the pilot but is not the user's to edit.
+    Text2 = new QLineEdit(m_frame);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setText(defaults.photo_number);
+    m_number_label = add_label(m_frame, pilot_field_label(pilot_items::first_photo + 1), Text2);
+    Text2->hide();
+    m_number_label->hide();
+
+    Command2 = new QPushButton(QStringLiteral("Save and return"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    connect(Command2, &QPushButton::clicked, this, &PhotoDialog::Command2_Click);
+
+    arrange();
+}
+
+void PhotoDialog::arrange()
+{
+    const int row_height = std::max({21, Text1->sizeHint().height(), Combo1->sizeHint().height(),
+                                     Command1->sizeHint().height()});
+    const int label_w =
+        std::max(m_filename_label->sizeHint().width(), m_sex_label->sizeHint().width());
+    const int field_x = margin + label_w + margin;
+    const int name_w = fontMetrics().horizontalAdvance(u'M') * 18;
+    const int browse_w = Command1->sizeHint().width();
+    const int frame_w = field_x + name_w + margin + browse_w + margin;
+    const int top = m_frame->contentsRect().top() + 4;
+    const int pitch = row_height + 8;
+
+    m_filename_label->setGeometry(margin, top, label_w, row_height);
+    Text1->setGeometry(field_x, top, name_w, row_height);
+    Command1->setGeometry(field_x + name_w + margin, top, browse_w, row_height);
+    m_sex_label->setGeometry(margin, top + pitch, label_w, row_height);
+    Combo1->setGeometry(field_x, top + pitch, std::max(Combo1->sizeHint().width(), name_w / 2),
+                        row_height);
+    m_number_label->setGeometry(frame_w - margin - 2 * label_w, 0, label_w, row_height);
+    Text2->setGeometry(frame_w - margin - label_w, 0, label_w, row_height);
+    m_frame->setGeometry(margin, margin, frame_w, top + pitch + row_height + margin);
+
+    const int button_h = Command2->sizeHint().height() + 8;
+    Command2->setGeometry(margin, m_frame->geometry().bottom() + 1 + margin, frame_w, button_h);
+    make_fixed_dialog(*this, {frame_w + 2 * margin, Command2->geometry().bottom() + 1 + margin});
+}
+
+void PhotoDialog::apply(const PilotRecord& record)
+{
+    Text1->setText(record.photo_filename);
+    Text2->setText(record.photo_number);
+    Combo1->setEditText(record.sex);
+}
+
+void PhotoDialog::read_into(PilotRecord& record) const
+{
+    record.photo_filename = Text1->text();
+    record.photo_number = Text2->text();
+    record.sex = Combo1->currentText();
+}
+
+void PhotoDialog::Command1_Click()
+{
+    // Cancel ends the pick and changes nothing, whatever was picked before.
+    while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Open)) {
+        // Opening proves the picture exists and can be read; it is not read.
+        QFile file(CommonDialog1.file_name);
+        if (open_for_reading(file)) {
+            Text1->setText(CommonDialog1.file_title());
+            return;
+        }
+        m_desktop.show_message(this, {QString(), QStringLiteral("File does not exist"),
+                                      QMessageBox::Ok, QMessageBox::NoIcon});
+    }
+}
+
+void PhotoDialog::Command2_Click()
+{
+    accept();
 }
 
 } // namespace vrk

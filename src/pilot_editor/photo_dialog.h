@@ -1,19 +1,50 @@
 #pragma once
 
+#include "files/pilot_record.h"
+#include "shell/desktop.h"
+
 #include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace vrk {
 
-class Desktop;
-
-// "Pilot Photo editor" (Form4).
+// "Pilot Photo editor" (Form4): the pilot's face picture name, photo number and sex, items 56 to
+// 58 of the pilot. The picture itself is never read; only its name without folder is kept.
 class PhotoDialog : public QDialog {
     Q_OBJECT
 public:
     PhotoDialog(Desktop& desktop, QWidget* parent);
 
+    void apply(const PilotRecord& record);
+    void read_into(PilotRecord& record) const;
+
+    // Browse keeps its last name for as long as this window exists.
+    const FileDialog& browse_dialog() const { return CommonDialog1; }
+
+public Q_SLOTS:
+    void Command1_Click(); // Browse
+    void Command2_Click(); // Save and return
+
 private:
+    void arrange();
+
     Desktop& m_desktop;
+    QGroupBox* m_frame = nullptr;
+    QLabel* m_filename_label = nullptr;
+    QLabel* m_sex_label = nullptr;
+    QLabel* m_number_label = nullptr;
+    QLineEdit* Text1 = nullptr; // photo_filename
+    QLineEdit* Text2 = nullptr; // photo_number, never shown
+    QComboBox* Combo1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    FileDialog CommonDialog1{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
+                             QStringLiteral("Open PCX image for face")};
 };
 
 } // namespace vrk

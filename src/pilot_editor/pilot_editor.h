@@ -1,21 +1,138 @@
 #pragma once
 
+#include "files/pilot_record.h"
+#include "shell/desktop.h"
+
 #include <QDialog>
+#include <QMap>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace vrk {
 
 class DataWindows;
-class Desktop;
+class SpinArrows;
 
-// "Player add/edit" (Form2).
+// "Player add/edit" (Form2): builds one pilot, loads it from a pilot file and saves it to one.
+// It holds items 1 to 37 and 59 to 92 itself; the secret options (Form3) and photo (Form4)
+// dialogs hold the rest and outlive it.
 class PilotEditor : public QDialog {
     Q_OBJECT
 public:
     PilotEditor(DataWindows& windows, Desktop& desktop, QWidget* parent);
 
+    // The pilot as the three windows hold it (Form3 and Form4 come into being if need be).
+    PilotRecord record() const;
+    // Puts a pilot into the three windows; every box's rule acts as on typed text.
+    void apply(const PilotRecord& record);
+
+    const FileDialog& file_dialog() const { return CommonDialog1; }
+
+public Q_SLOTS:
+    void cmdsave_Click();
+    void cmdreturn_Click();
+    void cmdload_Click();
+    void cmdsecret_Click();
+    void cmdphoto_Click();
+
+    void txtarmsp_Change();
+    void txtarmpw_Change();
+    void txtlegsp_Change();
+    void txtlegpw_Change();
+    void txtarmour_Change();
+    void txtstunres_Change();
+    void txtspeed_Change();
+    void txtpower_Change();
+    void txtendur_Change();
+    void txtoff_Change();
+    void txtdef_Change();
+    void txtatnorm_Change();
+    void txtathyp_Change();
+    void txtatjmp_Change();
+    void txtatdef_Change();
+    void txtatsnyp_Change();
+    void Text1_Change();
+    void Text2_Change();
+    void Text3_Change();
+    void Text4_Change();
+    void Text5_Change();
+    void Text6_Change();
+    void Text7_Change();
+    void Text8_Change();
+    void Text9_Change();
+    void Text10_Change();
+    void Text12_Change();
+    void Text13_Change();
+    void Text14_Change();
+    void VScroll29_Change();
+
 private:
+    struct Row {
+        QLabel* label = nullptr;
+        QWidget* field = nullptr;
+        QLabel* caption = nullptr; // range caption, if any
+    };
+    struct Group {
+        QGroupBox* box = nullptr;
+        QList<Row> rows;
+    };
+
+    void build();
+    Group& add_group(Group& group, const QString& title, QRect place);
+    // A text box for pilot file item `item` in the group's next row.
+    QLineEdit* add_box(Group& group, int item, const char* object_name,
+                       void (PilotEditor::*handler)() = nullptr);
+    QPushButton* add_button(const char* name, const QString& caption, QRect place,
+                            void (PilotEditor::*handler)());
+    // Places every row with the current font; false if some text does not fit.
+    bool arrange();
+    void run_rule(QLineEdit* box, int item);
+
+    // The first text field the pilot file cannot give back, described for the user; or empty.
+    QString unstorable_field(const PilotRecord& record) const;
+    void write_pilot(const QString& path, const PilotRecord& record);
+
     DataWindows& m_windows;
     Desktop& m_desktop;
+
+    QMap<int, QLineEdit*> m_boxes; // the text boxes by pilot file item
+    QList<Group*> m_groups;
+    QList<std::pair<QPushButton*, QRect>> m_buttons; // with their places as drawn
+    Group m_personal, m_attitudes, m_specs, m_appreciations, m_money, m_misc;
+    QGroupBox* m_enhancement = nullptr;
+    QList<QLabel*> m_grid_labels; // the column numbers, then the robots
+
+    QComboBox* cmbrobot = nullptr;
+    QCheckBox* chknomove = nullptr;
+    std::array<std::array<QCheckBox*, 3>, robot_count> m_grid{};
+    QLineEdit* txtarmsp = nullptr;
+    QLineEdit* txtarmpw = nullptr;
+    QLineEdit* txtlegsp = nullptr;
+    QLineEdit* txtlegpw = nullptr;
+    QLineEdit* txtarmour = nullptr;
+    QLineEdit* txtstunres = nullptr;
+    QLineEdit* txtspeed = nullptr;
+    QLineEdit* txtpower = nullptr;
+    QLineEdit* txtendur = nullptr;
+    QLineEdit* txtoff = nullptr;
+    QLineEdit* txtdef = nullptr;
+    QLineEdit* txtatnorm = nullptr;
+    QLineEdit* txtathyp = nullptr;
+    QLineEdit* txtatjmp = nullptr;
+    QLineEdit* txtatdef = nullptr;
+    QLineEdit* txtatsnyp = nullptr;
+    std::array<QLineEdit*, 16> m_text{}; // Text1 .. Text15; index 0 is unused
+    SpinArrows* VScroll29 = nullptr;
+
+    // Load and Save share it; each command sets it back to its pattern when it ends.
+    FileDialog CommonDialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
 };
 
 } // namespace vrk

@@ -44,6 +44,9 @@ AboutWindow::AboutWindow(QWidget* parent)
     Command1->setFocus();
 }
 
-void AboutWindow::Command1_Click() { accept(); }
+void AboutWindow::Command1_Click()
+{
+    accept();
+}
 
 } // namespace vrk

@@ -4,8 +4,7 @@
 
 namespace vrk {
 
-BannerWindow::BannerWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+BannerWindow::BannerWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("Easter EGG"));

@@ -54,6 +54,10 @@ private:
     bool add_pilot_file(const QString& path);
     bool pilot_list_full();
 
+    // File "Save", "Load" and "Export to VRK".
+    // Writes both scripts, then starts the compiler tools on them; says what went wrong.
+    void export_and_compile(const QString& tournament_script, const QString& photo_script);
+
     Desktop& m_desktop;
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;

@@ -8,8 +8,14 @@
 namespace vrk {
 
 // Both windows discard themselves when closed, so each opening starts afresh.
-void MainWindow::mnuabout_Click() { show_modal(*new AboutWindow(this)); }
+void MainWindow::mnuabout_Click()
+{
+    show_modal(*new AboutWindow(this));
+}
 
-void MainWindow::mnunotes_Click() { show_modal(*new NotesWindow(this)); }
+void MainWindow::mnunotes_Click()
+{
+    show_modal(*new NotesWindow(this));
+}
 
 } // namespace vrk

@@ -1,12 +1,89 @@
 // File "Save", "Load" and "Export to VRK".
 #include "main_window.h"
 
+#include "export/compiler_tools.h"
+#include "export/export_scripts.h"
+#include "files/tournament_project_file.h"
+#include "tournament_properties/tournament_properties_dialog.h"
+
 namespace vrk {
+namespace {
 
-void MainWindow::mnufilesafe_Click() {}
+TournamentProject current_project(MainWindow& window)
+{
+    return {window.windows().form5.get().properties(), window.pilot_paths()};
+}
 
-void MainWindow::mnufileload_Click() {}
+} // namespace
 
-void MainWindow::mnufileexport_Click() {}
+void MainWindow::mnufilesafe_Click()
+{
+    const TournamentProject project = current_project(*this);
+    // No file name would make such a value storable, so say so before asking for one.
+    if (const QString problem = tournament_project_limit_problem(project); !problem.isEmpty()) {
+        show_error(m_desktop, this, QStringLiteral("Cannot save"),
+                   QStringLiteral("The tournament was not saved: %1. A tournament project file "
+                                  "cannot give such a value back unchanged.")
+                       .arg(problem));
+        return;
+    }
+    if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Save)) {
+        if (Status saved = write_tournament_project(m_dialog2.file_name, project); !saved)
+            show_error(m_desktop, this, QStringLiteral("File error"),
+                       QStringLiteral("The tournament was not saved.\n\n%1").arg(saved.error()));
+    }
+    m_dialog2.reset();
+}
+
+void MainWindow::mnufileload_Click()
+{
+    // The whole file is read before anything changes: a Cancel or a broken file keeps the
+    // tournament on screen as it was.
+    if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Open)) {
+        const Result<TournamentProject> project = read_tournament_project(m_dialog2.file_name);
+        if (project) {
+            m_windows.form5.get().set_properties(project.value().properties);
+            set_pilot_paths(project.value().pilot_paths);
+        } else {
+            show_error(m_desktop, this, QStringLiteral("File error"),
+                       QStringLiteral("The tournament was not loaded; nothing has changed.\n\n%1")
+                           .arg(project.error()));
+        }
+    }
+    m_dialog2.reset();
+}
+
+void MainWindow::mnufileexport_Click()
+{
+    // Nothing is created before both names are chosen, so a Cancel in either dialog leaves
+    // every file as it was.
+    if (m_desktop.choose_file(this, m_dialog3, FileDialogMode::Save) &&
+        m_desktop.choose_file(this, m_dialog4, FileDialogMode::Save))
+        export_and_compile(m_dialog3.file_name, m_dialog4.file_name);
+    m_dialog3.reset();
+    m_dialog4.reset();
+}
+
+void MainWindow::export_and_compile(const QString& tournament_script, const QString& photo_script)
+{
+    if (Status exported = export_tournament(current_project(*this), tournament_script, photo_script);
+        !exported) {
+        show_error(m_desktop, this, QStringLiteral("File error"),
+                   QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
+        return;
+    }
+    // Both scripts are complete on disk before the first tool starts.
+    const CompilerLaunches tools = compiler_launches(tournament_script, photo_script);
+    QStringList problems = tools.problems;
+    for (const ProgramLaunch& launch : tools.launches) {
+        if (Status started = m_desktop.start_program(launch); !started)
+            problems.append(started.error());
+    }
+    if (!problems.isEmpty())
+        show_error(m_desktop, this, QStringLiteral("Compiler not started"),
+                   QStringLiteral("Both scripts are written, but the compiler did not run "
+                                  "on them.\n\n%1")
+                       .arg(problems.join(QStringLiteral("\n\n"))));
+}
 
 } // namespace vrk

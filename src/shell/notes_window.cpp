@@ -79,7 +79,10 @@ void NotesWindow::fit_text()
     Text1->setFont(font);
 }
 
-void NotesWindow::Command1_Click() { accept(); }
+void NotesWindow::Command1_Click()
+{
+    accept();
+}
 
 void NotesWindow::Image2_DragDrop(QWidget* source, const QString& tag)
 {

@@ -48,7 +48,10 @@ constexpr std::array<SingleLineField, 17> single_line_fields{{
 constexpr int label_left = 8;
 constexpr int field_left = 125;
 
-bool is_line_break(QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; }
+bool is_line_break(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
 
 // The widget holds line breaks as paragraph (or, after Shift+Enter, line) separators; the
 // properties hold them as CR LF.
@@ -132,12 +135,18 @@ void TournamentPropertiesDialog::build_properties_frame()
     constexpr QSize narrow{171, 21};
     constexpr QSize wide{301, 26};
     const Row rows[] = {
-        {1, "Tournament Picture", 35, narrow},  {2, "Tournament End", 65, narrow},
-        {3, "Registration fee", 95, narrow},    {4, "Assumed initial value", 125, narrow},
-        {5, "Winnings multiplier", 155, narrow}, {6, "All page 1", 185, wide},
-        {7, "All page 2", 215, wide},           {8, "All page 3", 245, wide},
-        {9, "All page 4", 275, wide},           {10, "All page 5", 305, wide},
-        {11, "All page 6", 335, wide},          {12, "All page 7", 365, wide},
+        {1, "Tournament Picture", 35, narrow},
+        {2, "Tournament End", 65, narrow},
+        {3, "Registration fee", 95, narrow},
+        {4, "Assumed initial value", 125, narrow},
+        {5, "Winnings multiplier", 155, narrow},
+        {6, "All page 1", 185, wide},
+        {7, "All page 2", 215, wide},
+        {8, "All page 3", 245, wide},
+        {9, "All page 4", 275, wide},
+        {10, "All page 5", 305, wide},
+        {11, "All page 6", 335, wide},
+        {12, "All page 7", 365, wide},
         {18, "Tournament name", 395, wide},
     };
     for (const Row& row : rows) {
@@ -271,10 +280,19 @@ void TournamentPropertiesDialog::browse(FileDialog& dialog, QLineEdit* field)
     }
 }
 
-void TournamentPropertiesDialog::Command1_Click() { browse(CommonDialog1, m_text[0]); }
+void TournamentPropertiesDialog::Command1_Click()
+{
+    browse(CommonDialog1, m_text[0]);
+}
 
-void TournamentPropertiesDialog::Command2_Click() { browse(CommonDialog2, m_text[1]); }
+void TournamentPropertiesDialog::Command2_Click()
+{
+    browse(CommonDialog2, m_text[1]);
+}
 
-void TournamentPropertiesDialog::Command3_Click() { accept(); }
+void TournamentPropertiesDialog::Command3_Click()
+{
+    accept();
+}
 
 } // namespace vrk

@@ -1,11 +1,14 @@
 // Drags with the mouse as a user does: press on a picture, move onto the drop spot, release.
-// Runs on the offscreen platform, so that no other window on the screen can get in the way.
+// The drag asks the X server which window is under the mouse, so this test gets an X server
+// of its own (see CMakeLists.txt): no other test's window can be in the way there.
+#include "shell/banner_window.h"
 #include "shell/drag_image.h"
 #include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
 #include "support/scripted_desktop.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -15,7 +18,7 @@ using namespace vrk;
 
 namespace {
 
-// Presses the mouse on `from` and, once the drag is under way, moves it to `to` and releases it.
+// Presses the mouse on `from` and, once the drag is under way, moves it onto `to` and lets go.
 void drag(QWidget* from, QWidget* to)
 {
     QWindow* window = from->window()->windowHandle();
@@ -27,10 +30,11 @@ void drag(QWidget* from, QWidget* to)
         QTest::mouseMove(window, end);
         QTest::mouseRelease(window, Qt::LeftButton, {}, end);
     });
+    QCursor::setPos(window->mapToGlobal(start));
     QTest::mousePress(window, Qt::LeftButton, {}, start);
 }
 
-QWidget* top_level(const QString& name)
+QWidget* shown_window(const QString& name)
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == name && widget->isVisible())
@@ -44,30 +48,53 @@ QWidget* top_level(const QString& name)
 class TestRealDrag : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void notes_icon_onto_the_drop_spot_data();
-    void notes_icon_onto_the_drop_spot();
+    void in_the_notes_window_data();
+    void in_the_notes_window();
+    void in_the_splash();
 };
 
-void TestRealDrag::notes_icon_onto_the_drop_spot_data()
+void TestRealDrag::in_the_notes_window_data()
 {
     QTest::addColumn<bool>("from_icon");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("icon onto the spot") << true << true;
-    QTest::newRow("spot onto itself") << false << false;
+    QTest::newRow("icon onto the hidden spot") << true << true;
+    QTest::newRow("hidden spot onto itself") << false << false;
 }
 
-void TestRealDrag::notes_icon_onto_the_drop_spot()
+void TestRealDrag::in_the_notes_window()
 {
     QFETCH(bool, from_icon);
     QFETCH(bool, opens);
-    // Alone on the screen: the drag looks for the window under the mouse.
-    QPointer<NotesWindow> notes = new NotesWindow(nullptr);
-    notes->show();
+    vrk::testing::ScriptedDesktop desktop;
+    MainWindow main(desktop);
+    main.show();
+    main.mnunotes_Click();
+    auto* notes = qobject_cast<NotesWindow*>(shown_window(QStringLiteral("Form7")));
+    QVERIFY(notes);
     QVERIFY(QTest::qWaitForWindowExposed(notes));
 
-    drag(from_icon ? static_cast<QWidget*>(notes->icon()) : notes->drop_spot(), notes->drop_spot());
-    QCOMPARE(top_level(QStringLiteral("Form9")) != nullptr, opens);
-    delete notes.data();
+    QWidget* from = from_icon ? static_cast<QWidget*>(notes->icon()) : notes->drop_spot();
+    drag(from, notes->drop_spot());
+    QWidget* pictures = shown_window(QStringLiteral("Form9"));
+    QCOMPARE(pictures != nullptr, opens);
+    if (pictures)
+        QCOMPARE(pictures->parentWidget(), notes);
+}
+
+void TestRealDrag::in_the_splash()
+{
+    SplashWindow splash;
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+
+    drag(splash.icon(), splash.drop_spot());
+    // The drag takes a few milliseconds; only a machine stalled for seconds lets the splash hand
+    // over first.
+    if (splash.handed_over())
+        QSKIP("The splash handed over before the drag was done");
+    QWidget* banner = shown_window(QStringLiteral("Form10"));
+    QVERIFY(banner);
+    QCOMPARE(banner->parentWidget(), &splash);
 }
 
 QTEST_MAIN(TestRealDrag)

@@ -22,10 +22,14 @@ const QString cancel_answer = QStringLiteral("<cancel>");
 
 QString widget_default_description()
 {
-    return QStringLiteral("Description of tournament\n\nWinnings:\nCompetitors:\nRegistration fee:\n");
+    return QStringLiteral(
+        "Description of tournament\n\nWinnings:\nCompetitors:\nRegistration fee:\n");
 }
 
-void drop_discarded_windows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void drop_discarded_windows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace
 
@@ -50,6 +54,8 @@ private Q_SLOTS:
     void description_typing_limit();
     void browse_data();
     void browse();
+    void save_right_after_start_writes_the_presets();
+    void edited_tournament_comes_back_after_save_and_load();
 
 private:
     TournamentPropertiesDialog* open_dialog();
@@ -147,8 +153,7 @@ void TestTournamentProperties::typed_name_survives_save_and_return()
     TournamentPropertiesDialog* dialog = open_dialog();
     QVERIFY(dialog);
     QTest::keyClicks(field(18), QStringLiteral("Spring cup"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command3")),
-                      Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     drop_discarded_windows();
@@ -186,11 +191,24 @@ void TestTournamentProperties::every_field_has_its_label_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("label");
-    const char* labels[] = {
-        "Tournament Picture", "Tournament End", "Registration fee", "Assumed initial value",
-        "Winnings multiplier", "All page 1", "All page 2", "All page 3", "All page 4",
-        "All page 5", "All page 6", "All page 7", "Width", "Vmove", "Size", "Color",
-        "Tournament Text", "Tournament name"};
+    const char* labels[] = {"Tournament Picture",
+                            "Tournament End",
+                            "Registration fee",
+                            "Assumed initial value",
+                            "Winnings multiplier",
+                            "All page 1",
+                            "All page 2",
+                            "All page 3",
+                            "All page 4",
+                            "All page 5",
+                            "All page 6",
+                            "All page 7",
+                            "Width",
+                            "Vmove",
+                            "Size",
+                            "Color",
+                            "Tournament Text",
+                            "Tournament name"};
     for (int number = 1; number <= 18; ++number)
         QTest::addRow("Text%d", number) << number << QString::fromLatin1(labels[number - 1]);
 }
@@ -222,8 +240,8 @@ void TestTournamentProperties::no_label_is_cut_off()
         for (const QString& word : label->text().split(u' '))
             longest_word = std::max(longest_word, metrics.horizontalAdvance(word));
         QVERIFY2(longest_word <= room.width(), qPrintable(label->text()));
-        const int needed = label->wordWrap() ? label->heightForWidth(room.width())
-                                             : label->sizeHint().height();
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(room.width()) : label->sizeHint().height();
         QVERIFY2(needed <= room.height(), qPrintable(label->text()));
         if (!label->wordWrap())
             QVERIFY2(label->sizeHint().width() <= room.width(), qPrintable(label->text()));
@@ -307,9 +325,8 @@ void TestTournamentProperties::description_typing_limit_data()
         << almost << QStringLiteral("ab") << QString() << QStringLiteral("xa") << limit;
     QTest::newRow("a line break counts two")
         << almost << QStringLiteral("\n") << QString() << QStringLiteral("xx") << limit - 1;
-    QTest::newRow("a line break that fits")
-        << QString(limit - 2, u'x') << QStringLiteral("\n") << QString()
-        << QStringLiteral("x\r\n") << limit;
+    QTest::newRow("a line break that fits") << QString(limit - 2, u'x') << QStringLiteral("\n")
+                                            << QString() << QStringLiteral("x\r\n") << limit;
     QTest::newRow("a paste is cut to fit")
         << QString(limit - 5, u'x') << QString() << QStringLiteral("0123456789")
         << QStringLiteral("x01234") << limit;
@@ -320,8 +337,8 @@ void TestTournamentProperties::description_typing_limit_data()
         << QString(limit + 100, u'x') << QStringLiteral("a") << QStringLiteral("bc")
         << QStringLiteral("xx") << limit + 100;
     QTest::newRow("a loaded text over the limit can be shortened")
-        << QString(limit + 100, u'x') << QStringLiteral("\b") << QString()
-        << QStringLiteral("xx") << limit + 99;
+        << QString(limit + 100, u'x') << QStringLiteral("\b") << QString() << QStringLiteral("xx")
+        << limit + 99;
 }
 
 void TestTournamentProperties::description_typing_limit()
@@ -382,24 +399,20 @@ void TestTournamentProperties::browse_data()
         const QString picked = QStringLiteral("other/face.") + QString::fromLatin1(b.suffix);
         const QString picked_path = QStringLiteral("<dir>/") + picked;
         const auto row = [&](const char* name) -> QTestData& {
-            return QTest::addRow("%s: %s", b.name, name)
-                   << QString::fromLatin1(b.name) << b.field << pattern
-                   << QString::fromLatin1(b.title);
+            return QTest::addRow("%s: %s", b.name, name) << QString::fromLatin1(b.name) << b.field
+                                                         << pattern << QString::fromLatin1(b.title);
         };
         row("a pick in another folder shows only the name")
             << QList<QStringList>{{picked}} << QString()
-            << QStringLiteral("face.") + QString::fromLatin1(b.suffix) << QStringList{pattern}
-            << 0;
+            << QStringLiteral("face.") + QString::fromLatin1(b.suffix) << QStringList{pattern} << 0;
         row("a name without extension gets the default one")
             << QList<QStringList>{{QStringLiteral("other/face")}} << QString()
-            << QStringLiteral("face.") + QString::fromLatin1(b.suffix) << QStringList{pattern}
-            << 0;
+            << QStringLiteral("face.") + QString::fromLatin1(b.suffix) << QStringList{pattern} << 0;
         row("another extension is taken")
             << QList<QStringList>{{QStringLiteral("other/notes.txt")}} << QString()
             << QStringLiteral("notes.txt") << QStringList{pattern} << 0;
-        row("Cancel at first use")
-            << QList<QStringList>{{cancel_answer}} << QStringLiteral("typed")
-            << QStringLiteral("typed") << QStringList{pattern} << 0;
+        row("Cancel at first use") << QList<QStringList>{{cancel_answer}} << QStringLiteral("typed")
+                                   << QStringLiteral("typed") << QStringList{pattern} << 0;
         row("Cancel after a pick keeps what was typed since")
             << QList<QStringList>{{picked}, {cancel_answer}} << QStringLiteral("typed")
             << QStringLiteral("typed") << QStringList{pattern, picked_path} << 0;
@@ -412,16 +425,14 @@ void TestTournamentProperties::browse_data()
             << QStringLiteral("face.") + QString::fromLatin1(b.suffix)
             << QStringList{pattern, QStringLiteral("<dir>/missing.pcx")} << 1;
         row("Cancel in a later Browse after a missing file")
-            << QList<QStringList>{{QStringLiteral("missing.pcx"), cancel_answer},
-                                  {cancel_answer}}
+            << QList<QStringList>{{QStringLiteral("missing.pcx"), cancel_answer}, {cancel_answer}}
             << QStringLiteral("typed") << QStringLiteral("typed")
             << QStringList{pattern, QStringLiteral("<dir>/missing.pcx"),
                            QStringLiteral("<dir>/missing.pcx")}
             << 1;
-        row("a folder is no file")
-            << QList<QStringList>{{QStringLiteral("other"), cancel_answer}}
-            << QStringLiteral("typed") << QStringLiteral("typed")
-            << QStringList{pattern, QStringLiteral("<dir>/other")} << 1;
+        row("a folder is no file") << QList<QStringList>{{QStringLiteral("other"), cancel_answer}}
+                                   << QStringLiteral("typed") << QStringLiteral("typed")
+                                   << QStringList{pattern, QStringLiteral("<dir>/other")} << 1;
     }
 }
 
@@ -482,6 +493,72 @@ void TestTournamentProperties::browse()
         QCOMPARE(message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(message.icon, QMessageBox::NoIcon);
     }
+}
+
+void TestTournamentProperties::save_right_after_start_writes_the_presets()
+{
+    m_desktop->choose(QStringLiteral("fresh.tor"));
+    m_main->mnufilesafe_Click();
+    QVERIFY(m_desktop->messages.isEmpty());
+
+    QList<QByteArray> lines(12);
+    lines << "290"
+          << "63"
+          << "6"
+          << "153"
+          << ""
+          << " 0 "
+          << " 73 "
+          << "Description of tournament"
+          << ""
+          << "Winnings:"
+          << "Competitors:"
+          << "Registration fee:"
+          << "";
+    QCOMPARE(vrk::testing::read_bytes(QStringLiteral("fresh.tor")),
+             vrk::testing::crlf_lines(lines));
+    // Saving brought the dialog into being with its presets, without showing it.
+    TournamentPropertiesDialog* dialog = m_main->windows().form5.existing();
+    QVERIFY(dialog && !dialog->isVisible());
+}
+
+void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load()
+{
+    TournamentPropertiesDialog* dialog = open_dialog();
+    QVERIFY(dialog);
+    for (int number = 1; number <= 18; ++number) {
+        if (number == 17)
+            continue;
+        QLineEdit* edit = field(number);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("value %1").arg(number));
+    }
+    QPlainTextEdit* text = description();
+    text->clear();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Spring cup"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QStringLiteral("Winnings: 500"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    const TournamentProperties edited = dialog->properties();
+    QCOMPARE(edited.description, QStringLiteral("Spring cup\r\n\r\nWinnings: 500"));
+
+    m_desktop->choose(QStringLiteral("spring.tor"));
+    m_main->mnufilesafe_Click();
+    m_main->mnufilenew_Click();
+    drop_discarded_windows();
+    m_desktop->choose(QStringLiteral("spring.tor"));
+    m_main->mnufileload_Click();
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+
+    QVERIFY(open_dialog());
+    for (int number = 1; number <= 18; ++number) {
+        if (number != 17)
+            QCOMPARE(field(number)->text(), QStringLiteral("value %1").arg(number));
+    }
+    QCOMPARE(description()->toPlainText(), QStringLiteral("Spring cup\n\nWinnings: 500"));
+    QCOMPARE(m_main->windows().form5.existing()->properties(), edited);
 }
 
 QTEST_MAIN(TestTournamentProperties)

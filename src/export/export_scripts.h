@@ -1,0 +1,77 @@
+#pragma once
+
+#include "files/item_file.h"
+#include "files/result.h"
+#include "files/tournament_project.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vrk {
+
+// Writes the lines of the two compiler inputs: the tournament script (read by enemies.exe) and
+// the photo script (read by photos.exe).
+class ScriptWriter {
+public:
+    ScriptWriter(QIODevice& tournament_script, QIODevice& photo_script);
+
+    // The head of the tournament script. `photo_script_name` is the photo script's file name
+    // without its folder, as the tournament script refers to it.
+    void write_tournament_section(const TournamentProperties& properties,
+                                  const QString& photo_script_name);
+    // The head of the photo script.
+    void write_photo_head();
+
+    // One line of the tournament script, upper-cased.
+    void WriteTournamentLine(const QString& text);
+    // One line of the photo script, upper-cased.
+    void WritePhotoLine(const QString& text);
+    // One pilot's block in the tournament script and its entry in the photo script. `items`
+    // are the 92 values of its pilot file, already checked with pilot_export_problem().
+    void WritePilotBlock(int enemy_number, int position, const QList<ItemValue>& items);
+
+    // Fails if either device refused any of the lines.
+    Status finish();
+
+private:
+    ItemFileWriter m_tournament;
+    ItemFileWriter m_photo;
+};
+
+// What makes a pilot file's values unfit for the export (a check item or forget that is not
+// a number), naming `path`, the item and the field; empty when they are fine.
+QString pilot_export_problem(const QList<ItemValue>& items, const QString& path);
+
+// The two scripts' bytes.
+struct ExportScripts {
+    QByteArray tournament_script;
+    QByteArray photo_script;
+};
+
+// Builds both scripts in memory from the project, reading and checking every listed pilot file
+// first. Relative pilot paths count from the current folder.
+Result<ExportScripts> build_export_scripts(const TournamentProject& project,
+                                           const QString& photo_script_name);
+
+// Replaces both files; an existing script stays as it was unless its new contents reached the
+// disk whole, and the tournament script is left alone if the photo script cannot be written.
+Status write_export_scripts(const QString& tournament_script_path,
+                            const QString& photo_script_path, const ExportScripts& scripts);
+
+// True when both names lead to the same file (or would, once created).
+bool same_file(const QString& a, const QString& b);
+
+// Refuses script names that would overwrite each other or one of the listed pilot files.
+Status check_export_targets(const QString& tournament_script_path,
+                            const QString& photo_script_path, const QStringList& pilot_paths);
+
+// The whole export without the tools: checks the names, builds both scripts (the photo script
+// is named in the tournament script by its file name without folder) and writes them. Nothing
+// on disk changes when it fails.
+Status export_tournament(const TournamentProject& project, const QString& tournament_script_path,
+                         const QString& photo_script_path);
+
+} // namespace vrk

@@ -1,0 +1,310 @@
+// The two compiler scripts, byte for byte, and what stops an export before it writes anything.
+#include "export/export_scripts.h"
+#include "export_fixtures.h"
+#include "files/pilot_record.h"
+#include "support/test_files.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vrk;
+using namespace vrk::testing;
+
+Q_DECLARE_METATYPE(vrk::TournamentProperties)
+
+namespace {
+
+enum class Pilot { Default, Ace, Plain, Full };
+
+// Raw lines put into a default pilot file: item number, bytes of the line.
+using Replacements = QList<std::pair<int, QByteArray>>;
+
+PilotRecord record(Pilot pilot)
+{
+    switch (pilot) {
+    case Pilot::Default:
+        return {};
+    case Pilot::Ace:
+        return ace_pilot();
+    case Pilot::Plain:
+        return plain_pilot();
+    case Pilot::Full:
+        return full_pilot();
+    }
+    return {};
+}
+
+QList<QByteArray> lines_of(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    for (QByteArray& line : lines)
+        line.chop(1); // CR
+    return lines;
+}
+
+} // namespace
+
+class TestExportScripts : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void golden_scripts_data();
+    void golden_scripts();
+    void block_lines_data();
+    void block_lines();
+    void refused_pilots_data();
+    void refused_pilots();
+    void many_refused_pilots_told_together();
+    void refused_targets_data();
+    void refused_targets();
+    void unwritable_photo_script_keeps_tournament_script();
+
+private:
+    QString pilot_file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir->filePath(name);
+        write_bytes(path, bytes);
+        return path;
+    }
+    // Exports a tournament holding one default pilot file changed as `replaced` says.
+    QByteArray export_one(const Replacements& replaced)
+    {
+        TournamentProject project;
+        project.pilot_paths = {pilot_file(QStringLiteral("one.plr"), pilot_bytes_with(replaced))};
+        const auto scripts = build_export_scripts(project, QStringLiteral("x.pic"));
+        if (!scripts)
+            qWarning() << scripts.error();
+        return scripts ? scripts.value().tournament_script : QByteArray();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestExportScripts::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+void TestExportScripts::golden_scripts_data()
+{
+    QTest::addColumn<QString>("golden");
+    QTest::addColumn<TournamentProperties>("properties");
+    QTest::addColumn<QList<int>>("pilots");
+    QTest::addColumn<QString>("photo_name");
+
+    const auto pilots = [](std::initializer_list<Pilot> list) {
+        QList<int> numbers;
+        for (Pilot pilot : list)
+            numbers.append(int(pilot));
+        return numbers;
+    };
+    const TournamentProperties defaults;
+    QTest::newRow("default tournament, no pilots")
+        << "empty_list" << defaults << QList<int>{} << "example.pic";
+    QTest::newRow("section in mixed case, photo name without extension")
+        << "custom_section" << custom_properties() << QList<int>{} << "My Photos";
+    QTest::newRow("worked example: third pilot of three")
+        << "worked_example" << defaults << pilots({Pilot::Default, Pilot::Default, Pilot::Ace})
+        << "example.pic";
+    QTest::newRow("same pilot file twice")
+        << "listed_twice" << defaults << QList<int>{-1, -1} << "example.pic";
+    QTest::newRow("no check item: 41 lines")
+        << "no_checks" << defaults << pilots({Pilot::Plain}) << "example.pic";
+    QTest::newRow("every check item: 86 lines")
+        << "all_checks" << defaults << pilots({Pilot::Full}) << "example.pic";
+}
+
+void TestExportScripts::golden_scripts()
+{
+    QFETCH(QString, golden);
+    QFETCH(TournamentProperties, properties);
+    QFETCH(QList<int>, pilots);
+    QFETCH(QString, photo_name);
+
+    TournamentProject project{properties, {}};
+    const QString shared = pilot_file(QStringLiteral("shared.plr"), pilot_bytes(ace_pilot()));
+    for (int index = 0; index < pilots.size(); ++index) {
+        // -1 lists the one shared file again.
+        project.pilot_paths.append(
+            pilots[index] < 0 ? shared
+                              : pilot_file(QStringLiteral("pilot %1.plr").arg(index),
+                                           pilot_bytes(record(Pilot(pilots[index])))));
+    }
+    const QString trn = m_dir->filePath(QStringLiteral("out.trn"));
+    const QString pic = m_dir->filePath(photo_name);
+    // An existing script is replaced whole.
+    write_bytes(trn, QByteArray(5000, 'x'));
+
+    const Status exported = export_tournament(project, trn, pic);
+    QVERIFY2(exported.ok(), qPrintable(exported.ok() ? QString() : exported.error()));
+    QCOMPARE(file_bytes(trn), file_bytes(golden_path(golden + QStringLiteral(".trn"))));
+    QCOMPARE(file_bytes(pic), file_bytes(golden_path(golden + QStringLiteral(".pic"))));
+}
+
+void TestExportScripts::block_lines_data()
+{
+    QTest::addColumn<Replacements>("replaced");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("present");
+
+    using R = Replacements;
+    // forget in hundredths, written as a plain decimal
+    QTest::newRow("forget 0") << R{{33, " 0 "}} << QByteArray("FORGET=0") << true;
+    QTest::newRow("forget 3") << R{{33, " 3 "}} << QByteArray("FORGET=0.03") << true;
+    QTest::newRow("forget 10") << R{{33, " 10 "}} << QByteArray("FORGET=0.1") << true;
+    QTest::newRow("forget 150") << R{{33, " 150 "}} << QByteArray("FORGET=1.5") << true;
+    QTest::newRow("forget 299") << R{{33, " 299 "}} << QByteArray("FORGET=2.99") << true;
+    QTest::newRow("forget 300") << R{{33, " 300 "}} << QByteArray("FORGET=3") << true;
+    QTest::newRow("forget empty") << R{{33, ""}} << QByteArray("FORGET=0") << true;
+    QTest::newRow("forget fraction") << R{{33, "12.5"}} << QByteArray("FORGET=0.125") << true;
+    // fighter number by exact name
+    QTest::newRow("fighter Mirrex")
+        << R{{53, " 1 "}, {44, "Mirrex"}} << QByteArray("REQUIRED FIGHTER=1") << true;
+    QTest::newRow("fighter Zenora")
+        << R{{53, " 1 "}, {44, "Zenora"}} << QByteArray("REQUIRED FIGHTER=10") << true;
+    QTest::newRow("fighter Varkul has no number")
+        << R{{53, " 1 "}, {44, "Varkul"}} << QByteArray("REQUIRED FIGHTER=") << true;
+    QTest::newRow("fighter RANDOM has no number")
+        << R{{53, " 1 "}, {44, "RANDOM"}} << QByteArray("REQUIRED FIGHTER=") << true;
+    QTest::newRow("fighter in other case has no number")
+        << R{{53, " 1 "}, {44, "tempryx"}} << QByteArray("REQUIRED FIGHTER=") << true;
+    QTest::newRow("fighter empty") << R{{53, " 1 "}} << QByteArray("REQUIRED FIGHTER=") << true;
+    QTest::newRow("fighter box clear")
+        << R{{44, "Mirrex"}} << QByteArray("REQUIRED FIGHTER=") << false;
+    // a check item is set only by the number 1
+    QTest::newRow("flag 1 as text item") << R{{47, "1"}} << QByteArray("REQUIRED SCRAP") << true;
+    QTest::newRow("flag 1.0") << R{{47, "1.0"}} << QByteArray("REQUIRED SCRAP") << true;
+    QTest::newRow("flag 2") << R{{47, " 2 "}} << QByteArray("REQUIRED SCRAP") << false;
+    QTest::newRow("flag empty") << R{{47, ""}} << QByteArray("REQUIRED SCRAP") << false;
+    QTest::newRow("vitality on")
+        << R{{50, " 1 "}, {40, "50"}} << QByteArray("REQUIRED VITALITY=50") << true;
+    QTest::newRow("vitality off") << R{{40, "50"}} << QByteArray("REQUIRED VITALITY=") << false;
+    QTest::newRow("no movement") << R{{92, " 1 "}} << QByteArray("NO MOVEMENT") << true;
+    // values in their plain decimal form, texts upper-cased
+    QTest::newRow("leading zeros") << R{{4, "007"}} << QByteArray("WINS=7") << true;
+    QTest::newRow("trailing zero") << R{{5, "1.50"}} << QByteArray("LOSSES=1.5") << true;
+    QTest::newRow("negative") << R{{22, "-400"}} << QByteArray("AP THROW=-400") << true;
+    QTest::newRow("quoted number stays text")
+        << R{{4, "\"007\""}} << QByteArray("WINS=007") << true;
+    QTest::newRow("lower case") << R{{3, "ace"}} << QByteArray("NAME=ACE") << true;
+    QTest::newRow("Windows-1252 letter")
+        << R{{3, "\xe9t\xe9"}} << QByteArray("NAME=\xc9T\xc9") << true;
+    QTest::newRow("own photo number is not written")
+        << R{{57, "9"}} << QByteArray("PHOTO=0") << true;
+}
+
+void TestExportScripts::block_lines()
+{
+    QFETCH(Replacements, replaced);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, present);
+
+    const QList<QByteArray> lines = lines_of(export_one(replaced));
+    QVERIFY(!lines.isEmpty());
+    if (present) {
+        QVERIFY2(lines.contains(line), line.constData());
+    } else {
+        for (const QByteArray& written : lines)
+            QVERIFY2(!written.startsWith(line), written.constData());
+    }
+}
+
+void TestExportScripts::refused_pilots_data()
+{
+    QTest::addColumn<QByteArray>("bad_bytes"); // empty: the file is missing
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray full = pilot_bytes(PilotRecord{});
+    qsizetype end = 0;
+    for (int line = 0; line < 91; ++line)
+        end = full.indexOf('\n', end) + 1;
+
+    QTest::newRow("missing") << QByteArray() << "Cannot open";
+    QTest::newRow("empty file") << QByteArray("") << "is empty";
+    QTest::newRow("91 items") << full.left(end) << "ends after item 91 of 92";
+    QTest::newRow("check item is text")
+        << pilot_bytes_with({{45, "yes"}}) << "item 45 (secret) holds \"yes\"";
+    QTest::newRow("quoted check item")
+        << pilot_bytes_with({{91, "\"1\""}}) << "item 91 (enhancement[10][2])";
+    QTest::newRow("forget is text") << pilot_bytes_with({{33, "lots"}}) << "item 33 (forget)";
+}
+
+void TestExportScripts::refused_pilots()
+{
+    QFETCH(QByteArray, bad_bytes);
+    QFETCH(QString, problem);
+
+    const QString good = pilot_file(QStringLiteral("good.plr"), pilot_bytes(ace_pilot()));
+    const QString bad = m_dir->filePath(QStringLiteral("bad.plr"));
+    if (!bad_bytes.isNull())
+        write_bytes(bad, bad_bytes);
+    const TournamentProject project{{}, {good, bad, good}};
+    const QString trn = m_dir->filePath(QStringLiteral("old.trn"));
+    const QString pic = m_dir->filePath(QStringLiteral("new.pic"));
+    write_bytes(trn, "the last export\r\n");
+
+    const Status exported = export_tournament(project, trn, pic);
+    QVERIFY(!exported.ok());
+    QVERIFY2(exported.error().contains(QStringLiteral("Pilot 2 of 3 in the list")),
+             qPrintable(exported.error()));
+    QVERIFY2(exported.error().contains(bad), qPrintable(exported.error()));
+    QVERIFY2(exported.error().contains(problem), qPrintable(exported.error()));
+    QCOMPARE(file_bytes(trn), QByteArray("the last export\r\n"));
+    QVERIFY(!QFile::exists(pic));
+}
+
+void TestExportScripts::many_refused_pilots_told_together()
+{
+    TournamentProject project;
+    for (int index = 0; index < 8; ++index)
+        project.pilot_paths.append(m_dir->filePath(QStringLiteral("gone %1.plr").arg(index)));
+    const auto scripts = build_export_scripts(project, QStringLiteral("x.pic"));
+    QVERIFY(!scripts);
+    QVERIFY(scripts.error().contains(QStringLiteral("Pilot 5 of 8")));
+    QVERIFY(!scripts.error().contains(QStringLiteral("Pilot 6 of 8")));
+    QVERIFY(scripts.error().contains(QStringLiteral("3 more")));
+}
+
+void TestExportScripts::refused_targets_data()
+{
+    QTest::addColumn<QString>("tournament_name");
+    QTest::addColumn<QString>("photo_name");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("one file for both") << "same" << "same" << "must be two files";
+    QTest::newRow("one file for both, other spelling")
+        << "same" << "./sub/../same" << "must be two files";
+    QTest::newRow("tournament script over a pilot")
+        << "pilot.plr" << "photos.pic" << "is pilot 1 in the list";
+    QTest::newRow("photo script over a pilot")
+        << "t.trn" << "pilot.plr" << "is pilot 1 in the list";
+}
+
+void TestExportScripts::refused_targets()
+{
+    QFETCH(QString, tournament_name);
+    QFETCH(QString, photo_name);
+    QFETCH(QString, problem);
+
+    QDir(m_dir->path()).mkpath(QStringLiteral("sub"));
+    const QByteArray pilot = pilot_bytes(ace_pilot());
+    const TournamentProject project{{}, {pilot_file(QStringLiteral("pilot.plr"), pilot)}};
+    const Status exported = export_tournament(project, m_dir->filePath(tournament_name),
+                                              m_dir->filePath(photo_name));
+    QVERIFY(!exported.ok());
+    QVERIFY2(exported.error().contains(problem), qPrintable(exported.error()));
+    QCOMPARE(file_bytes(m_dir->filePath(QStringLiteral("pilot.plr"))), pilot);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("same"))));
+}
+
+void TestExportScripts::unwritable_photo_script_keeps_tournament_script()
+{
+    const QString trn = m_dir->filePath(QStringLiteral("keep.trn"));
+    write_bytes(trn, "before\r\n");
+    const QString pic = m_dir->filePath(QStringLiteral("no such folder/photos.pic"));
+    const Status exported = export_tournament({}, trn, pic);
+    QVERIFY(!exported.ok());
+    QVERIFY2(exported.error().contains(pic), qPrintable(exported.error()));
+    QCOMPARE(file_bytes(trn), QByteArray("before\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestExportScripts)
+#include "test_export_scripts.moc"
