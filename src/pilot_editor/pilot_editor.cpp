@@ -316,17 +316,18 @@ bool PilotEditor::arrange()
     const int columns_x = margin + name_w + gap;
     const int column_w = (m_enhancement->width() - margin - columns_x) / 3;
     const int check_w = m_grid[0][0]->sizeHint().width();
+    const int cell_h = std::min(row_height, pitch);
     for (int column = 0; column < 3; ++column) {
         const int x = columns_x + column * column_w;
-        place(m_grid_labels[column], x, first_y, column_w);
+        m_grid_labels[column]->setGeometry(x, first_y, column_w, cell_h);
         for (int robot = 0; robot < robot_count; ++robot) {
             const int y = first_y + (robot + 1) * pitch;
-            m_grid[robot][column]->setGeometry(x + (column_w - check_w) / 2, y, check_w,
-                                               row_height);
+            m_grid[robot][column]->setGeometry(x + (column_w - check_w) / 2, y, check_w, cell_h);
         }
     }
     for (int robot = 0; robot < robot_count; ++robot)
-        place(m_grid_labels[3 + robot], margin, first_y + (robot + 1) * pitch, name_w);
+        m_grid_labels[3 + robot]->setGeometry(margin, first_y + (robot + 1) * pitch, name_w,
+                                              cell_h);
 
     return narrowest >= min_field_width && column_w >= check_w && texts_fit(*this);
 }

@@ -276,11 +276,11 @@ void TestTournamentProperties::properties_round_trip_data()
     empty.description.clear();
     QTest::newRow("empty description") << empty << QString() << QString();
 
-    TournamentProperties special;
-    special.tournament_name = QStringLiteral("Caf\u00e9\u00a0cup\t\u20ac");
-    special.description = QStringLiteral("non\u00a0breaking\r\n\u20ac 5");
+    TournamentProperties unusual;
+    unusual.tournament_name = QStringLiteral("Caf\u00e9\u00a0cup\t\u20ac");
+    unusual.description = QStringLiteral("non\u00a0breaking\r\n\u20ac 5");
     QTest::newRow("non-breaking blanks and tabs")
-        << special << QStringLiteral("non\u00a0breaking\n\u20ac 5") << special.description;
+        << unusual << QStringLiteral("non\u00a0breaking\n\u20ac 5") << unusual.description;
 
     TournamentProperties long_values;
     long_values.all_page_1 = QString(40000, u'p');

@@ -1,0 +1,189 @@
+// Export of generated tournaments, and File "Load" of a full pilot list beside a bare list box.
+//
+//   bench_export [benchmark options]
+//   bench_export --write-tournament FOLDER COUNT   (fixture for bench_cli_export.sh)
+#include "export/export_scripts.h"
+#include "files/pilot_record.h"
+#include "files/tournament_project_file.h"
+#include "shell/desktop.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace vrk;
+
+namespace {
+
+// Pilots that differ from each other, with some of every kind of conditional line.
+PilotRecord generated_pilot(int number)
+{
+    QRandomGenerator random(static_cast<quint32>(number) + 1);
+    PilotRecord pilot;
+    pilot.name = QStringLiteral("Pilot number %1").arg(number);
+    pilot.robot = robot_names().at(random.bounded(robot_count));
+    pilot.quote = QStringLiteral("You will not pass, says %1").arg(number);
+    pilot.wins = QString::number(random.bounded(100));
+    pilot.arm_speed = QString::number(random.bounded(10));
+    pilot.offense = QString::number(random.bounded(1, 201));
+    pilot.ap_throw = QString::number(random.bounded(-400, 401));
+    pilot.forget = static_cast<qint16>(random.bounded(301));
+    pilot.money = QString::number(random.bounded(100000));
+    pilot.secret = random.bounded(2);
+    pilot.required_fighter_on = random.bounded(2);
+    pilot.required_fighter = robot_names().at(random.bounded(robot_count));
+    pilot.required_vitality_on = random.bounded(2);
+    for (auto& row : pilot.enhancement) {
+        for (qint16& box : row)
+            box = random.bounded(4) == 0;
+    }
+    pilot.photo_filename = QStringLiteral("face%1.pcx").arg(number % 50);
+    pilot.sex = number % 2 ? QStringLiteral("Male") : QStringLiteral("Female");
+    return pilot;
+}
+
+// Writes `count` pilot files into FOLDER/pilots and a project listing them as FOLDER/cup.tor.
+bool write_tournament(const QString& folder, int count)
+{
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("pilots")))
+        return false;
+    TournamentProject project;
+    project.properties.tournament_name = QStringLiteral("Generated Cup");
+    for (int number = 0; number < count; ++number) {
+        const QString path = dir.filePath(QStringLiteral("pilots/pilot%1.plr").arg(number, 5, 10,
+                                                                                   QChar(u'0')));
+        if (!write_pilot_file(path, generated_pilot(number)))
+            return false;
+        project.pilot_paths.append(path);
+    }
+    return write_tournament_project(dir.filePath(QStringLiteral("cup.tor")), project).ok();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    TournamentProject project;
+};
+
+// One generated tournament per size, made on first use.
+const Fixture& fixture(int count)
+{
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto& slot = made[count];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        if (!write_tournament(slot->dir.path(), count))
+            qFatal("cannot write the fixture");
+        auto project = read_tournament_project(slot->dir.filePath(QStringLiteral("cup.tor")));
+        if (!project)
+            qFatal("cannot read the fixture");
+        slot->project = project.value();
+    }
+    return *slot;
+}
+
+void BM_Export(benchmark::State& state)
+{
+    const Fixture& tournament = fixture(static_cast<int>(state.range(0)));
+    const QString trn = tournament.dir.filePath(QStringLiteral("out.trn"));
+    const QString pic = tournament.dir.filePath(QStringLiteral("out.pic"));
+    for (auto _ : state) {
+        if (!export_tournament(tournament.project, trn, pic))
+            state.SkipWithError("export failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Export)->Arg(100)->Arg(5000)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+// Answers every file dialog with one path.
+class FixedDesktop final : public Desktop {
+public:
+    explicit FixedDesktop(QString path) : m_path(std::move(path)) {}
+    QMessageBox::StandardButton show_message(QWidget*, const MessageRequest& request) override
+    {
+        qFatal("unexpected message: %s", qPrintable(request.text));
+    }
+    Status start_program(const ProgramLaunch&) override { return Status::success(); }
+
+protected:
+    std::optional<QString> run_file_dialog(QWidget*, const FileDialog&, FileDialogMode) override
+    {
+        return m_path;
+    }
+
+private:
+    QString m_path;
+};
+
+// The same 32767 paths in both: File "Load" reads the project file and fills List1; the bare
+// list box only takes the strings in one call.
+const QStringList& full_list_paths()
+{
+    static const QStringList paths = [] {
+        QStringList list;
+        for (int number = 0; number < project_file::max_pilots; ++number)
+            list.append(QStringLiteral("/home/player/vorrkan/tournaments/pilots/pilot%1.plr")
+                            .arg(number, 5, 10, QChar(u'0')));
+        return list;
+    }();
+    return paths;
+}
+
+void BM_LoadIntoList1(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.tor"));
+    if (!write_tournament_project(path, {TournamentProperties{}, full_list_paths()}))
+        qFatal("cannot write the project");
+    FixedDesktop desktop(path);
+    MainWindow window(desktop);
+    for (auto _ : state) {
+        window.mnufileload_Click();
+        if (window.pilot_paths().size() != project_file::max_pilots)
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        window.set_pilot_paths({});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadIntoList1)->Unit(benchmark::kMillisecond);
+
+void BM_AddItemsToBareList(benchmark::State& state)
+{
+    QListWidget list;
+    const QStringList& paths = full_list_paths();
+    for (auto _ : state) {
+        list.addItems(paths);
+        state.PauseTiming();
+        list.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddItemsToBareList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--write-tournament") == 0) {
+        QCoreApplication app(argc, argv);
+        const bool ok = write_tournament(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        if (!ok)
+            std::fputs("cannot write the tournament\n", stderr);
+        return ok ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,223 @@
+// vrk-export, run as a user runs it from a shell.
+#include "export_fixtures.h"
+#include "files/tournament_project_file.h"
+#include "support/test_files.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vrk;
+using namespace vrk::testing;
+
+namespace {
+
+QString bin(const QString& name) { return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(name); }
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestVrkExport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void wrong_usage_data();
+    void wrong_usage();
+    void help_data();
+    void help();
+    void writes_the_scripts();
+    void names_are_used_exactly();
+    void problems_leave_every_file_as_it_was_data();
+    void problems_leave_every_file_as_it_was();
+    void compile_starts_the_tools();
+    void compile_without_a_tool();
+
+private:
+    // Runs vrk-export in the fixture folder, with no compiler tools in PATH.
+    Run run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_dir->path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("empty")));
+        process.setProcessEnvironment(environment);
+        process.start(bin(QStringLiteral("vrk-export")), arguments);
+        if (!process.waitForFinished(60000))
+            qWarning() << "vrk-export did not finish";
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    // The worked example, saved with pilot paths relative to the fixture folder.
+    void make_worked_example()
+    {
+        QDir(m_dir->path()).mkpath(QStringLiteral("pilots"));
+        write_bytes(path(QStringLiteral("pilots/zero.plr")), pilot_bytes(PilotRecord{}));
+        write_bytes(path(QStringLiteral("pilots/ace.plr")), pilot_bytes(ace_pilot()));
+        TournamentProject project;
+        project.pilot_paths = {QStringLiteral("pilots/zero.plr"), QStringLiteral("pilots/zero.plr"),
+                               QStringLiteral("pilots/ace.plr")};
+        QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestVrkExport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("empty"));
+}
+
+void TestVrkExport::wrong_usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("two names") << QStringList{"cup.tor", "a.trn"};
+    QTest::newRow("four names") << QStringList{"cup.tor", "a.trn", "a.pic", "b"};
+    QTest::newRow("compile alone") << QStringList{"--compile"};
+    QTest::newRow("unknown option") << QStringList{"--fast", "cup.tor", "a.trn", "a.pic"};
+}
+
+void TestVrkExport::wrong_usage()
+{
+    QFETCH(QStringList, arguments);
+    const Run result = run(arguments);
+    QCOMPARE(result.exit_code, 2);
+    QVERIFY2(result.err.contains(u"Usage: vrk-export [--compile] PROJECT.tor"),
+             qPrintable(result.err));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestVrkExport::help_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("-h") << "-h";
+}
+
+void TestVrkExport::help()
+{
+    QFETCH(QString, option);
+    const Run result = run({option});
+    QCOMPARE(result.exit_code, 0);
+    QVERIFY(result.out.contains(u"Usage: vrk-export"));
+    QVERIFY(result.out.contains(u"--compile"));
+}
+
+void TestVrkExport::writes_the_scripts()
+{
+    make_worked_example();
+    write_bytes(path(QStringLiteral("out.trn")), "an older export");
+    const Run result = run({"cup.tor", "out.trn", "example.pic"});
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    QCOMPARE(result.err, QString());
+    QCOMPARE(file_bytes(path(QStringLiteral("out.trn"))),
+             file_bytes(golden_path(QStringLiteral("worked_example.trn"))));
+    QCOMPARE(file_bytes(path(QStringLiteral("example.pic"))),
+             file_bytes(golden_path(QStringLiteral("worked_example.pic"))));
+}
+
+void TestVrkExport::names_are_used_exactly()
+{
+    make_worked_example();
+    QDir(m_dir->path()).mkpath(QStringLiteral("photos"));
+    const Run result = run({"cup.tor", "tournament", "photos/my photos"});
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    QVERIFY(QFile::exists(path(QStringLiteral("tournament"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("tournament.trn"))));
+    const QByteArray script = file_bytes(path(QStringLiteral("tournament")));
+    // The photo script is named without its folder.
+    QVERIFY(script.contains("\r\nENEMY PICS=my photos\r\n"));
+    QVERIFY(QFile::exists(path(QStringLiteral("photos/my photos"))));
+}
+
+void TestVrkExport::problems_leave_every_file_as_it_was_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("told"); // parts of the message
+
+    QTest::newRow("no project file") << QStringList{"none.tor", "old.trn", "new.pic"}
+                                     << QStringList{"none.tor", "Cannot open"};
+    QTest::newRow("broken project file")
+        << QStringList{"broken.tor", "old.trn", "new.pic"}
+        << QStringList{"broken.tor", "line 18 (the pilot count)"};
+    QTest::newRow("missing pilot")
+        << QStringList{"lost.tor", "old.trn", "new.pic"}
+        << QStringList{"Pilot 2 of 2 in the list", "pilots/gone.plr", "No script was written"};
+    QTest::newRow("script over the project file")
+        << QStringList{"cup.tor", "cup.tor", "new.pic"} << QStringList{"project file itself"};
+    QTest::newRow("one file for both scripts")
+        << QStringList{"cup.tor", "old.trn", "old.trn"} << QStringList{"must be two files"};
+}
+
+void TestVrkExport::problems_leave_every_file_as_it_was()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, told);
+
+    make_worked_example();
+    write_bytes(path(QStringLiteral("broken.tor")),
+                crlf_lines({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                            "many", "x"}));
+    TournamentProject lost;
+    lost.pilot_paths = {QStringLiteral("pilots/ace.plr"), QStringLiteral("pilots/gone.plr")};
+    QVERIFY(write_tournament_project(path(QStringLiteral("lost.tor")), lost).ok());
+    write_bytes(path(QStringLiteral("old.trn")), "the last export");
+    const QByteArray project = file_bytes(path(QStringLiteral("cup.tor")));
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exit_code, 1);
+    for (const QString& part : told)
+        QVERIFY2(result.err.contains(part), qPrintable(result.err));
+    QCOMPARE(file_bytes(path(QStringLiteral("old.trn"))), QByteArray("the last export"));
+    QCOMPARE(file_bytes(path(QStringLiteral("cup.tor"))), project);
+    QVERIFY(!QFile::exists(path(QStringLiteral("new.pic"))));
+}
+
+void TestVrkExport::compile_starts_the_tools()
+{
+    make_worked_example();
+    const QString photo_folder = path(QStringLiteral("photo folder"));
+    QDir().mkpath(photo_folder);
+    // The tools live beside the photo script, one in DOS-era capitals.
+    const QString enemies = photo_folder + QStringLiteral("/ENEMIES.EXE");
+    const QString photos = photo_folder + QStringLiteral("/photos.exe");
+    for (const QString& tool : {enemies, photos}) {
+        QVERIFY(QFile::copy(bin(QStringLiteral("stand_in_tool")), tool));
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    const Run result = run({"--compile", "cup.tor", "my cup.trn", "photo folder/cup.pic"});
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    QVERIFY(QFile::exists(path(QStringLiteral("my cup.trn"))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(enemies + QStringLiteral(".log")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(photos + QStringLiteral(".log")), 20000);
+    QCOMPARE(QString::fromLocal8Bit(file_bytes(enemies + QStringLiteral(".log"))),
+             QStringLiteral("cwd=%1\narg=my cup.trn\narg=my cup.trn\n").arg(photo_folder));
+    QCOMPARE(QString::fromLocal8Bit(file_bytes(photos + QStringLiteral(".log"))),
+             QStringLiteral("cwd=%1\narg=cup.pic\narg=cup.pic\n").arg(photo_folder));
+}
+
+void TestVrkExport::compile_without_a_tool()
+{
+    make_worked_example();
+    const Run result = run({"--compile", "cup.tor", "out.trn", "out.pic"});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(u"enemies.exe was not found"), qPrintable(result.err));
+    QVERIFY2(result.err.contains(u"photos.exe was not found"), qPrintable(result.err));
+    QVERIFY(result.err.contains(m_dir->path()));
+    // The scripts are still written.
+    QCOMPARE(file_bytes(path(QStringLiteral("out.trn"))).isEmpty(), false);
+    QCOMPARE(file_bytes(path(QStringLiteral("out.pic"))).isEmpty(), false);
+}
+
+QTEST_GUILESS_MAIN(TestVrkExport)
+#include "test_vrk_export.moc"

@@ -1,0 +1,5 @@
+#include "pilot_test_support.h"
+int main()
+{
+    return 0;
+}

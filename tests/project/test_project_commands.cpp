@@ -1,0 +1,254 @@
+// File "Save" and "Load" in the main window.
+#include "files/tournament_project_file.h"
+#include "shell/main_window.h"
+#include "support/scripted_desktop.h"
+#include "support/test_files.h"
+#include "tournament_properties/tournament_properties_dialog.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vrk;
+using vrk::testing::read_bytes;
+using vrk::testing::ScriptedDesktop;
+using vrk::testing::write_bytes;
+
+namespace {
+
+QByteArray bytes_of(const TournamentProject& project)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!write_tournament_project(buffer, project))
+        qFatal("cannot write a project");
+    return buffer.data();
+}
+
+TournamentProperties some_properties()
+{
+    TournamentProperties p;
+    p.tournament_pic = QStringLiteral("face.pcx");
+    p.all_page_2 = QStringLiteral("Second page");
+    p.description_color = QStringLiteral("12");
+    p.tournament_name = QStringLiteral("Spring Cup");
+    p.description = QStringLiteral("Line one\r\n\r\nLine three, last");
+    return p;
+}
+
+} // namespace
+
+class TestProjectCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void save_right_after_start();
+    void save_cancelled_writes_nothing();
+    void save_load_save_gives_the_same_bytes();
+    void save_refuses_values_it_cannot_give_back_data();
+    void save_refuses_values_it_cannot_give_back();
+    void save_failure_is_reported();
+    void load_cancelled_changes_nothing();
+    void load_of_a_broken_file_changes_nothing_data();
+    void load_of_a_broken_file_changes_nothing();
+    void file_new_after_load_gives_defaults();
+
+private:
+    void trigger(const char* action)
+    {
+        m_window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+    }
+    TournamentPropertiesDialog& properties() { return m_window->windows().form5.get(); }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDesktop> m_desktop;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestProjectCommands::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_desktop = std::make_unique<ScriptedDesktop>();
+    m_window = std::make_unique<MainWindow>(*m_desktop);
+}
+
+void TestProjectCommands::cleanup()
+{
+    m_window.reset();
+    m_desktop.reset();
+    m_dir.reset();
+}
+
+void TestProjectCommands::save_right_after_start()
+{
+    m_desktop->choose(path(QStringLiteral("cup")));
+    trigger("mnufilesafe");
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    const auto& dialog = m_desktop->dialogs.first();
+    QCOMPARE(dialog.pattern, QStringLiteral("*.tor"));
+    QCOMPARE(dialog.default_suffix, QStringLiteral("tor"));
+    QCOMPARE(dialog.file_name, QStringLiteral("*.tor"));
+    QCOMPARE(dialog.mode, FileDialogMode::Save);
+    QVERIFY(m_desktop->messages.isEmpty());
+    // The default extension is added; the defaults are written.
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), bytes_of({}));
+
+    // The next Save shows the pattern again, and overwrites without asking.
+    m_desktop->choose(path(QStringLiteral("cup.tor")));
+    m_window->set_pilot_paths({QStringLiteral("/p/a.plr")});
+    trigger("mnufilesafe");
+    QCOMPARE(m_desktop->dialogs.at(1).file_name, QStringLiteral("*.tor"));
+    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))),
+             bytes_of({TournamentProperties{}, {QStringLiteral("/p/a.plr")}}));
+}
+
+void TestProjectCommands::save_cancelled_writes_nothing()
+{
+    m_desktop->cancel();
+    trigger("mnufilesafe");
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+    QVERIFY(m_desktop->messages.isEmpty());
+}
+
+void TestProjectCommands::save_load_save_gives_the_same_bytes()
+{
+    const QStringList paths{QStringLiteral("/pilots/one.plr"), QStringLiteral("/pilots/two.plr"),
+                            QStringLiteral("/pilots/one.plr")};
+    properties().set_properties(some_properties());
+    m_window->set_pilot_paths(paths);
+    m_desktop->choose(path(QStringLiteral("first.tor")));
+    trigger("mnufilesafe");
+
+    // Another tournament on screen, an entry selected: Load replaces all of it.
+    trigger("mnufilenew");
+    m_window->set_pilot_paths({QStringLiteral("/elsewhere/x.plr")});
+    m_window->findChild<QListWidget*>(QStringLiteral("List1"))->setCurrentRow(0);
+    QCOMPARE(m_window->selected_pilot(), 0);
+    m_desktop->choose(path(QStringLiteral("first.tor")));
+    trigger("mnufileload");
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QCOMPARE(m_desktop->dialogs.last().mode, FileDialogMode::Open);
+    QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.tor"));
+    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(m_window->selected_pilot(), -1);
+    QCOMPARE(properties().properties(), some_properties());
+
+    m_desktop->choose(path(QStringLiteral("second.tor")));
+    trigger("mnufilesafe");
+    QCOMPARE(read_bytes(path(QStringLiteral("second.tor"))),
+             read_bytes(path(QStringLiteral("first.tor"))));
+}
+
+void TestProjectCommands::save_refuses_values_it_cannot_give_back_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("comma in the name") << "Cup, spring" << "/p/a.plr"
+                                       << "\"Tournament name\" contains a comma";
+    QTest::newRow("quote in a path") << "Cup" << "/p/\"a\".plr" << "contains a double quote";
+    QTest::newRow("blank at the end of the name") << "Cup " << "/p/a.plr" << "ends with a blank";
+}
+
+void TestProjectCommands::save_refuses_values_it_cannot_give_back()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QFETCH(QString, problem);
+    TournamentProperties p;
+    p.tournament_name = name;
+    properties().set_properties(p);
+    m_window->set_pilot_paths({QStringLiteral("/p/ok.plr"), path});
+    const QString target = this->path(QStringLiteral("cup.tor"));
+    write_bytes(target, "the last save");
+    m_desktop->choose(target);
+
+    trigger("mnufilesafe");
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY2(m_desktop->messages.first().text.contains(problem),
+             qPrintable(m_desktop->messages.first().text));
+    QCOMPARE(read_bytes(target), QByteArray("the last save"));
+}
+
+void TestProjectCommands::save_failure_is_reported()
+{
+    const QString folder = path(QStringLiteral("a folder.tor"));
+    QDir().mkpath(folder);
+    m_desktop->choose(folder);
+    trigger("mnufilesafe");
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("File error"));
+    QVERIFY(m_desktop->messages.first().text.contains(folder));
+    QVERIFY(m_desktop->messages.first().text.contains(u"not saved"));
+}
+
+void TestProjectCommands::load_cancelled_changes_nothing()
+{
+    const QStringList paths{QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")};
+    m_window->set_pilot_paths(paths);
+    properties().set_properties(some_properties());
+    m_desktop->cancel();
+    trigger("mnufileload");
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(properties().properties(), some_properties());
+    QVERIFY(m_desktop->messages.isEmpty());
+}
+
+void TestProjectCommands::load_of_a_broken_file_changes_nothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: no such file
+    QTest::addColumn<QString>("problem");
+
+    QByteArray good = bytes_of({some_properties(), {QStringLiteral("/p/x.plr")}});
+    QTest::newRow("missing") << QByteArray() << "Cannot open";
+    QTest::newRow("ends inside the description")
+        << good.left(good.size() - 8) << "line 21 (the description)";
+    QTest::newRow("count is text") << QByteArray(good).replace("\r\n 1 \r\n", "\r\nx\r\n")
+                                   << "line 18 (the pilot count) holds \"x\"";
+}
+
+void TestProjectCommands::load_of_a_broken_file_changes_nothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    const QString file = path(QStringLiteral("broken.tor"));
+    if (!bytes.isNull())
+        write_bytes(file, bytes);
+    const QStringList paths{QStringLiteral("/p/a.plr")};
+    m_window->set_pilot_paths(paths);
+    TournamentProperties before;
+    before.tournament_name = QStringLiteral("Keep me");
+    properties().set_properties(before);
+
+    m_desktop->choose(file);
+    trigger("mnufileload");
+    QCOMPARE(m_desktop->messages.size(), 1);
+    const QString text = m_desktop->messages.first().text;
+    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("File error"));
+    QVERIFY2(text.contains(file), qPrintable(text));
+    QVERIFY2(text.contains(problem), qPrintable(text));
+    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(properties().properties(), before);
+}
+
+void TestProjectCommands::file_new_after_load_gives_defaults()
+{
+    const QString file = path(QStringLiteral("cup.tor"));
+    write_bytes(file, bytes_of({some_properties(), {QStringLiteral("/p/a.plr")}}));
+    m_desktop->choose(file);
+    trigger("mnufileload");
+    QCOMPARE(properties().properties(), some_properties());
+    trigger("mnufilenew");
+    QCOMPARE(properties().properties(), TournamentProperties{});
+    QVERIFY(m_window->pilot_paths().isEmpty());
+}
+
+QTEST_MAIN(TestProjectCommands)
+#include "test_project_commands.moc"
