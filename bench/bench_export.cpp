@@ -31,7 +31,7 @@ PilotRecord generated_pilot(int number)
     PilotRecord pilot;
     pilot.name = QStringLiteral("Pilot number %1").arg(number);
     pilot.robot = robot_names().at(random.bounded(robot_count));
-    pilot.quote = QStringLiteral("You will not pass, says %1").arg(number);
+    pilot.quote = QStringLiteral("You will not pass says %1").arg(number);
     pilot.wins = QString::number(random.bounded(100));
     pilot.arm_speed = QString::number(random.bounded(10));
     pilot.offense = QString::number(random.bounded(1, 201));
@@ -60,8 +60,8 @@ bool write_tournament(const QString& folder, int count)
     TournamentProject project;
     project.properties.tournament_name = QStringLiteral("Generated Cup");
     for (int number = 0; number < count; ++number) {
-        const QString path = dir.filePath(QStringLiteral("pilots/pilot%1.plr").arg(number, 5, 10,
-                                                                                   QChar(u'0')));
+        const QString path =
+            dir.filePath(QStringLiteral("pilots/pilot%1.plr").arg(number, 5, 10, QChar(u'0')));
         if (!write_pilot_file(path, generated_pilot(number)))
             return false;
         project.pilot_paths.append(path);
@@ -176,7 +176,8 @@ int main(int argc, char* argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], "--write-tournament") == 0) {
         QCoreApplication app(argc, argv);
-        const bool ok = write_tournament(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        const bool ok =
+            write_tournament(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
         if (!ok)
             std::fputs("cannot write the tournament\n", stderr);
         return ok ? 0 : 1;

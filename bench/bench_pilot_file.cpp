@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 using namespace vrk;
 
 namespace {
@@ -225,6 +227,9 @@ BENCHMARK(write_pilot_file_to_disk);
 // Prints the usual table, then each pilot case as a multiple of its floor.
 class FloorReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only for a terminal, so that saved runs read cleanly.
+    FloorReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {

@@ -102,8 +102,8 @@ Result<ProgramLaunch> find_tool(const QString& tool, const QStringList& argument
         }
     }
     const QString indent = QStringLiteral("\n    ");
-    QString message = QStringLiteral("%1 was not found. Looked in:%2%3")
-                          .arg(tool, indent, folders.join(indent));
+    QString message =
+        QStringLiteral("%1 was not found. Looked in:%2%3").arg(tool, indent, folders.join(indent));
     if (!passed_over.isEmpty())
         message += QStringLiteral("\nPassed over:") + indent + passed_over.join(indent);
     return Status::failure(message);
@@ -145,8 +145,8 @@ Status start_detached(const ProgramLaunch& launch)
     process.setArguments(launch.arguments);
     process.setWorkingDirectory(launch.working_directory);
     if (!process.startDetached())
-        return Status::failure(QStringLiteral("Cannot start \"%1\": %2.")
-                                   .arg(launch.program, process.errorString()));
+        return Status::failure(
+            QStringLiteral("Cannot start \"%1\": %2.").arg(launch.program, process.errorString()));
     return Status::success();
 }
 

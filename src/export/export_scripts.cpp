@@ -6,27 +6,31 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace vrk {
 namespace {
 
 // Item numbers of the pilot file used by the block.
 namespace item {
-constexpr int robot = 1, quote = 2, name = 3, wins = 4, losses = 5, arm_speed = 6,
-              arm_power = 7, leg_speed = 8, leg_power = 9, armor = 10, stun_resistance = 11,
-              speed = 12, power = 13, endurance = 14, offense = 15, defense = 16,
-              attitude_normal = 17, attitude_hyper = 18, attitude_jump = 19, attitude_def = 20,
-              attitude_sniper = 21, ap_throw = 22, ap_special = 23, ap_jump = 24, ap_low = 25,
-              ap_middle = 26, ap_high = 27, jump_pref = 28, move_forward_pref = 29,
-              move_back_pref = 30, money = 31, learning = 32, forget = 33, color_1 = 34,
-              color_2 = 35, color_3 = 36, winnings = 37, required_enemy = 38,
-              required_max_rank = 39, required_vitality = 40, required_accuracy = 41,
-              required_average_damage = 42, required_difficulty = 43, required_fighter = 44,
-              secret = 45, required_enemy_on = 46, required_scrap = 47, required_destroy = 48,
-              required_max_rank_on = 49, required_vitality_on = 50, required_accuracy_on = 51,
-              required_average_damage_on = 52, required_fighter_on = 53, only_fight_once = 54,
-              required_difficulty_on = 55, photo_filename = 56, sex = 58;
+constexpr int robot = 1, quote = 2, name = 3, wins = 4, losses = 5, arm_speed = 6, arm_power = 7,
+              leg_speed = 8, leg_power = 9, armor = 10, stun_resistance = 11, speed = 12,
+              power = 13, endurance = 14, offense = 15, defense = 16, attitude_normal = 17,
+              attitude_hyper = 18, attitude_jump = 19, attitude_def = 20, attitude_sniper = 21,
+              ap_throw = 22, ap_special = 23, ap_jump = 24, ap_low = 25, ap_middle = 26,
+              ap_high = 27, jump_pref = 28, move_forward_pref = 29, move_back_pref = 30, money = 31,
+              learning = 32, forget = 33, color_1 = 34, color_2 = 35, color_3 = 36, winnings = 37,
+              required_enemy = 38, required_max_rank = 39, required_vitality = 40,
+              required_accuracy = 41, required_average_damage = 42, required_difficulty = 43,
+              required_fighter = 44, secret = 45, required_enemy_on = 46, required_scrap = 47,
+              required_destroy = 48, required_max_rank_on = 49, required_vitality_on = 50,
+              required_accuracy_on = 51, required_average_damage_on = 52, required_fighter_on = 53,
+              only_fight_once = 54, required_difficulty_on = 55, photo_filename = 56, sex = 58;
 constexpr int first_check = 45, last_check = 55;
 } // namespace item
 
@@ -124,99 +128,179 @@ void ScriptWriter::write_photo_head()
     m_photo.write_blank_line();
 }
 
-void ScriptWriter::WriteTournamentLine(const QString& text) { m_tournament.write_text(text.toUpper()); }
+namespace {
 
-void ScriptWriter::WritePhotoLine(const QString& text) { m_photo.write_text(text.toUpper()); }
+// toUpper() looks every character up in the Unicode tables; script lines are nearly always
+// plain ASCII, where the mapping is a to z alone.
+void append_upper(QString& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    QChar* to = out.data() + start;
+    for (QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code >= 0x80) {
+            out.truncate(start);
+            out += text.toString().toUpper();
+            return;
+        }
+        *to++ = QChar(code >= u'a' && code <= u'z' ? char16_t(code - (u'a' - u'A')) : code);
+    }
+}
+
+// A value's text, as ItemValue::text() gives it, without building a string for whole numbers.
+void append_value(QString& out, const ItemValue& value)
+{
+    const double number = value.number();
+    if (value.is_number() && number == std::floor(number) && std::fabs(number) < 1e15) {
+        char digits[24];
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(number)).ptr;
+        out += QLatin1StringView(digits, end - digits);
+        return;
+    }
+    out += value.text();
+}
+
+} // namespace
+
+void ScriptWriter::write_upper(ItemFileWriter& script, QStringView text)
+{
+    m_upper.resize(0); // keeps the capacity, unlike clear()
+    append_upper(m_upper, text);
+    script.write_text(m_upper);
+}
+
+void ScriptWriter::write_key_value(QStringView key, const ItemValue& value)
+{
+    m_line.resize(0);
+    m_line += key;
+    append_value(m_line, value);
+    write_upper(m_tournament, m_line);
+}
+
+void ScriptWriter::write_key_value(QStringView key, QStringView value)
+{
+    m_line.resize(0);
+    m_line += key;
+    m_line += value;
+    write_upper(m_tournament, m_line);
+}
+
+void ScriptWriter::WriteTournamentLine(const QString& text)
+{
+    write_upper(m_tournament, text);
+}
+
+void ScriptWriter::WritePhotoLine(const QString& text)
+{
+    write_upper(m_photo, text);
+}
 
 void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<ItemValue>& items)
 {
     Q_ASSERT(items.size() >= pilot_items::count);
-    const auto value = [&items](int number) { return items.at(number - 1).text(); };
     const auto set = [&items](int number) { return items.at(number - 1).is_number(1); };
-    const auto line = [this](const QString& key, const QString& text) {
-        WriteTournamentLine(key + text);
+    const auto line = [this, &items](QStringView key, int number) {
+        write_key_value(key, items.at(number - 1));
     };
-    const QString photo_number = QString::number(position);
+    const ItemValue photo_number = ItemValue::from_number(position);
 
-    line(QStringLiteral("enemy="), QString::number(enemy_number));
-    line(QStringLiteral("name="), value(item::name));
+    write_key_value(u"enemy=", ItemValue::from_number(enemy_number));
+    line(u"name=", item::name);
     if (set(pilot_items::no_movement))
-        WriteTournamentLine(QStringLiteral("no movement"));
-    line(QStringLiteral("robot="), value(item::robot));
-    line(QStringLiteral("quote="), value(item::quote));
+        write_upper(m_tournament, u"no movement");
+    line(u"robot=", item::robot);
+    line(u"quote=", item::quote);
     if (set(item::secret))
-        WriteTournamentLine(QStringLiteral("secret"));
+        write_upper(m_tournament, u"secret");
     if (set(item::required_enemy_on))
-        line(QStringLiteral("required enemy="), value(item::required_enemy));
+        line(u"required enemy=", item::required_enemy);
     if (set(item::required_scrap))
-        WriteTournamentLine(QStringLiteral("required scrap"));
+        write_upper(m_tournament, u"required scrap");
     if (set(item::required_destroy))
-        WriteTournamentLine(QStringLiteral("required destroy"));
+        write_upper(m_tournament, u"required destroy");
     if (set(item::required_max_rank_on))
-        line(QStringLiteral("required max rank="), value(item::required_max_rank));
+        line(u"required max rank=", item::required_max_rank);
     if (set(item::required_vitality_on))
-        line(QStringLiteral("required vitality="), value(item::required_vitality));
+        line(u"required vitality=", item::required_vitality);
     if (set(item::required_accuracy_on))
-        line(QStringLiteral("required accuracy="), value(item::required_accuracy));
+        line(u"required accuracy=", item::required_accuracy);
     if (set(item::required_average_damage_on))
-        line(QStringLiteral("required average damage="), value(item::required_average_damage));
+        line(u"required average damage=", item::required_average_damage);
     if (set(item::required_fighter_on))
-        line(QStringLiteral("required fighter="), fighter_number(value(item::required_fighter)));
+        write_key_value(u"required fighter=",
+                        fighter_number(items.at(item::required_fighter - 1).text()));
     if (set(item::only_fight_once))
-        WriteTournamentLine(QStringLiteral("only fight once"));
+        write_upper(m_tournament, u"only fight once");
     if (set(item::required_difficulty_on))
-        line(QStringLiteral("required difficulty="), value(item::required_difficulty));
+        line(u"required difficulty=", item::required_difficulty);
     for (int number = pilot_items::first_enhancement; number <= pilot_items::last_enhancement;
          ++number) {
         if (!set(number))
             continue;
+        // Robot counted from 1, box from 0.
         const int offset = number - pilot_items::first_enhancement;
-        WriteTournamentLine(QStringLiteral("enhancement %1=%2").arg(offset / 3 + 1).arg(offset % 3));
+        m_line.resize(0);
+        m_line += u"enhancement ";
+        append_value(m_line, ItemValue::from_number(offset / 3 + 1));
+        m_line += u'=';
+        append_value(m_line, ItemValue::from_number(offset % 3));
+        write_upper(m_tournament, m_line);
     }
-    line(QStringLiteral("wins="), value(item::wins));
-    line(QStringLiteral("losses="), value(item::losses));
-    line(QStringLiteral("arm speed="), value(item::arm_speed));
-    line(QStringLiteral("arm power="), value(item::arm_power));
-    line(QStringLiteral("leg speed="), value(item::leg_speed));
-    line(QStringLiteral("leg power="), value(item::leg_power));
-    line(QStringLiteral("armor="), value(item::armor));
-    line(QStringLiteral("stun resistance="), value(item::stun_resistance));
-    line(QStringLiteral("photo="), photo_number);
-    line(QStringLiteral("speed="), value(item::speed));
-    line(QStringLiteral("power="), value(item::power));
-    line(QStringLiteral("endurance="), value(item::endurance));
-    line(QStringLiteral("offense="), value(item::offense));
-    line(QStringLiteral("defense="), value(item::defense));
-    line(QStringLiteral("attitude normal="), value(item::attitude_normal));
-    line(QStringLiteral("attitude hyper="), value(item::attitude_hyper));
-    line(QStringLiteral("attitude jump="), value(item::attitude_jump));
-    line(QStringLiteral("attitude def="), value(item::attitude_def));
-    line(QStringLiteral("attitude sniper="), value(item::attitude_sniper));
-    line(QStringLiteral("ap throw="), value(item::ap_throw));
-    line(QStringLiteral("ap special="), value(item::ap_special));
-    line(QStringLiteral("ap jump="), value(item::ap_jump));
-    line(QStringLiteral("ap low="), value(item::ap_low));
-    line(QStringLiteral("ap middle="), value(item::ap_middle));
-    line(QStringLiteral("ap high="), value(item::ap_high));
-    line(QStringLiteral("jump pref="), value(item::jump_pref));
-    line(QStringLiteral("move forward pref="), value(item::move_forward_pref));
-    line(QStringLiteral("move back pref="), value(item::move_back_pref));
-    line(QStringLiteral("learning="), value(item::learning));
+    line(u"wins=", item::wins);
+    line(u"losses=", item::losses);
+    line(u"arm speed=", item::arm_speed);
+    line(u"arm power=", item::arm_power);
+    line(u"leg speed=", item::leg_speed);
+    line(u"leg power=", item::leg_power);
+    line(u"armor=", item::armor);
+    line(u"stun resistance=", item::stun_resistance);
+    write_key_value(u"photo=", photo_number);
+    line(u"speed=", item::speed);
+    line(u"power=", item::power);
+    line(u"endurance=", item::endurance);
+    line(u"offense=", item::offense);
+    line(u"defense=", item::defense);
+    line(u"attitude normal=", item::attitude_normal);
+    line(u"attitude hyper=", item::attitude_hyper);
+    line(u"attitude jump=", item::attitude_jump);
+    line(u"attitude def=", item::attitude_def);
+    line(u"attitude sniper=", item::attitude_sniper);
+    line(u"ap throw=", item::ap_throw);
+    line(u"ap special=", item::ap_special);
+    line(u"ap jump=", item::ap_jump);
+    line(u"ap low=", item::ap_low);
+    line(u"ap middle=", item::ap_middle);
+    line(u"ap high=", item::ap_high);
+    line(u"jump pref=", item::jump_pref);
+    line(u"move forward pref=", item::move_forward_pref);
+    line(u"move back pref=", item::move_back_pref);
+    line(u"learning=", item::learning);
     // The money line follows forget in the compiler's order, not in item order.
-    line(QStringLiteral("forget="), forget_text(items.at(item::forget - 1)));
-    line(QStringLiteral("money="), value(item::money));
-    line(QStringLiteral("color 1="), value(item::color_1));
-    line(QStringLiteral("color 2="), value(item::color_2));
-    line(QStringLiteral("color 3="), value(item::color_3));
-    line(QStringLiteral("winnings="), value(item::winnings));
+    write_key_value(u"forget=", forget_text(items.at(item::forget - 1)));
+    line(u"money=", item::money);
+    line(u"color 1=", item::color_1);
+    line(u"color 2=", item::color_2);
+    line(u"color 3=", item::color_3);
+    line(u"winnings=", item::winnings);
     m_tournament.write_blank_line();
     m_tournament.write_blank_line();
 
-    WritePhotoLine(QStringLiteral("Photo number=") + photo_number);
-    WritePhotoLine(QStringLiteral("filename=") + value(item::photo_filename));
-    WritePhotoLine(QStringLiteral("sex=") + value(item::sex));
-    WritePhotoLine(QStringLiteral("X=0"));
-    WritePhotoLine(QStringLiteral("Y=152"));
+    m_line.resize(0);
+    m_line += u"Photo number=";
+    append_value(m_line, photo_number);
+    write_upper(m_photo, m_line);
+    m_line.resize(0);
+    m_line += u"filename=";
+    append_value(m_line, items.at(item::photo_filename - 1));
+    write_upper(m_photo, m_line);
+    m_line.resize(0);
+    m_line += u"sex=";
+    append_value(m_line, items.at(item::sex - 1));
+    write_upper(m_photo, m_line);
+    m_photo.write_text(u"X=0");
+    m_photo.write_text(u"Y=152");
     m_photo.write_blank_line();
 }
 
@@ -244,6 +328,77 @@ QString pilot_export_problem(const QList<ItemValue>& items, const QString& path)
     return {};
 }
 
+namespace {
+
+struct PilotRead {
+    QList<ItemValue> items;
+    QString problem; // empty when the pilot can be exported
+};
+
+PilotRead read_for_export(const QString& path)
+{
+    Result<QList<ItemValue>> items = read_pilot_values(path);
+    if (!items)
+        return {{}, items.error()};
+    QString problem = pilot_export_problem(items.value(), path);
+    return {std::move(items).value(), std::move(problem)};
+}
+
+// Reading pilot files is mostly opening and closing small files. A few helper threads read the
+// next batch while the caller writes the current one; batches keep the memory bounded, and the
+// results come back in list order.
+class PilotReader {
+public:
+    static constexpr qsizetype batch_size = 1024;
+
+    explicit PilotReader(const QStringList& paths) : m_paths(paths)
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        // A short list is read on the spot: starting threads would cost more than it saves.
+        m_helpers = paths.size() < 64 ? 0 : static_cast<int>(std::clamp(cores - 1, 1u, 4u));
+    }
+    ~PilotReader() { take(); }
+
+    // Starts reading the pilots from `first` on, at most batch_size of them.
+    void start(qsizetype first)
+    {
+        m_first = first;
+        m_count = std::min(batch_size, m_paths.size() - first);
+        m_next = 0;
+        m_batch.assign(static_cast<size_t>(m_count), {});
+        if (m_helpers == 0) {
+            work();
+            return;
+        }
+        for (int helper = 0; helper < m_helpers; ++helper)
+            m_threads.emplace_back([this] { work(); });
+    }
+
+    // Waits for the started batch.
+    std::vector<PilotRead> take()
+    {
+        m_threads.clear(); // joins
+        return std::move(m_batch);
+    }
+
+private:
+    void work()
+    {
+        for (qsizetype index; (index = m_next++) < m_count;)
+            m_batch[static_cast<size_t>(index)] = read_for_export(m_paths.at(m_first + index));
+    }
+
+    const QStringList& m_paths;
+    int m_helpers = 0;
+    qsizetype m_first = 0;
+    qsizetype m_count = 0;
+    std::atomic<qsizetype> m_next{0};
+    std::vector<PilotRead> m_batch;
+    std::vector<std::jthread> m_threads;
+};
+
+} // namespace
+
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
                                            const QString& photo_script_name)
 {
@@ -260,22 +415,29 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
     constexpr int problems_shown = 5;
     QStringList problems;
     int problem_count = 0;
-    const auto pilot_count = project.pilot_paths.size();
-    for (qsizetype position = 0; position < pilot_count; ++position) {
-        const QString& path = project.pilot_paths.at(position);
-        const Result<QList<ItemValue>> items = read_pilot_values(path);
-        QString problem = items ? pilot_export_problem(items.value(), path) : items.error();
-        if (problem.isEmpty()) {
-            if (problem_count == 0)
-                writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position),
-                                       items.value());
-            continue;
+    const qsizetype pilot_count = project.pilot_paths.size();
+    PilotReader reader(project.pilot_paths);
+    if (pilot_count > 0)
+        reader.start(0);
+    for (qsizetype first = 0; first < pilot_count; first += PilotReader::batch_size) {
+        const std::vector<PilotRead> batch = reader.take();
+        if (first + PilotReader::batch_size < pilot_count)
+            reader.start(first + PilotReader::batch_size);
+        for (size_t offset = 0; offset < batch.size(); ++offset) {
+            const PilotRead& pilot = batch[offset];
+            const qsizetype position = first + static_cast<qsizetype>(offset);
+            if (pilot.problem.isEmpty()) {
+                if (problem_count == 0)
+                    writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position),
+                                           pilot.items);
+                continue;
+            }
+            if (++problem_count <= problems_shown)
+                problems.append(QStringLiteral("Pilot %1 of %2 in the list: %3")
+                                    .arg(position + 1)
+                                    .arg(pilot_count)
+                                    .arg(pilot.problem));
         }
-        if (++problem_count <= problems_shown)
-            problems.append(QStringLiteral("Pilot %1 of %2 in the list: %3")
-                                .arg(position + 1)
-                                .arg(pilot_count)
-                                .arg(problem));
     }
     if (problem_count > 0) {
         if (problem_count > problems_shown)
@@ -289,8 +451,8 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
     return ExportScripts{tournament.data(), photo.data()};
 }
 
-Status write_export_scripts(const QString& tournament_script_path,
-                            const QString& photo_script_path, const ExportScripts& scripts)
+Status write_export_scripts(const QString& tournament_script_path, const QString& photo_script_path,
+                            const ExportScripts& scripts)
 {
     const auto write_bytes = [](QIODevice& device, const QByteArray& bytes) {
         if (device.write(bytes) != bytes.size())
@@ -306,8 +468,8 @@ Status write_export_scripts(const QString& tournament_script_path,
             return write_bytes(device, scripts.photo_script);
         });
         if (!photo)
-            return Status::failure(QStringLiteral("the photo script could not be written. %1")
-                                       .arg(photo.error()));
+            return Status::failure(
+                QStringLiteral("the photo script could not be written. %1").arg(photo.error()));
         return Status::success();
     });
 }
@@ -323,8 +485,8 @@ bool same_file(const QString& a, const QString& b)
     return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
 }
 
-Status check_export_targets(const QString& tournament_script_path,
-                            const QString& photo_script_path, const QStringList& pilot_paths)
+Status check_export_targets(const QString& tournament_script_path, const QString& photo_script_path,
+                            const QStringList& pilot_paths)
 {
     if (same_file(tournament_script_path, photo_script_path))
         return Status::failure(
@@ -338,8 +500,8 @@ Status check_export_targets(const QString& tournament_script_path,
         // Only a pilot of the same file name can be the same file (hard links aside).
         const QString pilot_name = QFileInfo(pilot).fileName();
         for (const QString* script : {&tournament_script_path, &photo_script_path}) {
-            const QString& script_name = script == &tournament_script_path ? tournament_name
-                                                                           : photo_name;
+            const QString& script_name =
+                script == &tournament_script_path ? tournament_name : photo_name;
             if (pilot_name == script_name && same_file(pilot, *script))
                 return Status::failure(
                     QStringLiteral("\"%1\" is pilot %2 in the list: writing a script there "

@@ -37,8 +37,16 @@ public:
     Status finish();
 
 private:
+    void write_upper(ItemFileWriter& script, QStringView text);
+    // "key" + the value's text, upper-cased, as one tournament script line.
+    void write_key_value(QStringView key, const ItemValue& value);
+    void write_key_value(QStringView key, QStringView value);
+
     ItemFileWriter m_tournament;
     ItemFileWriter m_photo;
+    // Reused for every line, so that a block of fifty lines allocates next to nothing.
+    QString m_line;
+    QString m_upper;
 };
 
 // What makes a pilot file's values unfit for the export (a check item or forget that is not
@@ -58,15 +66,15 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
 
 // Replaces both files; an existing script stays as it was unless its new contents reached the
 // disk whole, and the tournament script is left alone if the photo script cannot be written.
-Status write_export_scripts(const QString& tournament_script_path,
-                            const QString& photo_script_path, const ExportScripts& scripts);
+Status write_export_scripts(const QString& tournament_script_path, const QString& photo_script_path,
+                            const ExportScripts& scripts);
 
 // True when both names lead to the same file (or would, once created).
 bool same_file(const QString& a, const QString& b);
 
 // Refuses script names that would overwrite each other or one of the listed pilot files.
-Status check_export_targets(const QString& tournament_script_path,
-                            const QString& photo_script_path, const QStringList& pilot_paths);
+Status check_export_targets(const QString& tournament_script_path, const QString& photo_script_path,
+                            const QStringList& pilot_paths);
 
 // The whole export without the tools: checks the names, builds both scripts (the photo script
 // is named in the tournament script by its file name without folder) and writes them. Nothing

@@ -250,8 +250,8 @@ bool PilotEditor::arrange()
 {
     int narrowest = std::numeric_limits<int>::max();
 
-    // Rows [from, to) of a group share one label column and one caption column; a field fills
-    // what is left, or `field_width` if given.
+    // Rows [from, to) of a group share one label column and one caption column; the fields fill
+    // what is left between them.
     const auto lay_rows = [&narrowest](Group& group, int from, int to, int first_y, int pitch) {
         QList<QLabel*> labels, captions;
         for (int i = from; i < to; ++i) {

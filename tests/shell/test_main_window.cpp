@@ -310,8 +310,9 @@ void TestMainWindow::add_pilot_data()
     QTest::newRow("empty file") << "empty" << false << "is empty";
     QTest::newRow("missing file") << "missing" << false << "No such file";
     QTest::newRow("folder") << "folder" << false << "folder";
-    QTest::newRow("binary garbage") << "garbage" << false << "item";
-    QTest::newRow("text that is no pilot") << "prose" << false << "item 33 (forget)";
+    QTest::newRow("binary garbage") << "garbage" << false << "item 33 (forget) holds";
+    QTest::newRow("text that is no pilot")
+        << "prose" << false << "item 33 (forget) holds \"Line 33 of a letter";
 }
 
 void TestMainWindow::add_pilot()
