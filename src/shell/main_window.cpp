@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "export/export_scripts.h"
 #include "files/pilot_record.h"
 #include "modal.h"
 #include "pilot_editor/pilot_editor.h"
@@ -23,35 +24,6 @@ QPushButton* add_button(QWidget* parent, const char* name, const QString& captio
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     return button;
-}
-
-// Items a pilot file stores as numbers must read as numbers: that tells a pilot file from any
-// other file with enough lines in it. Empty when the values are fine.
-QString pilot_value_problem(const QList<ItemValue>& values, const QString& path)
-{
-    for (int item = 1; item <= values.size(); ++item) {
-        const pilot_items::Kind kind = pilot_items::kind(item);
-        const ItemValue& value = values.at(item - 1);
-        QString expected;
-        if (kind == pilot_items::Kind::Flag && !value.is_number(0) && !value.is_number(1) &&
-            !value.is_number(2))
-            expected = QStringLiteral("0, 1 or 2");
-        else if (kind == pilot_items::Kind::Hundredths && !value.is_number())
-            expected = QStringLiteral("a number from 0 to 300");
-        if (expected.isEmpty())
-            continue;
-        // Whatever the file holds, show a short and printable sample of it.
-        QString found = value.text().left(40);
-        for (QChar& c : found) {
-            if (!c.isPrint())
-                c = u'?';
-        }
-        return QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where %5 belongs.")
-            .arg(path)
-            .arg(item)
-            .arg(pilot_items::field_name(item), found, expected);
-    }
-    return {};
 }
 
 } // namespace
@@ -173,7 +145,9 @@ bool MainWindow::add_pilot_file(const QString& path)
         return false;
     // Reading the items up to the photo number proves the file is a pilot file that far.
     const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
-    const QString problem = values ? pilot_value_problem(values.value(), path) : values.error();
+    // The number items among them must hold numbers, as the export will need: that tells a
+    // pilot file from any other file with enough lines in it.
+    const QString problem = values ? pilot_export_problem(values.value(), path) : values.error();
     if (!problem.isEmpty()) {
         show_error(m_desktop, this, QStringLiteral("File error"),
                    QStringLiteral("This pilot was not added.\n\n%1").arg(problem));
