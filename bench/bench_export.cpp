@@ -148,14 +148,28 @@ void BM_LoadIntoList1(benchmark::State& state)
     MainWindow window(desktop);
     for (auto _ : state) {
         window.mnufileload_Click();
+        state.PauseTiming();
         if (window.pilot_paths().size() != project_file::max_pilots)
             state.SkipWithError("load failed");
-        state.PauseTiming();
         window.set_pilot_paths({});
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadIntoList1)->Unit(benchmark::kMillisecond);
+
+// The reading part of the Load above.
+void BM_ReadFullProject(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.tor"));
+    if (!write_tournament_project(path, {TournamentProperties{}, full_list_paths()}))
+        qFatal("cannot write the project");
+    for (auto _ : state) {
+        if (!read_tournament_project(path))
+            state.SkipWithError("read failed");
+    }
+}
+BENCHMARK(BM_ReadFullProject)->Unit(benchmark::kMillisecond);
 
 void BM_AddItemsToBareList(benchmark::State& state)
 {

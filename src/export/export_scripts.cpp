@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vrk {
@@ -330,36 +332,37 @@ QString pilot_export_problem(const QList<ItemValue>& items, const QString& path)
 
 namespace {
 
-struct PilotRead {
-    QList<ItemValue> items;
-    QString problem; // empty when the pilot can be exported
+// One pilot's part of both scripts, or why it cannot be exported.
+struct PilotPart {
+    QByteArray block;       // in the tournament script
+    QByteArray photo_entry; // in the photo script
+    QString problem;        // empty when the pilot can be exported
 };
 
-PilotRead read_for_export(const QString& path)
+QByteArray take_bytes(QBuffer& buffer)
 {
-    Result<QList<ItemValue>> items = read_pilot_values(path);
-    if (!items)
-        return {{}, items.error()};
-    QString problem = pilot_export_problem(items.value(), path);
-    return {std::move(items).value(), std::move(problem)};
+    QByteArray bytes = std::exchange(buffer.buffer(), QByteArray());
+    buffer.seek(0);
+    return bytes;
 }
 
-// Reading pilot files is mostly opening and closing small files. A few helper threads read the
-// next batch while the caller writes the current one; batches keep the memory bounded, and the
-// results come back in list order.
-class PilotReader {
+// Exporting a pilot is mostly opening a small file, reading it and formatting its lines, which
+// does not depend on any other pilot. A few helper threads make the next batch of pilots while
+// the caller collects the current one; batches keep the memory bounded, and the parts come back
+// in list order.
+class PilotPartMaker {
 public:
     static constexpr qsizetype batch_size = 1024;
 
-    explicit PilotReader(const QStringList& paths) : m_paths(paths)
+    explicit PilotPartMaker(const QStringList& paths) : m_paths(paths)
     {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        // A short list is read on the spot: starting threads would cost more than it saves.
+        // A short list is done on the spot: starting threads would cost more than it saves.
         m_helpers = paths.size() < 64 ? 0 : static_cast<int>(std::clamp(cores - 1, 1u, 4u));
     }
-    ~PilotReader() { take(); }
+    ~PilotPartMaker() { take(); }
 
-    // Starts reading the pilots from `first` on, at most batch_size of them.
+    // Starts making the parts of the pilots from `first` on, at most batch_size of them.
     void start(qsizetype first)
     {
         m_first = first;
@@ -375,7 +378,7 @@ public:
     }
 
     // Waits for the started batch.
-    std::vector<PilotRead> take()
+    std::vector<PilotPart> take()
     {
         m_threads.clear(); // joins
         return std::move(m_batch);
@@ -384,8 +387,51 @@ public:
 private:
     void work()
     {
-        for (qsizetype index; (index = m_next++) < m_count;)
-            m_batch[static_cast<size_t>(index)] = read_for_export(m_paths.at(m_first + index));
+        QBuffer tournament;
+        QBuffer photo;
+        tournament.open(QIODevice::WriteOnly);
+        photo.open(QIODevice::WriteOnly);
+        ScriptWriter writer(tournament, photo);
+        for (qsizetype index; (index = m_next++) < m_count;) {
+            const qsizetype position = m_first + index;
+            PilotPart& part = m_batch[static_cast<size_t>(index)];
+            part.problem = make(writer, position);
+            if (!part.problem.isEmpty()) {
+                m_problem_seen = true;
+                continue;
+            }
+            // Nothing will be written once a pilot has failed, but every pilot is still checked.
+            if (m_problem_seen)
+                continue;
+            if (Status finished = writer.finish(); !finished) {
+                part.problem = finished.error();
+                continue;
+            }
+            part.block = take_bytes(tournament);
+            part.photo_entry = take_bytes(photo);
+        }
+    }
+
+    // Reads and checks one pilot and, unless some pilot has failed, writes its lines.
+    QString make(ScriptWriter& writer, qsizetype position)
+    {
+        const QString& path = m_paths.at(position);
+        QFile file(path);
+        // Unbuffered: the item reader has a buffer of its own. A failure is explained (and
+        // tried once more) the usual way.
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            if (Status opened = open_for_reading(file); !opened)
+                return opened.error();
+        }
+        const Result<QList<ItemValue>> items = read_pilot_values(file, path);
+        if (!items)
+            return items.error();
+        if (QString problem = pilot_export_problem(items.value(), path); !problem.isEmpty())
+            return problem;
+        if (!m_problem_seen)
+            writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position),
+                                   items.value());
+        return {};
     }
 
     const QStringList& m_paths;
@@ -393,7 +439,8 @@ private:
     qsizetype m_first = 0;
     qsizetype m_count = 0;
     std::atomic<qsizetype> m_next{0};
-    std::vector<PilotRead> m_batch;
+    std::atomic<bool> m_problem_seen{false};
+    std::vector<PilotPart> m_batch;
     std::vector<std::jthread> m_threads;
 };
 
@@ -402,13 +449,18 @@ private:
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
                                            const QString& photo_script_name)
 {
-    QBuffer tournament;
-    QBuffer photo;
-    tournament.open(QIODevice::WriteOnly);
-    photo.open(QIODevice::WriteOnly);
-    ScriptWriter writer(tournament, photo);
-    writer.write_tournament_section(project.properties, photo_script_name);
-    writer.write_photo_head();
+    ExportScripts scripts;
+    {
+        QBuffer tournament(&scripts.tournament_script);
+        QBuffer photo(&scripts.photo_script);
+        tournament.open(QIODevice::WriteOnly);
+        photo.open(QIODevice::WriteOnly);
+        ScriptWriter writer(tournament, photo);
+        writer.write_tournament_section(project.properties, photo_script_name);
+        writer.write_photo_head();
+        if (Status finished = writer.finish(); !finished)
+            return finished;
+    }
 
     // Every pilot is read and checked; the first few problems are told together, so that a
     // user who moved a folder of pilots sees more than one of them at a time.
@@ -416,27 +468,25 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
     QStringList problems;
     int problem_count = 0;
     const qsizetype pilot_count = project.pilot_paths.size();
-    PilotReader reader(project.pilot_paths);
+    PilotPartMaker maker(project.pilot_paths);
     if (pilot_count > 0)
-        reader.start(0);
-    for (qsizetype first = 0; first < pilot_count; first += PilotReader::batch_size) {
-        const std::vector<PilotRead> batch = reader.take();
-        if (first + PilotReader::batch_size < pilot_count)
-            reader.start(first + PilotReader::batch_size);
+        maker.start(0);
+    for (qsizetype first = 0; first < pilot_count; first += PilotPartMaker::batch_size) {
+        const std::vector<PilotPart> batch = maker.take();
+        if (first + PilotPartMaker::batch_size < pilot_count)
+            maker.start(first + PilotPartMaker::batch_size);
         for (size_t offset = 0; offset < batch.size(); ++offset) {
-            const PilotRead& pilot = batch[offset];
-            const qsizetype position = first + static_cast<qsizetype>(offset);
-            if (pilot.problem.isEmpty()) {
-                if (problem_count == 0)
-                    writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position),
-                                           pilot.items);
+            const PilotPart& part = batch[offset];
+            if (part.problem.isEmpty()) {
+                scripts.tournament_script += part.block;
+                scripts.photo_script += part.photo_entry;
                 continue;
             }
             if (++problem_count <= problems_shown)
                 problems.append(QStringLiteral("Pilot %1 of %2 in the list: %3")
-                                    .arg(position + 1)
+                                    .arg(first + static_cast<qsizetype>(offset) + 1)
                                     .arg(pilot_count)
-                                    .arg(pilot.problem));
+                                    .arg(part.problem));
         }
     }
     if (problem_count > 0) {
@@ -446,9 +496,7 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
         problems.append(QStringLiteral("No script was written."));
         return Status::failure(problems.join(QStringLiteral("\n\n")));
     }
-    if (Status finished = writer.finish(); !finished)
-        return finished;
-    return ExportScripts{tournament.data(), photo.data()};
+    return scripts;
 }
 
 Status write_export_scripts(const QString& tournament_script_path, const QString& photo_script_path,

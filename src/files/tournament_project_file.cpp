@@ -238,8 +238,12 @@ Result<TournamentProject> read_tournament_project(QIODevice& device, const QStri
 Result<TournamentProject> read_tournament_project(const QString& path)
 {
     QFile file(path);
-    if (Status opened = open_for_reading(file); !opened)
-        return opened;
+    // Unbuffered: the item reader has a buffer of its own. A failure is explained (and tried
+    // once more) the usual way.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (Status opened = open_for_reading(file); !opened)
+            return opened;
+    }
     return read_tournament_project(file, path);
 }
 

@@ -32,6 +32,20 @@ QLabel* add_label(QWidget* parent, const QString& text, QWidget* buddy)
     return label;
 }
 
+QComboBox* add_editable_list(QWidget* parent, const QString& object_name,
+                             const QStringList& entries, const QString& text)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(object_name);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setCompleter(nullptr);
+    list->addItems(entries);
+    list->setCurrentIndex(-1);
+    list->setEditText(text);
+    return list;
+}
+
 QCheckBox* add_flag_box(QWidget* parent, const QString& object_name, const QString& text)
 {
     auto* box = new QCheckBox(text, parent);

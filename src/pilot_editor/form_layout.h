@@ -2,11 +2,13 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -28,6 +30,11 @@ void make_fixed_dialog(QWidget& window, QSize size);
 
 // A label for `buddy`: its caption is the field's name for screen readers too.
 QLabel* add_label(QWidget* parent, const QString& text, QWidget* buddy);
+
+// An editable drop-down list whose value is whatever text it shows: nothing is completed or
+// added to the list behind the user's back, so a typed name stays exactly as typed.
+QComboBox* add_editable_list(QWidget* parent, const QString& object_name,
+                             const QStringList& entries, const QString& text);
 
 // Check boxes hold 0 (clear), 1 (set) or 2 (grayed). Only a file brings the grayed state; a click
 // on such a box makes it an ordinary two-state box again.

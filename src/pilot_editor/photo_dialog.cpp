@@ -32,13 +32,8 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : QDialog(parent), m
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &PhotoDialog::Command1_Click);
 
-    Combo1 = new QComboBox(m_frame);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->addItems({QStringLiteral("Male"), QStringLiteral("Female")});
-    Combo1->setCurrentIndex(-1);
-    Combo1->setEditText(defaults.sex);
+    Combo1 = add_editable_list(m_frame, QStringLiteral("Combo1"),
+                               {QStringLiteral("Male"), QStringLiteral("Female")}, defaults.sex);
     m_sex_label = add_label(m_frame, pilot_field_label(pilot_items::last_photo), Combo1);
 
     // The photo number travels with the pilot but is not the user's to edit.

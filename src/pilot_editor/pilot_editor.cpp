@@ -128,14 +128,8 @@ void PilotEditor::build()
         add_group(m_personal, QStringLiteral("Personal"), twips_rect(150, 75, 3390, 4140));
     add_box(personal, item::name, "txtname");
     add_box(personal, item::quote, "txtquote");
-    cmbrobot = new QComboBox(personal.box);
-    cmbrobot->setObjectName(QStringLiteral("cmbrobot"));
-    cmbrobot->setEditable(true);
-    cmbrobot->setInsertPolicy(QComboBox::NoInsert);
-    cmbrobot->addItems(robot_names());
-    cmbrobot->addItem(QStringLiteral("RANDOM"));
-    cmbrobot->setCurrentIndex(-1);
-    cmbrobot->setEditText(QString());
+    cmbrobot = add_editable_list(personal.box, QStringLiteral("cmbrobot"),
+                                 robot_names() + QStringList{QStringLiteral("RANDOM")}, QString());
     personal.rows.append(
         {add_label(personal.box, pilot_field_label(item::robot), cmbrobot), cmbrobot, nullptr});
     add_box(personal, item::wins, "txtwins");

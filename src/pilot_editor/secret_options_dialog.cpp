@@ -67,13 +67,8 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : QDialog(parent)
         const QString label = pilot_field_label(items.check_item);
         row.check = add_flag_box(m_frame, QStringLiteral("Check%1").arg(i + 1), QString());
         if (items.value_item == required_fighter_item) {
-            Combo1 = new QComboBox(m_frame);
-            Combo1->setObjectName(QStringLiteral("Combo1"));
-            Combo1->setEditable(true);
-            Combo1->setInsertPolicy(QComboBox::NoInsert);
-            Combo1->addItems(robot_names().mid(1));
-            Combo1->setCurrentIndex(-1);
-            Combo1->setEditText(defaults.required_fighter);
+            Combo1 = add_editable_list(m_frame, QStringLiteral("Combo1"), robot_names().mid(1),
+                                       defaults.required_fighter);
             row.value = Combo1;
         } else if (items.value_item != 0) {
             auto* box = new QLineEdit(m_frame);

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void load_unopenable_name();
     void save_under_existing_name_data();
     void save_under_existing_name();
+    void lists_keep_partial_names_data();
+    void lists_keep_partial_names();
     void save_refuses_unstorable_text_data();
     void save_refuses_unstorable_text();
     void save_failure_is_reported_data();
@@ -820,6 +822,31 @@ void TestPilotEditor::save_under_existing_name()
         QCOMPARE(read_bytes(path(QStringLiteral("other.plr"))), default_pilot_file());
     QCOMPARE(editor().file_dialog().file_name, QStringLiteral("*.plr"));
     QVERIFY(editor().isVisible());
+}
+
+void TestPilotEditor::lists_keep_partial_names_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("item");
+    // The start of an entry, or an entry in other case, is not turned into the entry.
+    QTest::newRow("Robot") << "Form2" << "Vark" << 1;
+    QTest::newRow("Required Fighter") << "Form3" << "mirrex" << 44;
+    QTest::newRow("Sex") << "Form4" << "Fem" << 58;
+}
+
+void TestPilotEditor::lists_keep_partial_names()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, typed);
+    QFETCH(int, item);
+
+    auto* list = window_named(window)->findChild<QComboBox*>();
+    QVERIFY(list);
+    retype(list->lineEdit(), typed);
+    list->clearFocus();
+    QCOMPARE(list->currentText(), typed);
+    QCOMPARE(text_item(editor().record(), item), typed);
 }
 
 void TestPilotEditor::save_refuses_unstorable_text_data()
