@@ -4,6 +4,7 @@
 #include "pilot_record.h"
 #include "text_codec.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <cmath>
@@ -79,6 +80,20 @@ QString field_description(int index)
     return QStringLiteral("\"%1\"").arg(project_file::field_label(index));
 }
 
+// The count and the length lines hold whole numbers within their ranges.
+std::optional<int> whole_number(const ItemValue& value, qint64 lowest, qint64 highest)
+{
+    const double number = value.number();
+    if (!value.is_number() || number != std::floor(number) || number < double(lowest) ||
+        number > double(highest))
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+constexpr qint64 lowest_count = std::numeric_limits<qint16>::min();
+constexpr qint64 lowest_length = std::numeric_limits<qint32>::min();
+constexpr qint64 highest_length = std::numeric_limits<qint32>::max();
+
 class ProjectReader {
 public:
     ProjectReader(QIODevice& device, const QString& source) : m_reader(device), m_source(source) {}
@@ -93,9 +108,8 @@ public:
             project_file::field(project.properties, index) = std::move(*text);
         }
 
-        const auto count =
-            read_whole_number(count_line, QStringLiteral("the pilot count"),
-                              std::numeric_limits<qint16>::min(), project_file::max_pilots);
+        const auto count = read_whole_number(count_line, QStringLiteral("the pilot count"),
+                                             lowest_count, project_file::max_pilots);
         if (!count)
             return count.status();
         // A count of 0 or less reads no paths.
@@ -111,8 +125,7 @@ public:
 
         const int length_line = count_line + 1 + paths;
         const auto length = read_whole_number(length_line, QStringLiteral("the description length"),
-                                              std::numeric_limits<qint32>::min(),
-                                              std::numeric_limits<qint32>::max());
+                                              lowest_length, highest_length);
         if (!length)
             return length.status();
         project.properties.description.clear();
@@ -159,9 +172,8 @@ private:
         std::optional<ItemValue> value = m_reader.read_value();
         if (!value)
             return failed(line, what);
-        const double number = value->number();
-        if (!value->is_number() || number != std::floor(number) || number < double(lowest) ||
-            number > double(highest)) {
+        const std::optional<int> number = whole_number(*value, lowest, highest);
+        if (!number) {
             const QString range =
                 QStringLiteral("a whole number from %1 to %2").arg(lowest).arg(highest);
             return Status::failure(QStringLiteral("\"%1\", line %2 (%3) holds \"%4\" where %5 "
@@ -170,14 +182,121 @@ private:
                                        .arg(line)
                                        .arg(what, shown(value->text()), range));
         }
-        return static_cast<int>(number);
+        return *number;
     }
 
     ItemFileReader m_reader;
     const QString& m_source;
 };
 
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A project file in which no item before the description holds a comma or a double quote (what
+// this program writes for every project it saves) is read here line by line, straight from
+// memory: with thousands of paths that is several times faster than item reading. Anything
+// else, every failure included, is left to the item reader, which words the messages.
+class PlainProjectReader {
+public:
+    explicit PlainProjectReader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    std::optional<TournamentProject> read()
+    {
+        TournamentProject project;
+        for (int index = 0; index < single_line_fields; ++index) {
+            if (!next_text(project_file::field(project.properties, index)))
+                return std::nullopt;
+        }
+        const std::optional<int> count = next_number(lowest_count, project_file::max_pilots);
+        if (!count)
+            return std::nullopt;
+        const int paths = std::max(0, *count);
+        // A claimed count is no reason to allocate: each path takes at least one line end.
+        project.pilot_paths.reserve(std::min<qsizetype>(paths, m_bytes.size() - m_pos));
+        for (int path = 0; path < paths; ++path) {
+            QString text;
+            if (!next_text(text))
+                return std::nullopt;
+            project.pilot_paths.append(std::move(text));
+        }
+        const std::optional<int> length = next_number(lowest_length, highest_length);
+        if (!length)
+            return std::nullopt;
+        project.properties.description.clear();
+        if (*length > 0) {
+            if (m_bytes.size() - m_pos < *length)
+                return std::nullopt;
+            project.properties.description = m_codec.decode(m_bytes.sliced(m_pos, *length));
+        }
+        return project;
+    }
+
+private:
+    // Item reading of a line without commas and quotes: the line without the blanks at either
+    // end, then one line end (CR LF, or a lone CR or LF) consumed.
+    std::optional<QByteArrayView> next_item()
+    {
+        const qsizetype size = m_bytes.size();
+        while (m_pos < size && is_blank(m_bytes[m_pos]))
+            ++m_pos;
+        if (m_pos == size)
+            return std::nullopt;
+        qsizetype end = m_pos;
+        for (; end < size; ++end) {
+            const char c = m_bytes[end];
+            if (c == '\r' || c == '\n')
+                break;
+            if (c == ',' || c == '"')
+                return std::nullopt;
+        }
+        if (end - m_pos >= ItemFileReader::default_max_item_bytes)
+            return std::nullopt;
+        qsizetype kept = end;
+        while (kept > m_pos && is_blank(m_bytes[kept - 1]))
+            --kept;
+        const QByteArrayView item = m_bytes.sliced(m_pos, kept - m_pos);
+        m_pos = end;
+        if (m_pos < size)
+            m_pos +=
+                m_bytes[m_pos] == '\r' && m_pos + 1 < size && m_bytes[m_pos + 1] == '\n' ? 2 : 1;
+        return item;
+    }
+
+    bool next_text(QString& text)
+    {
+        const std::optional<QByteArrayView> item = next_item();
+        if (!item)
+            return false;
+        text = m_codec.decode(*item);
+        return true;
+    }
+
+    std::optional<int> next_number(qint64 lowest, qint64 highest)
+    {
+        QString text;
+        if (!next_text(text))
+            return std::nullopt;
+        return whole_number(ItemValue::classify(text), lowest, highest);
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+    Windows1252 m_codec;
+};
+
+// Files larger than this are read item by item as they stream in.
+constexpr qint64 plain_read_limit = 64 << 20;
+
 } // namespace
+
+namespace project_file {
+Result<TournamentProject> read_by_items(QIODevice& device, const QString& source)
+{
+    return ProjectReader(device, source).read();
+}
+} // namespace project_file
 
 QString tournament_project_limit_problem(const TournamentProject& project)
 {
@@ -232,7 +351,15 @@ Status write_tournament_project(const QString& path, const TournamentProject& pr
 
 Result<TournamentProject> read_tournament_project(QIODevice& device, const QString& source)
 {
-    return ProjectReader(device, source).read();
+    if (device.isSequential() || device.size() - device.pos() > plain_read_limit)
+        return project_file::read_by_items(device, source);
+    const QByteArray bytes = device.readAll();
+    if (std::optional<TournamentProject> project = PlainProjectReader(bytes).read())
+        return std::move(*project);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return project_file::read_by_items(buffer, source);
 }
 
 Result<TournamentProject> read_tournament_project(const QString& path)
