@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -156,6 +157,40 @@ void BM_LoadIntoList1(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadIntoList1)->Unit(benchmark::kMillisecond);
+
+// Both of the above taking turns, so that they see the same machine load; the counters give
+// each one's milliseconds per run and their ratio (target: at most 1.5).
+void BM_LoadBesideBareList(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.tor"));
+    if (!write_tournament_project(path, {TournamentProperties{}, full_list_paths()}))
+        qFatal("cannot write the project");
+    FixedDesktop desktop(path);
+    MainWindow window(desktop);
+    QListWidget bare;
+    const QStringList& paths = full_list_paths();
+    qint64 load_ns = 0;
+    qint64 bare_ns = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        window.mnufileload_Click();
+        load_ns += timer.nsecsElapsed();
+        timer.start();
+        bare.addItems(paths);
+        bare_ns += timer.nsecsElapsed();
+        state.PauseTiming();
+        window.set_pilot_paths({});
+        bare.clear();
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = double(load_ns) / runs / 1e6;
+    state.counters["bare_ms"] = double(bare_ns) / runs / 1e6;
+    state.counters["ratio"] = bare_ns > 0 ? double(load_ns) / double(bare_ns) : 0;
+}
+BENCHMARK(BM_LoadBesideBareList)->Unit(benchmark::kMillisecond);
 
 // The reading part of the Load above.
 void BM_ReadFullProject(benchmark::State& state)

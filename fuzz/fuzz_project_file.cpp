@@ -1,5 +1,5 @@
-// The tournament project reader on any bytes, counts and lengths that lie included. Whatever it
-// reads must write back and read again to the same bytes.
+// The tournament project reader on any bytes, counts and lengths that lie included. Its two
+// roads must agree, and whatever it reads must write back and read again to the same bytes.
 #include "files/tournament_project_file.h"
 
 #include <QBuffer>
@@ -20,19 +20,27 @@ QByteArray written(const TournamentProject& project)
     return buffer.data();
 }
 
-Result<TournamentProject> read(const QByteArray& bytes)
+Result<TournamentProject> read(const QByteArray& bytes, bool by_items = false)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return read_tournament_project(buffer, QStringLiteral("fuzz.tor"));
+    const QString source = QStringLiteral("fuzz.tor");
+    return by_items ? project_file::read_by_items(buffer, source)
+                    : read_tournament_project(buffer, source);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto project = read(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto project = read(bytes);
+    // The fast road for plain files and item reading agree on every file, messages included.
+    const auto by_items = read(bytes, true);
+    if (project.ok() != by_items.ok() || project.error() != by_items.error() ||
+        (project.ok() && !(project.value() == by_items.value())))
+        std::abort();
     if (!project) {
         if (project.error().isEmpty())
             std::abort(); // every failure explains itself

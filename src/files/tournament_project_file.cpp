@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -194,6 +195,16 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
+enum ByteKind : unsigned char { line_end = 1, refused = 2, high = 4 };
+constexpr std::array<unsigned char, 256> byte_kinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    kinds['\r'] = kinds['\n'] = line_end;
+    kinds[','] = kinds['"'] = refused;
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        kinds[byte] = high;
+    return kinds;
+}();
+
 // A project file in which no item before the description holds a comma or a double quote (what
 // this program writes for every project it saves) is read here line by line, straight from
 // memory: with thousands of paths that is several times faster than item reading. Anything
@@ -236,40 +247,33 @@ public:
 private:
     // Item reading of a line without commas and quotes: the line without the blanks at either
     // end, then one line end (CR LF, or a lone CR or LF) consumed.
-    std::optional<QByteArrayView> next_item()
-    {
-        const qsizetype size = m_bytes.size();
-        while (m_pos < size && is_blank(m_bytes[m_pos]))
-            ++m_pos;
-        if (m_pos == size)
-            return std::nullopt;
-        qsizetype end = m_pos;
-        for (; end < size; ++end) {
-            const char c = m_bytes[end];
-            if (c == '\r' || c == '\n')
-                break;
-            if (c == ',' || c == '"')
-                return std::nullopt;
-        }
-        if (end - m_pos >= ItemFileReader::default_max_item_bytes)
-            return std::nullopt;
-        qsizetype kept = end;
-        while (kept > m_pos && is_blank(m_bytes[kept - 1]))
-            --kept;
-        const QByteArrayView item = m_bytes.sliced(m_pos, kept - m_pos);
-        m_pos = end;
-        if (m_pos < size)
-            m_pos +=
-                m_bytes[m_pos] == '\r' && m_pos + 1 < size && m_bytes[m_pos + 1] == '\n' ? 2 : 1;
-        return item;
-    }
-
     bool next_text(QString& text)
     {
-        const std::optional<QByteArrayView> item = next_item();
-        if (!item)
+        const qsizetype size = m_bytes.size();
+        const char* bytes = m_bytes.data();
+        while (m_pos < size && is_blank(bytes[m_pos]))
+            ++m_pos;
+        if (m_pos == size)
             return false;
-        text = m_codec.decode(*item);
+        qsizetype end = m_pos;
+        unsigned seen = 0;
+        for (; end < size; ++end) {
+            const unsigned char kind = byte_kinds[static_cast<unsigned char>(bytes[end])];
+            if (kind & line_end)
+                break;
+            seen |= kind;
+        }
+        if ((seen & refused) || end - m_pos >= ItemFileReader::default_max_item_bytes)
+            return false;
+        qsizetype kept = end;
+        while (kept > m_pos && is_blank(bytes[kept - 1]))
+            --kept;
+        const QByteArrayView item(bytes + m_pos, kept - m_pos);
+        // ASCII is the same in Windows-1252 and Latin-1; the rest goes through the code page.
+        text = (seen & high) ? m_codec.decode(item) : QString::fromLatin1(item);
+        m_pos = end;
+        if (m_pos < size)
+            m_pos += bytes[m_pos] == '\r' && m_pos + 1 < size && bytes[m_pos + 1] == '\n' ? 2 : 1;
         return true;
     }
 

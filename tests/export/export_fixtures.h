@@ -121,6 +121,9 @@ inline QByteArray file_bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline QString golden_path(const QString& name) { return QStringLiteral(VRK_EXPORT_DATA "/") + name; }
+inline QString golden_path(const QString& name)
+{
+    return QStringLiteral(VRK_EXPORT_DATA "/") + name;
+}
 
 } // namespace vrk::testing

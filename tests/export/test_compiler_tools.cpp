@@ -75,25 +75,27 @@ void TestCompilerTools::search_data()
 
     QTest::newRow("working folder") << QStringList{"work/enemies.exe=run"} << "work/enemies.exe"
                                     << "";
-    QTest::newRow("editor folder") << QStringList{"editor/enemies.exe=run"}
-                                   << "editor/enemies.exe" << "";
-    QTest::newRow("second PATH folder") << QStringList{"path2/enemies.exe=run"}
-                                        << "path2/enemies.exe" << "";
+    QTest::newRow("editor folder") << QStringList{"editor/enemies.exe=run"} << "editor/enemies.exe"
+                                   << "";
+    QTest::newRow("second PATH folder")
+        << QStringList{"path2/enemies.exe=run"} << "path2/enemies.exe"
+        << "";
     QTest::newRow("working folder before PATH")
         << QStringList{"path1/enemies.exe=run", "work/enemies.exe=run"} << "work/enemies.exe"
         << "";
     QTest::newRow("editor folder before PATH")
         << QStringList{"path1/enemies.exe=run", "editor/enemies.exe=run"} << "editor/enemies.exe"
         << "";
-    QTest::newRow("DOS-era capitals") << QStringList{"path1/ENEMIES.EXE=run"}
-                                      << "path1/ENEMIES.EXE" << "";
+    QTest::newRow("DOS-era capitals") << QStringList{"path1/ENEMIES.EXE=run"} << "path1/ENEMIES.EXE"
+                                      << "";
     QTest::newRow("mixed case") << QStringList{"work/Enemies.Exe=run"} << "work/Enemies.Exe"
                                 << "";
     QTest::newRow("exact spelling first")
         << QStringList{"work/ENEMIES.EXE=run", "work/enemies.exe=run"} << "work/enemies.exe"
         << "";
     QTest::newRow("DOS program through wine")
-        << QStringList{"work/enemies.exe=mz", "path2/wine=run"} << "path2/wine" << "";
+        << QStringList{"work/enemies.exe=mz", "path2/wine=run"} << "path2/wine"
+        << "";
     QTest::newRow("DOS program without wine, later one runs")
         << QStringList{"work/enemies.exe=mz", "path2/enemies.exe=run"} << "path2/enemies.exe"
         << "";
@@ -171,9 +173,9 @@ void TestCompilerTools::names_with_blanks_are_one_argument()
 void TestCompilerTools::missing_tool_is_told_and_the_other_still_found()
 {
     install_stand_in(folder(QStringLiteral("work/photos.exe")));
-    const CompilerLaunches tools = compiler_launches(
-        folder(QStringLiteral("work/a.trn")), folder(QStringLiteral("work/a.pic")),
-        search_in_fixture());
+    const CompilerLaunches tools =
+        compiler_launches(folder(QStringLiteral("work/a.trn")),
+                          folder(QStringLiteral("work/a.pic")), search_in_fixture());
     QCOMPARE(tools.launches.size(), 1);
     QCOMPARE(tools.launches[0].program, folder(QStringLiteral("work/photos.exe")));
     QCOMPARE(tools.problems.size(), 1);
@@ -211,15 +213,14 @@ void TestCompilerTools::dos_program_starts_through_wine()
     const QString wine = folder(QStringLiteral("path2/wine"));
     install_stand_in(wine);
 
-    const Result<ProgramLaunch> launch =
-        find_tool(enemies_tool, {QStringLiteral("a.trn"), QStringLiteral("a.trn")},
-                  search_in_fixture());
+    const Result<ProgramLaunch> launch = find_tool(
+        enemies_tool, {QStringLiteral("a.trn"), QStringLiteral("a.trn")}, search_in_fixture());
     QVERIFY(launch.ok());
     QVERIFY(start_detached(launch.value()).ok());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(wine + QStringLiteral(".log")), 20000);
-    QCOMPARE(logged(wine), (QStringList{QStringLiteral("cwd=") + folder(QStringLiteral("work")),
-                                        QStringLiteral("arg=") + enemies, "arg=a.trn",
-                                        "arg=a.trn"}));
+    QCOMPARE(logged(wine),
+             (QStringList{QStringLiteral("cwd=") + folder(QStringLiteral("work")),
+                          QStringLiteral("arg=") + enemies, "arg=a.trn", "arg=a.trn"}));
 }
 
 QTEST_GUILESS_MAIN(TestCompilerTools)

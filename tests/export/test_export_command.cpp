@@ -16,7 +16,10 @@ using namespace vrk::testing;
 
 namespace {
 
-QString bin(const QString& name) { return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(name); }
+QString bin(const QString& name)
+{
+    return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(name);
+}
 
 void install_stand_in(const QString& path)
 {
@@ -57,7 +60,8 @@ private:
     {
         write_bytes(path(QStringLiteral("zero.plr")), pilot_bytes(PilotRecord{}));
         write_bytes(path(QStringLiteral("ace.plr")), pilot_bytes(ace_pilot()));
-        m_window->set_pilot_paths({path(QStringLiteral("zero.plr")), path(QStringLiteral("zero.plr")),
+        m_window->set_pilot_paths({path(QStringLiteral("zero.plr")),
+                                   path(QStringLiteral("zero.plr")),
                                    path(QStringLiteral("ace.plr"))});
     }
 
@@ -75,7 +79,10 @@ void TestExportCommand::initTestCase()
     m_start_folder = QDir::currentPath();
 }
 
-void TestExportCommand::cleanupTestCase() { qputenv("PATH", m_path_before); }
+void TestExportCommand::cleanupTestCase()
+{
+    qputenv("PATH", m_path_before);
+}
 
 void TestExportCommand::init()
 {
@@ -154,7 +161,8 @@ void TestExportCommand::exports_and_starts_both_tools()
              file_bytes(golden_path(QStringLiteral("worked_example.pic"))));
     const QList<ProgramLaunch> expected{
         {photo_folder + QStringLiteral("/enemies.exe"), {"my cup.trn", "my cup.trn"}, photo_folder},
-        {photo_folder + QStringLiteral("/PHOTOS.EXE"), {"example.pic", "example.pic"},
+        {photo_folder + QStringLiteral("/PHOTOS.EXE"),
+         {"example.pic", "example.pic"},
          photo_folder}};
     QCOMPARE(m_desktop->launches, expected);
 }
@@ -230,9 +238,9 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
     list_worked_example();
     write_bytes(path(QStringLiteral("full.plr")), pilot_bytes(full_pilot()));
     write_bytes(path(QStringLiteral("plain.plr")), pilot_bytes(plain_pilot()));
-    m_window->set_pilot_paths(m_window->pilot_paths() +
-                              QStringList{path(QStringLiteral("full.plr")),
-                                          path(QStringLiteral("plain.plr"))});
+    m_window->set_pilot_paths(
+        m_window->pilot_paths() +
+        QStringList{path(QStringLiteral("full.plr")), path(QStringLiteral("plain.plr"))});
     TournamentProperties properties = custom_properties();
     properties.all_page_5 = QStringLiteral("fifth"); // blanks alone would not survive a Load
     m_window->windows().form5.get().set_properties(properties);

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void refused_pilots_data();
     void refused_pilots();
     void many_refused_pilots_told_together();
+    void long_list_keeps_its_order();
     void refused_targets_data();
     void refused_targets();
     void unwritable_photo_script_keeps_tournament_script();
@@ -81,7 +82,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestExportScripts::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+void TestExportScripts::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
 
 void TestExportScripts::golden_scripts_data()
 {
@@ -123,10 +127,10 @@ void TestExportScripts::golden_scripts()
     const QString shared = pilot_file(QStringLiteral("shared.plr"), pilot_bytes(ace_pilot()));
     for (int index = 0; index < pilots.size(); ++index) {
         // -1 lists the one shared file again.
-        project.pilot_paths.append(
-            pilots[index] < 0 ? shared
-                              : pilot_file(QStringLiteral("pilot %1.plr").arg(index),
-                                           pilot_bytes(record(Pilot(pilots[index])))));
+        project.pilot_paths.append(pilots[index] < 0
+                                       ? shared
+                                       : pilot_file(QStringLiteral("pilot %1.plr").arg(index),
+                                                    pilot_bytes(record(Pilot(pilots[index])))));
     }
     const QString trn = m_dir->filePath(QStringLiteral("out.trn"));
     const QString pic = m_dir->filePath(photo_name);
@@ -174,8 +178,8 @@ void TestExportScripts::block_lines_data()
     QTest::newRow("flag 1.0") << R{{47, "1.0"}} << QByteArray("REQUIRED SCRAP") << true;
     QTest::newRow("flag 2") << R{{47, " 2 "}} << QByteArray("REQUIRED SCRAP") << false;
     QTest::newRow("flag empty") << R{{47, ""}} << QByteArray("REQUIRED SCRAP") << false;
-    QTest::newRow("vitality on")
-        << R{{50, " 1 "}, {40, "50"}} << QByteArray("REQUIRED VITALITY=50") << true;
+    QTest::newRow("vitality on") << R{{50, " 1 "}, {40, "50"}} << QByteArray("REQUIRED VITALITY=50")
+                                 << true;
     QTest::newRow("vitality off") << R{{40, "50"}} << QByteArray("REQUIRED VITALITY=") << false;
     QTest::newRow("no movement") << R{{92, " 1 "}} << QByteArray("NO MOVEMENT") << true;
     // values in their plain decimal form, texts upper-cased
@@ -263,19 +267,60 @@ void TestExportScripts::many_refused_pilots_told_together()
     QVERIFY(scripts.error().contains(QStringLiteral("3 more")));
 }
 
+void TestExportScripts::long_list_keeps_its_order()
+{
+    // Long lists are read several pilots at a time and in batches; the scripts and the
+    // messages still follow the list.
+    const QString ace = pilot_file(QStringLiteral("ace.plr"), pilot_bytes(ace_pilot()));
+    const QString plain = pilot_file(QStringLiteral("plain.plr"), pilot_bytes(plain_pilot()));
+    TournamentProject project;
+    for (int position = 0; position < 2100; ++position)
+        project.pilot_paths.append(position % 3 ? ace : plain);
+    const auto scripts = build_export_scripts(project, QStringLiteral("x.pic"));
+    QVERIFY(scripts.ok());
+    int enemy = 0;
+    int photo = 0;
+    for (const QByteArray& line : lines_of(scripts.value().tournament_script)) {
+        if (line.startsWith("ENEMY="))
+            QCOMPARE(line, "ENEMY=" + QByteArray::number(enemy++));
+        if (line.startsWith("NAME="))
+            QCOMPARE(line,
+                     (enemy - 1) % 3 ? QByteArray("NAME=ACE") : QByteArray("NAME=ACE OF SPADES"));
+    }
+    for (const QByteArray& line : lines_of(scripts.value().photo_script)) {
+        if (line.startsWith("PHOTO NUMBER="))
+            QCOMPARE(line, "PHOTO NUMBER=" + QByteArray::number(photo++));
+    }
+    QCOMPARE(enemy, 2100);
+    QCOMPARE(photo, 2100);
+
+    project.pilot_paths[1500] = m_dir->filePath(QStringLiteral("gone.plr"));
+    project.pilot_paths[3] = m_dir->filePath(QStringLiteral("gone too.plr"));
+    const auto refused = build_export_scripts(project, QStringLiteral("x.pic"));
+    QVERIFY(!refused.ok());
+    const qsizetype first = refused.error().indexOf(u"Pilot 4 of 2100");
+    const qsizetype second = refused.error().indexOf(u"Pilot 1501 of 2100");
+    QVERIFY2(first >= 0 && second > first, qPrintable(refused.error()));
+}
+
 void TestExportScripts::refused_targets_data()
 {
     QTest::addColumn<QString>("tournament_name");
     QTest::addColumn<QString>("photo_name");
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("one file for both") << "same" << "same" << "must be two files";
-    QTest::newRow("one file for both, other spelling")
-        << "same" << "./sub/../same" << "must be two files";
-    QTest::newRow("tournament script over a pilot")
-        << "pilot.plr" << "photos.pic" << "is pilot 1 in the list";
-    QTest::newRow("photo script over a pilot")
-        << "t.trn" << "pilot.plr" << "is pilot 1 in the list";
+    QTest::newRow("one file for both") << "same"
+                                       << "same"
+                                       << "must be two files";
+    QTest::newRow("one file for both, other spelling") << "same"
+                                                       << "./sub/../same"
+                                                       << "must be two files";
+    QTest::newRow("tournament script over a pilot") << "pilot.plr"
+                                                    << "photos.pic"
+                                                    << "is pilot 1 in the list";
+    QTest::newRow("photo script over a pilot") << "t.trn"
+                                               << "pilot.plr"
+                                               << "is pilot 1 in the list";
 }
 
 void TestExportScripts::refused_targets()
@@ -287,8 +332,8 @@ void TestExportScripts::refused_targets()
     QDir(m_dir->path()).mkpath(QStringLiteral("sub"));
     const QByteArray pilot = pilot_bytes(ace_pilot());
     const TournamentProject project{{}, {pilot_file(QStringLiteral("pilot.plr"), pilot)}};
-    const Status exported = export_tournament(project, m_dir->filePath(tournament_name),
-                                              m_dir->filePath(photo_name));
+    const Status exported =
+        export_tournament(project, m_dir->filePath(tournament_name), m_dir->filePath(photo_name));
     QVERIFY(!exported.ok());
     QVERIFY2(exported.error().contains(problem), qPrintable(exported.error()));
     QCOMPARE(file_bytes(m_dir->filePath(QStringLiteral("pilot.plr"))), pilot);

@@ -13,7 +13,10 @@ using namespace vrk::testing;
 
 namespace {
 
-QString bin(const QString& name) { return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(name); }
+QString bin(const QString& name)
+{
+    return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(name);
+}
 
 struct Run {
     int exit_code = -1;
@@ -144,11 +147,10 @@ void TestVrkExport::problems_leave_every_file_as_it_was_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("told"); // parts of the message
 
-    QTest::newRow("no project file") << QStringList{"none.tor", "old.trn", "new.pic"}
-                                     << QStringList{"none.tor", "Cannot open"};
-    QTest::newRow("broken project file")
-        << QStringList{"broken.tor", "old.trn", "new.pic"}
-        << QStringList{"broken.tor", "line 18 (the pilot count)"};
+    QTest::newRow("no project file")
+        << QStringList{"none.tor", "old.trn", "new.pic"} << QStringList{"none.tor", "Cannot open"};
+    QTest::newRow("broken project file") << QStringList{"broken.tor", "old.trn", "new.pic"}
+                                         << QStringList{"broken.tor", "line 18 (the pilot count)"};
     QTest::newRow("missing pilot")
         << QStringList{"lost.tor", "old.trn", "new.pic"}
         << QStringList{"Pilot 2 of 2 in the list", "pilots/gone.plr", "No script was written"};

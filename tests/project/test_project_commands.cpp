@@ -150,10 +150,15 @@ void TestProjectCommands::save_refuses_values_it_cannot_give_back_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("comma in the name") << "Cup, spring" << "/p/a.plr"
+    QTest::newRow("comma in the name") << "Cup, spring"
+                                       << "/p/a.plr"
                                        << "\"Tournament name\" contains a comma";
-    QTest::newRow("quote in a path") << "Cup" << "/p/\"a\".plr" << "contains a double quote";
-    QTest::newRow("blank at the end of the name") << "Cup " << "/p/a.plr" << "ends with a blank";
+    QTest::newRow("quote in a path") << "Cup"
+                                     << "/p/\"a\".plr"
+                                     << "contains a double quote";
+    QTest::newRow("blank at the end of the name") << "Cup "
+                                                  << "/p/a.plr"
+                                                  << "ends with a blank";
 }
 
 void TestProjectCommands::save_refuses_values_it_cannot_give_back()
