@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <limits>
+
 namespace vrk {
 
 void make_fixed_dialog(QWidget& window, QSize size)
@@ -32,6 +34,15 @@ QLabel* add_label(QWidget* parent, const QString& text, QWidget* buddy)
     return label;
 }
 
+QLineEdit* add_text_box(QWidget* parent, const QString& object_name, const QString& text)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(object_name);
+    box->setMaxLength(std::numeric_limits<int>::max());
+    box->setText(text);
+    return box;
+}
+
 QComboBox* add_editable_list(QWidget* parent, const QString& object_name,
                              const QStringList& entries, const QString& text)
 {
@@ -40,6 +51,7 @@ QComboBox* add_editable_list(QWidget* parent, const QString& object_name,
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setCompleter(nullptr);
+    list->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     list->addItems(entries);
     list->setCurrentIndex(-1);
     list->setEditText(text);

@@ -31,6 +31,10 @@ void make_fixed_dialog(QWidget& window, QSize size);
 // A label for `buddy`: its caption is the field's name for screen readers too.
 QLabel* add_label(QWidget* parent, const QString& text, QWidget* buddy);
 
+// A single-line box for one pilot field. The fields have no length limit: a longer text from a
+// file must not be cut short without a word.
+QLineEdit* add_text_box(QWidget* parent, const QString& object_name, const QString& text);
+
 // An editable drop-down list whose value is whatever text it shows: nothing is completed or
 // added to the list behind the user's back, so a typed name stays exactly as typed.
 QComboBox* add_editable_list(QWidget* parent, const QString& object_name,

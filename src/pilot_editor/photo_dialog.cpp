@@ -15,7 +15,7 @@ namespace {
 constexpr int margin = 8;
 }
 
-PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : QDialog(parent), m_desktop(desktop)
+PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : DataDialog(parent), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Pilot Photo editor"));
@@ -23,9 +23,7 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : QDialog(parent), m
     const PilotRecord defaults;
     m_frame = new QGroupBox(QStringLiteral("Pilot's Photo"), this);
 
-    Text1 = new QLineEdit(m_frame);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setText(defaults.photo_filename);
+    Text1 = add_text_box(m_frame, QStringLiteral("Text1"), defaults.photo_filename);
     m_filename_label = add_label(m_frame, pilot_field_label(pilot_items::first_photo), Text1);
     Command1 = new QPushButton(QStringLiteral("Browse"), m_frame);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -37,9 +35,7 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : QDialog(parent), m
     m_sex_label = add_label(m_frame, pilot_field_label(pilot_items::last_photo), Combo1);
 
     // The photo number travels with the pilot but is not the user's to edit.
-    Text2 = new QLineEdit(m_frame);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setText(defaults.photo_number);
+    Text2 = add_text_box(m_frame, QStringLiteral("Text2"), defaults.photo_number);
     m_number_label = add_label(m_frame, pilot_field_label(pilot_items::first_photo + 1), Text2);
     Text2->hide();
     m_number_label->hide();

@@ -3,6 +3,8 @@
 #include "files/pilot_record.h"
 #include "shell/desktop.h"
 
+#include "shell/data_dialog.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -15,7 +17,7 @@ namespace vrk {
 
 // "Pilot Photo editor" (Form4): the pilot's face picture name, photo number and sex, items 56 to
 // 58 of the pilot. The picture itself is never read; only its name without folder is kept.
-class PhotoDialog : public QDialog {
+class PhotoDialog : public DataDialog {
     Q_OBJECT
 public:
     PhotoDialog(Desktop& desktop, QWidget* parent);

@@ -73,7 +73,7 @@ std::pair<int, int> row_pitch(const QGroupBox* box, int rows)
 } // namespace
 
 PilotEditor::PilotEditor(DataWindows& windows, Desktop& desktop, QWidget* parent)
-    : QDialog(parent), m_windows(windows), m_desktop(desktop)
+    : DataDialog(parent), m_windows(windows), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Player add/edit"));
@@ -93,10 +93,8 @@ PilotEditor::Group& PilotEditor::add_group(Group& group, const QString& title, Q
 QLineEdit* PilotEditor::add_box(Group& group, int item, const char* object_name,
                                 void (PilotEditor::*handler)())
 {
-    auto* box = new QLineEdit(group.box);
-    box->setObjectName(name_of(object_name));
     // The window opens with the defaults; they lie within every bound, so no rule runs yet.
-    box->setText(text_item(PilotRecord{}, item));
+    auto* box = add_text_box(group.box, name_of(object_name), text_item(PilotRecord{}, item));
     Row row{add_label(group.box, pilot_field_label(item), box), box, nullptr};
     if (const QString caption = pilot_field_range_caption(item); !caption.isEmpty()) {
         row.caption = new QLabel(caption, group.box);

@@ -3,6 +3,8 @@
 #include "files/pilot_record.h"
 #include "shell/desktop.h"
 
+#include "shell/data_dialog.h"
+
 #include <QDialog>
 #include <QMap>
 
@@ -23,7 +25,7 @@ class SpinArrows;
 // "Player add/edit" (Form2): builds one pilot, loads it from a pilot file and saves it to one.
 // It holds items 1 to 37 and 59 to 92 itself; the secret options (Form3) and photo (Form4)
 // dialogs hold the rest and outlive it.
-class PilotEditor : public QDialog {
+class PilotEditor : public DataDialog {
     Q_OBJECT
 public:
     PilotEditor(DataWindows& windows, Desktop& desktop, QWidget* parent);

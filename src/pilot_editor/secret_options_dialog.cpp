@@ -50,7 +50,7 @@ int widest(const QList<QWidget*>& widgets)
 
 } // namespace
 
-SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : QDialog(parent)
+SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : DataDialog(parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Secret options"));
@@ -71,9 +71,8 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : QDialog(parent)
                                        defaults.required_fighter);
             row.value = Combo1;
         } else if (items.value_item != 0) {
-            auto* box = new QLineEdit(m_frame);
-            box->setObjectName(QStringLiteral("Text%1").arg(items.text_box));
-            box->setText(text_item(defaults, items.value_item));
+            auto* box = add_text_box(m_frame, QStringLiteral("Text%1").arg(items.text_box),
+                                     text_item(defaults, items.value_item));
             m_text[items.text_box] = box;
             row.value = box;
             if (const QString caption = pilot_field_range_caption(items.value_item);

@@ -2,6 +2,8 @@
 
 #include "files/pilot_record.h"
 
+#include "shell/data_dialog.h"
+
 #include <QDialog>
 
 #include <array>
@@ -18,7 +20,7 @@ namespace vrk {
 
 // "Secret options" (Form3): the secret flag and the conditions that go with it, items 38 to 55
 // of the pilot. It saves nothing itself; the pilot editor's Load and Save fill and read it.
-class SecretOptionsDialog : public QDialog {
+class SecretOptionsDialog : public DataDialog {
     Q_OBJECT
 public:
     explicit SecretOptionsDialog(QWidget* parent);

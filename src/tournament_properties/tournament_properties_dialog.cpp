@@ -100,7 +100,7 @@ QLabel* add_label(QWidget* parent, const QString& text, QRect place, QWidget* bu
 } // namespace
 
 TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : DataDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
       m_desktop(desktop)
 {

@@ -3,6 +3,8 @@
 #include "files/tournament_project.h"
 #include "shell/desktop.h"
 
+#include "shell/data_dialog.h"
+
 #include <QDialog>
 
 #include <array>
@@ -16,7 +18,7 @@ namespace vrk {
 // "Tournament Properties " (Form5): edits and, while the program runs, holds the current
 // TournamentProperties. Its fields are the store: properties() reads them and set_properties()
 // writes them, so File "Save", "Load" and "Export to VRK" see exactly what the user sees.
-class TournamentPropertiesDialog : public QDialog {
+class TournamentPropertiesDialog : public DataDialog {
     Q_OBJECT
 public:
     // What the description field takes by typing, counted as the project file stores the text

@@ -97,6 +97,7 @@ private Q_SLOTS:
 
     void default_pilot_file_bytes();
     void load_then_save_gives_same_bytes();
+    void long_texts_load_whole();
     void load_applies_rules_data();
     void load_applies_rules();
     void load_refuses_broken_files_data();
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void save_failure_is_reported_data();
     void save_failure_is_reported();
 
+    void escape_keeps_the_window_data();
+    void escape_keeps_the_window();
     void leaving_discards_the_editor_data();
     void leaving_discards_the_editor();
     void dialogs_show_over_the_editor_data();
@@ -627,6 +630,24 @@ void TestPilotEditor::load_then_save_gives_same_bytes()
     QCOMPARE(read_bytes(file), original);
 }
 
+// Line edits stop at 32767 characters unless told otherwise; a pilot file has no such limit.
+void TestPilotEditor::long_texts_load_whole()
+{
+    PilotRecord pilot;
+    const QString long_text(40000, u'x');
+    pilot.quote = long_text;          // the editor
+    pilot.robot = long_text;          // an editable list
+    pilot.required_enemy = long_text; // the secret options
+    pilot.photo_filename = long_text; // the photo dialog
+    const QString file = path(QStringLiteral("long.plr"));
+    write_bytes(file, pilot_bytes(pilot));
+
+    m_desktop->choose(file);
+    click(&editor(), QStringLiteral("Load"));
+    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(editor().record(), pilot);
+}
+
 void TestPilotEditor::load_applies_rules_data()
 {
     QTest::addColumn<int>("item");
@@ -830,9 +851,12 @@ void TestPilotEditor::lists_keep_partial_names_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("item");
     // The start of an entry, or an entry in other case, is not turned into the entry.
-    QTest::newRow("Robot") << "Form2" << "Vark" << 1;
-    QTest::newRow("Required Fighter") << "Form3" << "mirrex" << 44;
-    QTest::newRow("Sex") << "Form4" << "Fem" << 58;
+    QTest::newRow("Robot") << "Form2"
+                           << "Vark" << 1;
+    QTest::newRow("Required Fighter") << "Form3"
+                                      << "mirrex" << 44;
+    QTest::newRow("Sex") << "Form4"
+                         << "Fem" << 58;
 }
 
 void TestPilotEditor::lists_keep_partial_names()
@@ -943,12 +967,45 @@ void TestPilotEditor::save_failure_is_reported()
 // ---------------------------------------------------------------------------------------------
 // Windows and their lifetimes
 
+void TestPilotEditor::escape_keeps_the_window_data()
+{
+    QTest::addColumn<QString>("opened_by");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("editor") << ""
+                            << "Form2"
+                            << "txtname";
+    QTest::newRow("Secret options") << "Secret options"
+                                    << "Form3"
+                                    << "Text1";
+    QTest::newRow("Photo") << "Photo"
+                           << "Form4"
+                           << "Text1";
+}
+
+// There is no Cancel: Escape must not close a window and throw away what it holds.
+void TestPilotEditor::escape_keeps_the_window()
+{
+    QFETCH(QString, opened_by);
+    QFETCH(QString, window);
+    QFETCH(QString, field);
+    if (!opened_by.isEmpty())
+        click(&editor(), opened_by);
+    QWidget* shown = window_named(window);
+    QVERIFY(shown->isVisible());
+    retype(box(shown, field), QStringLiteral("Kept"));
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window_named(window), shown);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(box(shown, field)->text(), QStringLiteral("Kept"));
+}
+
 void TestPilotEditor::leaving_discards_the_editor_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Return (w/o saving)") << "button";
     QTest::newRow("close box") << "close";
-    QTest::newRow("Escape") << "escape";
 }
 
 void TestPilotEditor::leaving_discards_the_editor()
@@ -958,10 +1015,8 @@ void TestPilotEditor::leaving_discards_the_editor()
     const QPointer<PilotEditor> first = &editor();
     if (how == u"button")
         click(first, QStringLiteral("Return (w/o saving)"));
-    else if (how == u"close")
-        first->close();
     else
-        QTest::keyClick(first, Qt::Key_Escape);
+        first->close();
 
     QVERIFY(!m_window->windows().form2.existing());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -43,8 +43,8 @@ private Q_SLOTS:
     void presets_data();
     void presets();
     void typed_name_survives_save_and_return();
-    void closing_discards_the_values_data();
     void closing_discards_the_values();
+    void escape_keeps_the_values();
     void every_field_has_its_label_data();
     void every_field_has_its_label();
     void no_label_is_cut_off();
@@ -163,28 +163,30 @@ void TestTournamentProperties::typed_name_survives_save_and_return()
     QCOMPARE(dialog->properties().tournament_name, QStringLiteral("Spring cup"));
 }
 
-void TestTournamentProperties::closing_discards_the_values_data()
-{
-    QTest::addColumn<bool>("by_escape");
-    QTest::newRow("close box") << false;
-    QTest::newRow("Escape") << true;
-}
-
 void TestTournamentProperties::closing_discards_the_values()
 {
-    QFETCH(bool, by_escape);
     QPointer<TournamentPropertiesDialog> dialog = open_dialog();
     QVERIFY(dialog);
     QTest::keyClicks(field(18), QStringLiteral("Spring cup"));
-    if (by_escape)
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    else
-        dialog->close();
+    dialog->close();
     drop_discarded_windows();
     QVERIFY(dialog.isNull());
 
     QVERIFY(open_dialog());
     verify_presets();
+}
+
+// There is no Cancel: every change is in effect at once, and Escape throws nothing away.
+void TestTournamentProperties::escape_keeps_the_values()
+{
+    QPointer<TournamentPropertiesDialog> dialog = open_dialog();
+    QVERIFY(dialog);
+    QTest::keyClicks(field(18), QStringLiteral("Spring cup"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    drop_discarded_windows();
+    QVERIFY(!dialog.isNull());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->properties().tournament_name, QStringLiteral("Spring cup"));
 }
 
 void TestTournamentProperties::every_field_has_its_label_data()
