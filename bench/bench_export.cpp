@@ -103,7 +103,6 @@ void BM_Export(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Export)->Arg(100)->Arg(5000)->Arg(32767)->Unit(benchmark::kMillisecond);
 
 // Answers every file dialog with one path.
 class FixedDesktop final : public Desktop {
@@ -218,6 +217,9 @@ void BM_AddItemsToBareList(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AddItemsToBareList)->Unit(benchmark::kMillisecond);
+
+// Registered last: the Load benchmarks above run on a fresh heap.
+BENCHMARK(BM_Export)->Arg(100)->Arg(5000)->Arg(32767)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -91,17 +91,9 @@ void PhotoDialog::read_into(PilotRecord& record) const
 
 void PhotoDialog::Command1_Click()
 {
-    // Cancel ends the pick and changes nothing, whatever was picked before.
-    while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Open)) {
-        // Opening proves the picture exists and can be read; it is not read.
-        QFile file(CommonDialog1.file_name);
-        if (open_for_reading(file)) {
-            Text1->setText(CommonDialog1.file_title());
-            return;
-        }
-        m_desktop.show_message(this, {QString(), QStringLiteral("File does not exist"),
-                                      QMessageBox::Ok, QMessageBox::NoIcon});
-    }
+    // The picture itself is never read; only its name is stored.
+    if (const auto name = browse_for_file(m_desktop, this, CommonDialog1, QString()))
+        Text1->setText(*name);
 }
 
 void PhotoDialog::Command2_Click()

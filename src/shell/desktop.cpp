@@ -1,6 +1,9 @@
 #include "desktop.h"
 
+#include "files/item_file.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vrk {
@@ -11,7 +14,10 @@ FileDialog::FileDialog(QString pattern_, QString default_suffix_, QString title_
 {
 }
 
-QString FileDialog::file_title() const { return QFileInfo(file_name).fileName(); }
+QString FileDialog::file_title() const
+{
+    return QFileInfo(file_name).fileName();
+}
 
 bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode)
 {
@@ -20,14 +26,36 @@ bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mo
         return false;
     QFileInfo info(*chosen);
     QString path = info.absoluteFilePath();
-    if (!dialog.default_suffix.isEmpty() && info.suffix().isEmpty() && !info.isDir())
+    // A name typed without an extension gets the default one; a name ending in a full stop
+    // means "no extension", and an existing file picked for opening is taken as it is.
+    const bool picked_existing = mode == FileDialogMode::Open && info.exists();
+    if (!dialog.default_suffix.isEmpty() && info.suffix().isEmpty() && !path.endsWith(u'.') &&
+        !picked_existing)
         path += u'.' + dialog.default_suffix;
     dialog.file_name = QDir::toNativeSeparators(path);
     QDir::setCurrent(QFileInfo(path).absolutePath());
     return true;
 }
 
-QString application_title() { return QStringLiteral(VRK_APP_TITLE); }
+QString application_title()
+{
+    return QStringLiteral(VRK_APP_TITLE);
+}
+
+std::optional<QString> browse_for_file(Desktop& desktop, QWidget* parent, FileDialog& dialog,
+                                       const QString& message_title)
+{
+    while (desktop.choose_file(parent, dialog, FileDialogMode::Open)) {
+        // Opening proves the file exists and can be read; nothing is read.
+        QFile file(dialog.file_name);
+        const Status opened = open_for_reading(file);
+        if (opened)
+            return dialog.file_title();
+        show_error(desktop, parent, message_title,
+                   QStringLiteral("File does not exist\n\n%1").arg(opened.error()));
+    }
+    return std::nullopt;
+}
 
 void show_error(Desktop& desktop, QWidget* parent, const QString& title, const QString& text)
 {

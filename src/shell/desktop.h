@@ -42,8 +42,9 @@ public:
     virtual ~Desktop() = default;
 
     // Shows `dialog` seeded with its current name. On a confirmed choice the dialog's name
-    // becomes the full path (a name without extension gets the default one), the chosen
-    // folder becomes the current folder, and the result is true. Cancel changes nothing.
+    // becomes the full path (a typed name without extension gets the default one), the
+    // chosen folder becomes the current folder, and the result is true. Cancel changes
+    // nothing.
     bool choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode);
 
     // The first of `buttons` is the default one.
@@ -59,6 +60,13 @@ protected:
 
 // The program's title, used by message boxes that have none of their own.
 QString application_title();
+
+// The Browse buttons' pick: shows `dialog` until the user picks a file that can be opened for
+// reading and returns its name without folder. A file that cannot be opened gets "File does
+// not exist" (under `message_title`; empty: the application title) and the dialog again.
+// Cancel ends the pick with nothing, whatever was picked before.
+std::optional<QString> browse_for_file(Desktop& desktop, QWidget* parent, FileDialog& dialog,
+                                       const QString& message_title);
 
 // Shortcut for a message with a title, a text and an OK button.
 void show_error(Desktop& desktop, QWidget* parent, const QString& title, const QString& text);

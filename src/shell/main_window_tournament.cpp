@@ -66,7 +66,8 @@ void MainWindow::mnufileexport_Click()
 
 void MainWindow::export_and_compile(const QString& tournament_script, const QString& photo_script)
 {
-    if (Status exported = export_tournament(current_project(*this), tournament_script, photo_script);
+    if (Status exported =
+            export_tournament(current_project(*this), tournament_script, photo_script);
         !exported) {
         show_error(m_desktop, this, QStringLiteral("File error"),
                    QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));

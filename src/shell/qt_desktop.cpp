@@ -17,8 +17,8 @@ std::optional<QString> QtDesktop::run_file_dialog(QWidget* parent, const FileDia
     // The commands test the chosen name themselves and say what is wrong with it.
     box.setFileMode(QFileDialog::AnyFile);
     box.setOption(QFileDialog::DontConfirmOverwrite);
+    // The default extension is added by choose_file(), the same way for every desktop.
     box.setNameFilter(dialog.pattern);
-    box.setDefaultSuffix(dialog.default_suffix);
     if (dialog.holds_pattern()) {
         box.setDirectory(QDir::current());
     } else {

@@ -101,7 +101,7 @@ QLabel* add_label(QWidget* parent, const QString& text, QRect place, QWidget* bu
 
 TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent)
     : DataDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+                             Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
       m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form5"));
@@ -267,17 +267,8 @@ void TournamentPropertiesDialog::limit_typed_description(int position, int remov
 
 void TournamentPropertiesDialog::browse(FileDialog& dialog, QLineEdit* field)
 {
-    // Cancel ends the Browse and leaves the field alone, whatever the dialog held before.
-    while (m_desktop.choose_file(this, dialog, FileDialogMode::Open)) {
-        QFile file(dialog.file_name);
-        const Status opened = open_for_reading(file);
-        if (opened) {
-            field->setText(dialog.file_title());
-            return;
-        }
-        show_error(m_desktop, this, QStringLiteral("File error"),
-                   QStringLiteral("File does not exist\n\n%1").arg(opened.error()));
-    }
+    if (const auto name = browse_for_file(m_desktop, this, dialog, QStringLiteral("File error")))
+        field->setText(*name);
 }
 
 void TournamentPropertiesDialog::Command1_Click()

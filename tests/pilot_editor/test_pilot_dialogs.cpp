@@ -313,7 +313,10 @@ void TestPilotDialogs::browse()
     QCOMPARE(m_desktop->messages.size(), complaints);
     for (const ScriptedDesktop::MessageCall& message : m_desktop->messages) {
         QCOMPARE(message.title, QString()); // the application's title
-        QCOMPARE(message.text, QStringLiteral("File does not exist"));
+        // The program's own words first, then which file and why.
+        QVERIFY2(message.text.startsWith(QStringLiteral("File does not exist\n\n")) &&
+                     message.text.contains(path(answers.first())),
+                 qPrintable(message.text));
         QCOMPARE(message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(message.icon, QMessageBox::NoIcon);
     }

@@ -1,0 +1,90 @@
+#include "support/scripted_desktop.h"
+#include "support/test_files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vrk;
+using vrk::testing::ScriptedDesktop;
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void chosen_names_data();
+    void chosen_names();
+    void cancel_changes_nothing();
+
+private:
+    QString m_start_folder;
+    QTemporaryDir m_dir;
+};
+
+void TestDesktop::init()
+{
+    m_start_folder = QDir::currentPath();
+    QDir(m_dir.path()).mkdir(QStringLiteral("sub"));
+    vrk::testing::write_bytes(m_dir.filePath(QStringLiteral("sub/noext")), "x");
+}
+
+void TestDesktop::cleanup()
+{
+    QDir::setCurrent(m_start_folder);
+}
+
+void TestDesktop::chosen_names_data()
+{
+    QTest::addColumn<QString>("typed"); // inside sub/
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("file_name"); // inside sub/
+    QTest::newRow("no extension") << "pilot" << true << "plr"
+                                  << "pilot.plr";
+    QTest::newRow("own extension") << "pilot.txt" << true << "plr"
+                                   << "pilot.txt";
+    QTest::newRow("full stop: none wanted") << "pilot." << true << "plr"
+                                            << "pilot.";
+    QTest::newRow("no default extension") << "photos" << true << ""
+                                          << "photos";
+    QTest::newRow("existing file opened as it is") << "noext" << false << "pcx"
+                                                   << "noext";
+    QTest::newRow("missing file to open") << "face" << false << "pcx"
+                                          << "face.pcx";
+    QTest::newRow("existing name saved") << "noext" << true << "plr"
+                                         << "noext.plr";
+}
+
+void TestDesktop::chosen_names()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, save);
+    QFETCH(QString, suffix);
+    QFETCH(QString, file_name);
+
+    ScriptedDesktop desktop;
+    FileDialog dialog(QStringLiteral("*.") + (suffix.isEmpty() ? QStringLiteral("pic") : suffix),
+                      suffix);
+    desktop.choose(m_dir.filePath(QStringLiteral("sub/") + typed));
+    QVERIFY(
+        desktop.choose_file(nullptr, dialog, save ? FileDialogMode::Save : FileDialogMode::Open));
+    const QString sub = QDir(m_dir.filePath(QStringLiteral("sub"))).canonicalPath();
+    QCOMPARE(QFileInfo(dialog.file_name).absolutePath(), sub);
+    QCOMPARE(dialog.file_title(), file_name);
+    // A confirmed choice makes its folder the current one.
+    QCOMPARE(QDir::current().canonicalPath(), sub);
+}
+
+void TestDesktop::cancel_changes_nothing()
+{
+    ScriptedDesktop desktop;
+    FileDialog dialog(QStringLiteral("*.tor"), QStringLiteral("tor"));
+    desktop.cancel();
+    QVERIFY(!desktop.choose_file(nullptr, dialog, FileDialogMode::Open));
+    QVERIFY(dialog.holds_pattern());
+    QCOMPARE(QDir::currentPath(), m_start_folder);
+}
+
+QTEST_GUILESS_MAIN(TestDesktop)
+#include "test_desktop.moc"
