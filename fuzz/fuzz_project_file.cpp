@@ -1,5 +1,5 @@
-// The tournament project reader on any bytes, counts and lengths that lie included. Its two
-// roads must agree, and whatever it reads must write back and read again to the same bytes.
+// The tournament project reader on any bytes, counts and lengths that lie included: whatever it
+// reads must write back and read again to the same bytes.
 #include "files/tournament_project_file.h"
 
 #include <QBuffer>
@@ -20,14 +20,12 @@ QByteArray written(const TournamentProject& project)
     return buffer.data();
 }
 
-Result<TournamentProject> read(const QByteArray& bytes, bool by_items = false)
+Result<TournamentProject> read(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QString source = QStringLiteral("fuzz.tor");
-    return by_items ? project_file::read_by_items(buffer, source)
-                    : read_tournament_project(buffer, source);
+    return read_tournament_project(buffer, QStringLiteral("fuzz.tor"));
 }
 
 } // namespace
@@ -36,11 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto project = read(bytes);
-    // The fast road for plain files and item reading agree on every file, messages included.
-    const auto by_items = read(bytes, true);
-    if (project.ok() != by_items.ok() || project.error() != by_items.error() ||
-        (project.ok() && !(project.value() == by_items.value())))
-        std::abort();
     if (!project) {
         if (project.error().isEmpty())
             std::abort(); // every failure explains itself

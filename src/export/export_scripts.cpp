@@ -416,14 +416,7 @@ private:
     QString make(ScriptWriter& writer, qsizetype position)
     {
         const QString& path = m_paths.at(position);
-        QFile file(path);
-        // Unbuffered: the item reader has a buffer of its own. A failure is explained (and
-        // tried once more) the usual way.
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            if (Status opened = open_for_reading(file); !opened)
-                return opened.error();
-        }
-        const Result<QList<ItemValue>> items = read_pilot_values(file, path);
+        const Result<QList<ItemValue>> items = read_pilot_values(path);
         if (!items)
             return items.error();
         if (QString problem = pilot_export_problem(items.value(), path); !problem.isEmpty())

@@ -424,7 +424,8 @@ QString ItemFileReader::failure_text() const
 
 Status open_for_reading(QFile& file)
 {
-    if (file.open(QIODevice::ReadOnly))
+    // Unbuffered: the item reader has a buffer of its own.
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Status::success();
     // Asked only on failure: a folder is refused by the open itself.
     const QString path = file.fileName();

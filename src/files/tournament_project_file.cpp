@@ -4,10 +4,8 @@
 #include "pilot_record.h"
 #include "text_codec.h"
 
-#include <QBuffer>
 #include <QFile>
 
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -190,117 +188,7 @@ private:
     const QString& m_source;
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-enum ByteKind : unsigned char { line_end = 1, refused = 2, high = 4 };
-constexpr std::array<unsigned char, 256> byte_kinds = [] {
-    std::array<unsigned char, 256> kinds{};
-    kinds['\r'] = kinds['\n'] = line_end;
-    kinds[','] = kinds['"'] = refused;
-    for (int byte = 0x80; byte < 0x100; ++byte)
-        kinds[byte] = high;
-    return kinds;
-}();
-
-// A project file in which no item before the description holds a comma or a double quote (what
-// this program writes for every project it saves) is read here line by line, straight from
-// memory: with thousands of paths that is several times faster than item reading. Anything
-// else, every failure included, is left to the item reader, which words the messages.
-class PlainProjectReader {
-public:
-    explicit PlainProjectReader(QByteArrayView bytes) : m_bytes(bytes) {}
-
-    std::optional<TournamentProject> read()
-    {
-        TournamentProject project;
-        for (int index = 0; index < single_line_fields; ++index) {
-            if (!next_text(project_file::field(project.properties, index)))
-                return std::nullopt;
-        }
-        const std::optional<int> count = next_number(lowest_count, project_file::max_pilots);
-        if (!count)
-            return std::nullopt;
-        const int paths = std::max(0, *count);
-        // A claimed count is no reason to allocate: each path takes at least one line end.
-        project.pilot_paths.reserve(std::min<qsizetype>(paths, m_bytes.size() - m_pos));
-        for (int path = 0; path < paths; ++path) {
-            QString text;
-            if (!next_text(text))
-                return std::nullopt;
-            project.pilot_paths.append(std::move(text));
-        }
-        const std::optional<int> length = next_number(lowest_length, highest_length);
-        if (!length)
-            return std::nullopt;
-        project.properties.description.clear();
-        if (*length > 0) {
-            if (m_bytes.size() - m_pos < *length)
-                return std::nullopt;
-            project.properties.description = m_codec.decode(m_bytes.sliced(m_pos, *length));
-        }
-        return project;
-    }
-
-private:
-    // Item reading of a line without commas and quotes: the line without the blanks at either
-    // end, then one line end (CR LF, or a lone CR or LF) consumed.
-    bool next_text(QString& text)
-    {
-        const qsizetype size = m_bytes.size();
-        const char* bytes = m_bytes.data();
-        while (m_pos < size && is_blank(bytes[m_pos]))
-            ++m_pos;
-        if (m_pos == size)
-            return false;
-        qsizetype end = m_pos;
-        unsigned seen = 0;
-        for (; end < size; ++end) {
-            const unsigned char kind = byte_kinds[static_cast<unsigned char>(bytes[end])];
-            if (kind & line_end)
-                break;
-            seen |= kind;
-        }
-        if ((seen & refused) || end - m_pos >= ItemFileReader::default_max_item_bytes)
-            return false;
-        qsizetype kept = end;
-        while (kept > m_pos && is_blank(bytes[kept - 1]))
-            --kept;
-        const QByteArrayView item(bytes + m_pos, kept - m_pos);
-        // ASCII is the same in Windows-1252 and Latin-1; the rest goes through the code page.
-        text = (seen & high) ? m_codec.decode(item) : QString::fromLatin1(item);
-        m_pos = end;
-        if (m_pos < size)
-            m_pos += bytes[m_pos] == '\r' && m_pos + 1 < size && bytes[m_pos + 1] == '\n' ? 2 : 1;
-        return true;
-    }
-
-    std::optional<int> next_number(qint64 lowest, qint64 highest)
-    {
-        QString text;
-        if (!next_text(text))
-            return std::nullopt;
-        return whole_number(ItemValue::classify(text), lowest, highest);
-    }
-
-    QByteArrayView m_bytes;
-    qsizetype m_pos = 0;
-    Windows1252 m_codec;
-};
-
-// Files larger than this are read item by item as they stream in.
-constexpr qint64 plain_read_limit = 64 << 20;
-
 } // namespace
-
-namespace project_file {
-Result<TournamentProject> read_by_items(QIODevice& device, const QString& source)
-{
-    return ProjectReader(device, source).read();
-}
-} // namespace project_file
 
 QString tournament_project_limit_problem(const TournamentProject& project)
 {
@@ -355,26 +243,14 @@ Status write_tournament_project(const QString& path, const TournamentProject& pr
 
 Result<TournamentProject> read_tournament_project(QIODevice& device, const QString& source)
 {
-    if (device.isSequential() || device.size() - device.pos() > plain_read_limit)
-        return project_file::read_by_items(device, source);
-    const QByteArray bytes = device.readAll();
-    if (std::optional<TournamentProject> project = PlainProjectReader(bytes).read())
-        return std::move(*project);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return project_file::read_by_items(buffer, source);
+    return ProjectReader(device, source).read();
 }
 
 Result<TournamentProject> read_tournament_project(const QString& path)
 {
     QFile file(path);
-    // Unbuffered: the item reader has a buffer of its own. A failure is explained (and tried
-    // once more) the usual way.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (Status opened = open_for_reading(file); !opened)
-            return opened;
-    }
+    if (Status opened = open_for_reading(file); !opened)
+        return opened;
     return read_tournament_project(file, path);
 }
 

@@ -23,12 +23,6 @@ QString& field(TournamentProperties& properties, int index);
 const QString& field(const TournamentProperties& properties, int index);
 } // namespace project_file
 
-namespace project_file {
-// Reads item by item, as any file can be read. read_tournament_project() takes a faster road
-// for plain files; whatever it reads, this reads the same.
-Result<TournamentProject> read_by_items(QIODevice& device, const QString& source);
-} // namespace project_file
-
 // A value the file could not give back unchanged (a comma, a double quote, a line break or a
 // blank at either end of a single-line field or a path, or too many pilots), described for the
 // user; empty when the project can be stored.

@@ -91,8 +91,6 @@ private Q_SLOTS:
     void description_is_taken_by_length();
     void broken_files_data();
     void broken_files();
-    void both_readings_agree_data();
-    void both_readings_agree();
     void refused_values_data();
     void refused_values();
     void too_many_pilots_refused();
@@ -227,42 +225,6 @@ void TestProjectFile::broken_files()
     const auto project = read_bytes_as_project(bytes);
     QVERIFY(!project.ok());
     QVERIFY2(project.error().contains(problem), qPrintable(project.error()));
-}
-
-void TestProjectFile::both_readings_agree_data()
-{
-    // Files written by other programs, by hand or half-way: plain ones take a faster road than
-    // item reading, and must come out the same.
-    QTest::addColumn<QByteArray>("bytes");
-    const QByteArray props = crlf_lines(default_property_lines());
-    QTest::newRow("blanks and tabs around items")
-        << QByteArray(" \t a \t\r\n") + props.mid(2) + " 1 \r\n\t/p/a.plr \r\n 2 \r\nab";
-    QTest::newRow("lone line ends")
-        << QByteArray("a\rb\nc\r\n") + props.mid(6) + " 1\n/p/a.plr\r 3\rxyz";
-    QTest::newRow("no line end at the end") << props + " 1 \r\n/p/a.plr";
-    QTest::newRow("quoted field") << QByteArray("\"Face, big.pcx\" trailing\r\n") + props.mid(2) +
-                                         " 0 \r\n 0 \r\n";
-    QTest::newRow("comma in a path") << props + " 2 \r\n/p/a,b.plr\r\n/p/c.plr\r\n 0 \r\n";
-    QTest::newRow("Windows-1252 and unused bytes")
-        << props + " 1 \r\n/p/\xe9\x81\x9f.plr\r\n 3 \r\n\x80\xff\x8d";
-    QTest::newRow("numbers in other forms") << props + "+1.0\r\n/p/a.plr\r\n4e0\r\nabcd";
-    QTest::newRow("quoted count") << props + "\"1\"\r\n/p/a.plr\r\n 0 \r\n";
-    QTest::newRow("blank lines as paths") << props + " 2 \r\n   \r\n\r\n 0 \r\n";
-    QTest::newRow("ends in blanks") << props + " 1 \r\n   ";
-}
-
-void TestProjectFile::both_readings_agree()
-{
-    QFETCH(QByteArray, bytes);
-    const auto fast = read_bytes_as_project(bytes);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const auto by_items = project_file::read_by_items(buffer, QStringLiteral("cup.tor"));
-    QCOMPARE(fast.ok(), by_items.ok());
-    QCOMPARE(fast.error(), by_items.error());
-    if (fast.ok())
-        QCOMPARE(fast.value(), by_items.value());
 }
 
 void TestProjectFile::refused_values_data()
