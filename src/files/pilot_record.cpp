@@ -18,11 +18,6 @@ const QStringList& robot_names()
     return names;
 }
 
-QString robot_name(RobotIndex robot)
-{
-    return robot_names().at(static_cast<int>(robot));
-}
-
 namespace {
 
 struct FieldDef {
@@ -124,23 +119,23 @@ qint16& enhancement_cell(PilotRecord& record, int item)
     return record.enhancement[offset / 3][offset % 3];
 }
 
-QString file_ends_message(const QString& source, int items_read, int wanted)
+// However many items a reader wanted, a pilot file has 92: say so, not how many were asked for.
+QString file_ends_message(const QString& source, int items_read)
 {
     if (items_read == 0)
         return QStringLiteral("\"%1\" is empty: a pilot file has %2 items.")
             .arg(source)
-            .arg(wanted);
+            .arg(pilot_items::count);
     return QStringLiteral("\"%1\" ends after item %2 of %3.")
         .arg(source)
         .arg(items_read)
-        .arg(wanted);
+        .arg(pilot_items::count);
 }
 
-QString read_failure_message(const ItemFileReader& reader, const QString& source, int item,
-                             int wanted)
+QString read_failure_message(const ItemFileReader& reader, const QString& source, int item)
 {
     if (reader.failure() == ItemFileReader::Failure::EndOfFile)
-        return file_ends_message(source, item - 1, wanted);
+        return file_ends_message(source, item - 1);
     return QStringLiteral("\"%1\": item %2 (%3): %4.")
         .arg(source)
         .arg(item)
@@ -219,7 +214,7 @@ Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source)
     for (int item = 1; item <= pilot_items::count; ++item) {
         std::optional<QString> text = reader.read_text();
         if (!text)
-            return Status::failure(read_failure_message(reader, source, item, pilot_items::count));
+            return Status::failure(read_failure_message(reader, source, item));
         const auto kind = pilot_items::kind(item);
         if (kind == pilot_items::Kind::Text) {
             text_item(record, item) = std::move(*text);
@@ -268,7 +263,7 @@ Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& sou
     for (int item = 1; item <= item_count; ++item) {
         std::optional<ItemValue> value = reader.read_value();
         if (!value)
-            return Status::failure(read_failure_message(reader, source, item, item_count));
+            return Status::failure(read_failure_message(reader, source, item));
         values.append(std::move(*value));
     }
     return values;
@@ -292,9 +287,12 @@ QString item_limit_problem(const QString& value)
         if (c == u'\r' || c == u'\n')
             return QStringLiteral("contains a line break");
     }
-    if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
-        return value.front().isSpace() ? QStringLiteral("begins with a blank")
-                                       : QStringLiteral("ends with a blank");
+    // Item reading drops blanks and tabs at either end of an item, and nothing else.
+    const auto is_dropped = [](QChar c) { return c == u' ' || c == u'\t'; };
+    if (!value.isEmpty() && is_dropped(value.front()))
+        return QStringLiteral("begins with a blank");
+    if (!value.isEmpty() && is_dropped(value.back()))
+        return QStringLiteral("ends with a blank");
     return {};
 }
 

@@ -26,7 +26,6 @@ enum class RobotIndex : int {
     Zenora,
 };
 inline constexpr int robot_count = 11;
-QString robot_name(RobotIndex robot);
 // The eleven names in RobotIndex order.
 const QStringList& robot_names();
 

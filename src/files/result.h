@@ -27,7 +27,11 @@ private:
 template <class T> class Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
-    Result(Status failure) : m_error(failure.error()) {}
+    // Only a failure makes a Result without a value.
+    Result(Status failure) : m_error(failure.ok() ? QString() : failure.error())
+    {
+        Q_ASSERT(!failure.ok());
+    }
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }

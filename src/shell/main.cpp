@@ -10,7 +10,10 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vrk-editor"));
-    QApplication::setApplicationVersion(QStringLiteral("0.0.2"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(VRK_VERSION_MAJOR)
+                                            .arg(VRK_VERSION_MINOR)
+                                            .arg(VRK_VERSION_PATCH));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vrk/icon32.png")));
 
     vrk::QtDesktop desktop;

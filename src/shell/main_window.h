@@ -2,6 +2,7 @@
 
 #include "data_windows.h"
 #include "desktop.h"
+#include "files/tournament_project_file.h"
 
 #include <QMainWindow>
 
@@ -16,8 +17,8 @@ class PilotListWidget;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The project file stores the pilot count as a 16-bit signed number.
-    static constexpr int max_pilots = 32767;
+    // As many pilots as a project file can hold.
+    static constexpr int max_pilots = project_file::max_pilots;
 
     explicit MainWindow(Desktop& desktop, QWidget* parent = nullptr);
     ~MainWindow() override;

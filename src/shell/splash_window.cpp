@@ -85,6 +85,7 @@ SplashWindow::SplashWindow(QWidget* parent)
     // Invisible: no picture and no border, only a place to drop on.
     m_drop_spot = new DragImage(this);
     m_drop_spot->setObjectName(QStringLiteral("Image1"));
+    m_drop_spot->setAccessibleName(QStringLiteral("Drop spot"));
     m_drop_spot->setAcceptDrops(true);
     m_drop_spot->setGeometry(120, 84, 96, 41);
     connect(m_drop_spot, &DragImage::dropped, this, &SplashWindow::Image1_DragDrop);

@@ -306,7 +306,7 @@ void TestMainWindow::add_pilot_data()
     QTest::newRow("good file") << "good" << true << QString();
     QTest::newRow("another folder") << "other folder" << true << QString();
     QTest::newRow("exactly 57 items") << "57 items" << true << QString();
-    QTest::newRow("56 items") << "56 items" << false << "ends after item 56 of 57";
+    QTest::newRow("56 items") << "56 items" << false << "ends after item 56 of 92";
     QTest::newRow("empty file") << "empty" << false << "is empty";
     QTest::newRow("missing file") << "missing" << false << "No such file";
     QTest::newRow("folder") << "folder" << false << "folder";
