@@ -73,17 +73,6 @@ QString forget_text(const ItemValue& forget)
     return ItemValue::from_number(hundredths / 100).text();
 }
 
-QString shown(const QString& text)
-{
-    constexpr qsizetype limit = 40;
-    QString sample = text.left(limit);
-    for (QChar& c : sample) {
-        if (!c.isPrint())
-            c = u'?';
-    }
-    return text.size() > limit ? sample + QStringLiteral("...") : sample;
-}
-
 } // namespace
 
 ScriptWriter::ScriptWriter(QIODevice& tournament_script, QIODevice& photo_script)
@@ -325,7 +314,7 @@ QString pilot_export_problem(const QList<ItemValue>& items, const QString& path)
         return QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
             .arg(path)
             .arg(number)
-            .arg(pilot_items::field_name(number), shown(value.text()));
+            .arg(pilot_items::field_name(number), sample_for_message(value.text()));
     }
     return {};
 }

@@ -422,6 +422,17 @@ QString ItemFileReader::failure_text() const
     return {};
 }
 
+QString sample_for_message(const QString& text)
+{
+    constexpr qsizetype limit = 40;
+    QString sample = text.left(limit);
+    for (QChar& c : sample) {
+        if (!c.isPrint())
+            c = u'?';
+    }
+    return text.size() > limit ? sample + QStringLiteral("...") : sample;
+}
+
 Status open_for_reading(QFile& file)
 {
     // Unbuffered: the item reader has a buffer of its own.

@@ -116,6 +116,9 @@ private:
     Windows1252 m_codec;
 };
 
+// What a file held, for a message: at most 40 characters, unprintable ones shown as "?".
+QString sample_for_message(const QString& text);
+
 // Opens a file for reading; the message names the file and the reason.
 Status open_for_reading(QFile& file);
 

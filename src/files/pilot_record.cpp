@@ -142,12 +142,6 @@ QString read_failure_message(const ItemFileReader& reader, const QString& source
         .arg(pilot_items::field_name(item), reader.failure_text());
 }
 
-QString shown(const QString& text)
-{
-    constexpr qsizetype limit = 40;
-    return text.size() > limit ? text.left(limit) + QStringLiteral("...") : text;
-}
-
 } // namespace
 
 namespace pilot_items {
@@ -229,7 +223,7 @@ Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source)
                     QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where 0, 1 or 2 belongs.")
                         .arg(source)
                         .arg(item)
-                        .arg(pilot_items::field_name(item), shown(*text)));
+                        .arg(pilot_items::field_name(item), sample_for_message(*text)));
             number_item(record, item) = static_cast<qint16>(number);
         } else {
             if (!value.is_number())
@@ -238,7 +232,7 @@ Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source)
                                    "300 belongs.")
                         .arg(source)
                         .arg(item)
-                        .arg(pilot_items::field_name(item), shown(*text)));
+                        .arg(pilot_items::field_name(item), sample_for_message(*text)));
             // The control holds whole hundredths from 0 to 300: round and clamp into it.
             number_item(record, item) =
                 static_cast<qint16>(std::clamp(std::round(number), 0.0, 300.0));

@@ -63,17 +63,6 @@ using project_file::count_line;
 using project_file::single_line_fields;
 
 // A short, printable sample of what a line holds, for messages.
-QString shown(const QString& text)
-{
-    constexpr qsizetype limit = 40;
-    QString sample = text.left(limit);
-    for (QChar& c : sample) {
-        if (!c.isPrint())
-            c = u'?';
-    }
-    return text.size() > limit ? sample + QStringLiteral("...") : sample;
-}
-
 QString field_description(int index)
 {
     return QStringLiteral("\"%1\"").arg(project_file::field_label(index));
@@ -179,7 +168,7 @@ private:
                                                   "belongs.")
                                        .arg(m_source)
                                        .arg(line)
-                                       .arg(what, shown(value->text()), range));
+                                       .arg(what, sample_for_message(value->text()), range));
         }
         return *number;
     }
@@ -208,7 +197,7 @@ QString tournament_project_limit_problem(const TournamentProject& project)
         if (!problem.isEmpty())
             return QStringLiteral("pilot %1 in the list, \"%2\", %3")
                 .arg(position + 1)
-                .arg(shown(path), problem);
+                .arg(sample_for_message(path), problem);
     }
     return {};
 }
