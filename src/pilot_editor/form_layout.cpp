@@ -1,5 +1,7 @@
 #include "form_layout.h"
 
+#include "shell/modal.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -17,9 +19,7 @@ namespace vrk {
 
 void make_fixed_dialog(QWidget& window, QSize size)
 {
-    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint);
+    window.setWindowFlags(fixed_dialog_flags | Qt::MSWindowsFixedSizeDialogHint);
     window.setFixedSize(size);
 }
 

@@ -1,5 +1,7 @@
 #include "about_window.h"
 
+#include "modal.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -7,9 +9,7 @@
 
 namespace vrk {
 
-AboutWindow::AboutWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
+AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("About the VRK tournament editor"));

@@ -1,12 +1,12 @@
 #include "hidden_pictures_window.h"
 
+#include "modal.h"
+
 #include <QLabel>
 
 namespace vrk {
 
-HiddenPicturesWindow::HiddenPicturesWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
+HiddenPicturesWindow::HiddenPicturesWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
 {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("For the first player who beat the author"));

@@ -3,7 +3,14 @@
 class QDialog;
 class QWidget;
 
+#include <Qt>
+
 namespace vrk {
+
+// A fixed window with a title and a close box, and neither minimise nor maximise button.
+inline constexpr Qt::WindowFlags fixed_dialog_flags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    Qt::WindowSystemMenuHint;
 
 // Centres a window on the screen that `near` is on (or the primary screen).
 void center_on_screen(QWidget& window, QWidget* near = nullptr);

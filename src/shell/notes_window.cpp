@@ -11,9 +11,7 @@
 
 namespace vrk {
 
-NotesWindow::NotesWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
+NotesWindow::NotesWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Notes"));

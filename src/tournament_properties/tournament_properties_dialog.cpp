@@ -1,6 +1,7 @@
 #include "tournament_properties_dialog.h"
 
 #include "files/item_file.h"
+#include "shell/modal.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -100,9 +101,7 @@ QLabel* add_label(QWidget* parent, const QString& text, QRect place, QWidget* bu
 } // namespace
 
 TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent)
-    : DataDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      m_desktop(desktop)
+    : DataDialog(parent, fixed_dialog_flags), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Tournament Properties "));
