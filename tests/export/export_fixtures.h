@@ -3,11 +3,10 @@
 
 #include "files/pilot_record.h"
 #include "files/tournament_project.h"
+#include "support/test_files.h"
+#include "support/written_bytes.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 
 namespace vrk::testing {
@@ -96,29 +95,13 @@ inline TournamentProperties custom_properties()
     return p;
 }
 
-inline QByteArray pilot_bytes(const PilotRecord& record)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (!write_pilot_file(buffer, record))
-        qFatal("cannot write a pilot");
-    return buffer.data();
-}
-
 // A default pilot file in which line `item` holds `raw` instead.
 inline QByteArray pilot_bytes_with(const QList<std::pair<int, QByteArray>>& replaced)
 {
-    QList<QByteArray> lines = pilot_bytes(PilotRecord{}).split('\n');
-    lines.removeLast(); // after the last line end
+    QByteArray bytes = pilot_bytes(PilotRecord{});
     for (const auto& [item, raw] : replaced)
-        lines[item - 1] = raw + '\r';
-    return lines.join('\n') + '\n';
-}
-
-inline QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        bytes = with_line(bytes, item, raw);
+    return bytes;
 }
 
 inline QString golden_path(const QString& name)

@@ -2,6 +2,7 @@
 // expects: each script's bare file name twice, in the photo script's folder.
 #include "export/compiler_tools.h"
 #include "support/test_files.h"
+#include "support/test_programs.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,21 +10,9 @@
 #include <QTest>
 
 using namespace vrk;
+using vrk::testing::install_stand_in;
 
 namespace {
-
-QString stand_in_tool()
-{
-    return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(QStringLiteral("stand_in_tool"));
-}
-
-// Copies the stand-in tool to `path` with its run bit.
-void install_stand_in(const QString& path)
-{
-    QFile::remove(path);
-    QVERIFY(QFile::copy(stand_in_tool(), path));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 // What the stand-in wrote: its working folder first, then its arguments.
 QStringList logged(const QString& tool_path)

@@ -3,31 +3,18 @@
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
+#include "support/test_programs.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vrk;
 using namespace vrk::testing;
-
-namespace {
-
-QString bin(const QString& name)
-{
-    return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(name);
-}
-
-void install_stand_in(const QString& path)
-{
-    QVERIFY(QFile::copy(bin(QStringLiteral("stand_in_tool")), path));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
-}
-
-} // namespace
 
 class TestExportCommand : public QObject {
     Q_OBJECT
@@ -155,10 +142,10 @@ void TestExportCommand::exports_and_starts_both_tools()
     for (const auto& dialog : m_desktop->dialogs)
         QCOMPARE(dialog.mode, FileDialogMode::Save);
 
-    QCOMPARE(file_bytes(tournament_folder + QStringLiteral("/my cup.trn")),
-             file_bytes(golden_path(QStringLiteral("worked_example.trn"))));
-    QCOMPARE(file_bytes(photo_folder + QStringLiteral("/example.pic")),
-             file_bytes(golden_path(QStringLiteral("worked_example.pic"))));
+    QCOMPARE(read_bytes(tournament_folder + QStringLiteral("/my cup.trn")),
+             read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
+    QCOMPARE(read_bytes(photo_folder + QStringLiteral("/example.pic")),
+             read_bytes(golden_path(QStringLiteral("worked_example.pic"))));
     const QList<ProgramLaunch> expected{
         {photo_folder + QStringLiteral("/enemies.exe"), {"my cup.trn", "my cup.trn"}, photo_folder},
         {photo_folder + QStringLiteral("/PHOTOS.EXE"),
@@ -185,9 +172,9 @@ void TestExportCommand::tools_really_start_in_the_photo_folder()
     const QString photos_log = tools + QStringLiteral("/photos.exe.log");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(enemies_log), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(photos_log), 20000);
-    QCOMPARE(QString::fromLocal8Bit(file_bytes(enemies_log)),
+    QCOMPARE(QString::fromLocal8Bit(read_bytes(enemies_log)),
              QStringLiteral("cwd=%1\narg=cup.trn\narg=cup.trn\n").arg(photo_folder));
-    QCOMPARE(QString::fromLocal8Bit(file_bytes(photos_log)),
+    QCOMPARE(QString::fromLocal8Bit(read_bytes(photos_log)),
              QStringLiteral("cwd=%1\narg=faces\narg=faces\n").arg(photo_folder));
 }
 
@@ -203,10 +190,10 @@ void TestExportCommand::missing_tools_are_told_and_scripts_stay()
     QVERIFY2(text.contains(u"enemies.exe was not found"), qPrintable(text));
     QVERIFY2(text.contains(u"photos.exe was not found"), qPrintable(text));
     QVERIFY2(text.contains(path(QStringLiteral("no tools"))), qPrintable(text));
-    QCOMPARE(file_bytes(path(QStringLiteral("cup.trn"))),
-             file_bytes(golden_path(QStringLiteral("empty_list.trn")))
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))),
+             read_bytes(golden_path(QStringLiteral("empty_list.trn")))
                  .replace("example.pic", "cup.pic"));
-    QCOMPARE(file_bytes(path(QStringLiteral("cup.pic"))), QByteArray("PHOTO PATH=\r\n\r\n"));
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.pic"))), QByteArray("PHOTO PATH=\r\n\r\n"));
 }
 
 void TestExportCommand::unreadable_pilot_stops_everything()
@@ -228,7 +215,7 @@ void TestExportCommand::unreadable_pilot_stops_everything()
     QCOMPARE(m_desktop->messages.first().title, QStringLiteral("File error"));
     QVERIFY2(text.contains(u"Pilot 2 of 4 in the list"), qPrintable(text));
     QVERIFY2(text.contains(path(QStringLiteral("moved away.plr"))), qPrintable(text));
-    QCOMPARE(file_bytes(path(QStringLiteral("cup.trn"))), QByteArray("the last export"));
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))), QByteArray("the last export"));
     QVERIFY(!QFile::exists(path(QStringLiteral("cup.pic"))));
 }
 
@@ -262,17 +249,17 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
     QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
 
     QProcess process;
-    process.start(bin(QStringLiteral("vrk-export")),
+    process.start(test_program(QStringLiteral("vrk-export")),
                   {path(QStringLiteral("cup.tor")), command_line + QStringLiteral("/cup.trn"),
                    command_line + QStringLiteral("/cup photos")});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
-    const QByteArray tournament = file_bytes(editor + QStringLiteral("/cup.trn"));
+    const QByteArray tournament = read_bytes(editor + QStringLiteral("/cup.trn"));
     QVERIFY(tournament.contains("ENEMY=4"));
-    QCOMPARE(file_bytes(command_line + QStringLiteral("/cup.trn")), tournament);
-    QCOMPARE(file_bytes(command_line + QStringLiteral("/cup photos")),
-             file_bytes(editor + QStringLiteral("/cup photos")));
+    QCOMPARE(read_bytes(command_line + QStringLiteral("/cup.trn")), tournament);
+    QCOMPARE(read_bytes(command_line + QStringLiteral("/cup photos")),
+             read_bytes(editor + QStringLiteral("/cup photos")));
 }
 
 QTEST_MAIN(TestExportCommand)

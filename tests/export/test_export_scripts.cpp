@@ -4,6 +4,7 @@
 #include "files/pilot_record.h"
 #include "support/test_files.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,15 +33,6 @@ PilotRecord record(Pilot pilot)
         return full_pilot();
     }
     return {};
-}
-
-QList<QByteArray> lines_of(const QByteArray& bytes)
-{
-    QList<QByteArray> lines = bytes.split('\n');
-    lines.removeLast();
-    for (QByteArray& line : lines)
-        line.chop(1); // CR
-    return lines;
 }
 
 } // namespace
@@ -139,8 +131,8 @@ void TestExportScripts::golden_scripts()
 
     const Status exported = export_tournament(project, trn, pic);
     QVERIFY2(exported.ok(), qPrintable(exported.ok() ? QString() : exported.error()));
-    QCOMPARE(file_bytes(trn), file_bytes(golden_path(golden + QStringLiteral(".trn"))));
-    QCOMPARE(file_bytes(pic), file_bytes(golden_path(golden + QStringLiteral(".pic"))));
+    QCOMPARE(read_bytes(trn), read_bytes(golden_path(golden + QStringLiteral(".trn"))));
+    QCOMPARE(read_bytes(pic), read_bytes(golden_path(golden + QStringLiteral(".pic"))));
 }
 
 void TestExportScripts::block_lines_data()
@@ -201,7 +193,7 @@ void TestExportScripts::block_lines()
     QFETCH(QByteArray, line);
     QFETCH(bool, present);
 
-    const QList<QByteArray> lines = lines_of(export_one(replaced));
+    const QList<QByteArray> lines = split_crlf_lines(export_one(replaced));
     QVERIFY(!lines.isEmpty());
     if (present) {
         QVERIFY2(lines.contains(line), line.constData());
@@ -217,13 +209,10 @@ void TestExportScripts::refused_pilots_data()
     QTest::addColumn<QString>("problem");
 
     const QByteArray full = pilot_bytes(PilotRecord{});
-    qsizetype end = 0;
-    for (int line = 0; line < 91; ++line)
-        end = full.indexOf('\n', end) + 1;
 
     QTest::newRow("missing") << QByteArray() << "Cannot open";
     QTest::newRow("empty file") << QByteArray("") << "is empty";
-    QTest::newRow("91 items") << full.left(end) << "ends after item 91 of 92";
+    QTest::newRow("91 items") << first_lines(full, 91) << "ends after item 91 of 92";
     QTest::newRow("check item is text")
         << pilot_bytes_with({{45, "yes"}}) << "item 45 (secret) holds \"yes\"";
     QTest::newRow("quoted check item")
@@ -251,7 +240,7 @@ void TestExportScripts::refused_pilots()
              qPrintable(exported.error()));
     QVERIFY2(exported.error().contains(bad), qPrintable(exported.error()));
     QVERIFY2(exported.error().contains(problem), qPrintable(exported.error()));
-    QCOMPARE(file_bytes(trn), QByteArray("the last export\r\n"));
+    QCOMPARE(read_bytes(trn), QByteArray("the last export\r\n"));
     QVERIFY(!QFile::exists(pic));
 }
 
@@ -280,14 +269,14 @@ void TestExportScripts::long_list_keeps_its_order()
     QVERIFY(scripts.ok());
     int enemy = 0;
     int photo = 0;
-    for (const QByteArray& line : lines_of(scripts.value().tournament_script)) {
+    for (const QByteArray& line : split_crlf_lines(scripts.value().tournament_script)) {
         if (line.startsWith("ENEMY="))
             QCOMPARE(line, "ENEMY=" + QByteArray::number(enemy++));
         if (line.startsWith("NAME="))
             QCOMPARE(line,
                      (enemy - 1) % 3 ? QByteArray("NAME=ACE") : QByteArray("NAME=ACE OF SPADES"));
     }
-    for (const QByteArray& line : lines_of(scripts.value().photo_script)) {
+    for (const QByteArray& line : split_crlf_lines(scripts.value().photo_script)) {
         if (line.startsWith("PHOTO NUMBER="))
             QCOMPARE(line, "PHOTO NUMBER=" + QByteArray::number(photo++));
     }
@@ -336,7 +325,7 @@ void TestExportScripts::refused_targets()
         export_tournament(project, m_dir->filePath(tournament_name), m_dir->filePath(photo_name));
     QVERIFY(!exported.ok());
     QVERIFY2(exported.error().contains(problem), qPrintable(exported.error()));
-    QCOMPARE(file_bytes(m_dir->filePath(QStringLiteral("pilot.plr"))), pilot);
+    QCOMPARE(read_bytes(m_dir->filePath(QStringLiteral("pilot.plr"))), pilot);
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("same"))));
 }
 
@@ -348,7 +337,7 @@ void TestExportScripts::unwritable_photo_script_keeps_tournament_script()
     const Status exported = export_tournament({}, trn, pic);
     QVERIFY(!exported.ok());
     QVERIFY2(exported.error().contains(pic), qPrintable(exported.error()));
-    QCOMPARE(file_bytes(trn), QByteArray("before\r\n"));
+    QCOMPARE(read_bytes(trn), QByteArray("before\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestExportScripts)

@@ -2,8 +2,10 @@
 #include "export_fixtures.h"
 #include "files/tournament_project_file.h"
 #include "support/test_files.h"
+#include "support/test_programs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,11 +14,6 @@ using namespace vrk;
 using namespace vrk::testing;
 
 namespace {
-
-QString bin(const QString& name)
-{
-    return QDir(qEnvironmentVariable("VRK_TEST_BIN")).filePath(name);
-}
 
 struct Run {
     int exit_code = -1;
@@ -50,7 +47,7 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("empty")));
         process.setProcessEnvironment(environment);
-        process.start(bin(QStringLiteral("vrk-export")), arguments);
+        process.start(test_program(QStringLiteral("vrk-export")), arguments);
         if (!process.waitForFinished(60000))
             qWarning() << "vrk-export did not finish";
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -122,10 +119,10 @@ void TestVrkExport::writes_the_scripts()
     const Run result = run({"cup.tor", "out.trn", "example.pic"});
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));
     QCOMPARE(result.err, QString());
-    QCOMPARE(file_bytes(path(QStringLiteral("out.trn"))),
-             file_bytes(golden_path(QStringLiteral("worked_example.trn"))));
-    QCOMPARE(file_bytes(path(QStringLiteral("example.pic"))),
-             file_bytes(golden_path(QStringLiteral("worked_example.pic"))));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))),
+             read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
+    QCOMPARE(read_bytes(path(QStringLiteral("example.pic"))),
+             read_bytes(golden_path(QStringLiteral("worked_example.pic"))));
 }
 
 void TestVrkExport::names_are_used_exactly()
@@ -136,7 +133,7 @@ void TestVrkExport::names_are_used_exactly()
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));
     QVERIFY(QFile::exists(path(QStringLiteral("tournament"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("tournament.trn"))));
-    const QByteArray script = file_bytes(path(QStringLiteral("tournament")));
+    const QByteArray script = read_bytes(path(QStringLiteral("tournament")));
     // The photo script is named without its folder.
     QVERIFY(script.contains("\r\nENEMY PICS=my photos\r\n"));
     QVERIFY(QFile::exists(path(QStringLiteral("photos/my photos"))));
@@ -173,14 +170,14 @@ void TestVrkExport::problems_leave_every_file_as_it_was()
     lost.pilot_paths = {QStringLiteral("pilots/ace.plr"), QStringLiteral("pilots/gone.plr")};
     QVERIFY(write_tournament_project(path(QStringLiteral("lost.tor")), lost).ok());
     write_bytes(path(QStringLiteral("old.trn")), "the last export");
-    const QByteArray project = file_bytes(path(QStringLiteral("cup.tor")));
+    const QByteArray project = read_bytes(path(QStringLiteral("cup.tor")));
 
     const Run result = run(arguments);
     QCOMPARE(result.exit_code, 1);
     for (const QString& part : told)
         QVERIFY2(result.err.contains(part), qPrintable(result.err));
-    QCOMPARE(file_bytes(path(QStringLiteral("old.trn"))), QByteArray("the last export"));
-    QCOMPARE(file_bytes(path(QStringLiteral("cup.tor"))), project);
+    QCOMPARE(read_bytes(path(QStringLiteral("old.trn"))), QByteArray("the last export"));
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), project);
     QVERIFY(!QFile::exists(path(QStringLiteral("new.pic"))));
 }
 
@@ -192,19 +189,17 @@ void TestVrkExport::compile_starts_the_tools()
     // The tools live beside the photo script, one in DOS-era capitals.
     const QString enemies = photo_folder + QStringLiteral("/ENEMIES.EXE");
     const QString photos = photo_folder + QStringLiteral("/photos.exe");
-    for (const QString& tool : {enemies, photos}) {
-        QVERIFY(QFile::copy(bin(QStringLiteral("stand_in_tool")), tool));
-        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
-    }
+    for (const QString& tool : {enemies, photos})
+        install_stand_in(tool);
 
     const Run result = run({"--compile", "cup.tor", "my cup.trn", "photo folder/cup.pic"});
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));
     QVERIFY(QFile::exists(path(QStringLiteral("my cup.trn"))));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(enemies + QStringLiteral(".log")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(photos + QStringLiteral(".log")), 20000);
-    QCOMPARE(QString::fromLocal8Bit(file_bytes(enemies + QStringLiteral(".log"))),
+    QCOMPARE(QString::fromLocal8Bit(read_bytes(enemies + QStringLiteral(".log"))),
              QStringLiteral("cwd=%1\narg=my cup.trn\narg=my cup.trn\n").arg(photo_folder));
-    QCOMPARE(QString::fromLocal8Bit(file_bytes(photos + QStringLiteral(".log"))),
+    QCOMPARE(QString::fromLocal8Bit(read_bytes(photos + QStringLiteral(".log"))),
              QStringLiteral("cwd=%1\narg=cup.pic\narg=cup.pic\n").arg(photo_folder));
 }
 
@@ -217,8 +212,8 @@ void TestVrkExport::compile_without_a_tool()
     QVERIFY2(result.err.contains(u"photos.exe was not found"), qPrintable(result.err));
     QVERIFY(result.err.contains(m_dir->path()));
     // The scripts are still written.
-    QCOMPARE(file_bytes(path(QStringLiteral("out.trn"))).isEmpty(), false);
-    QCOMPARE(file_bytes(path(QStringLiteral("out.pic"))).isEmpty(), false);
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))).isEmpty(), false);
+    QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))).isEmpty(), false);
 }
 
 QTEST_GUILESS_MAIN(TestVrkExport)

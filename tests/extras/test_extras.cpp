@@ -4,6 +4,7 @@
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
 #include "support/scripted_desktop.h"
+#include "support/test_windows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,23 +18,11 @@
 #include <QWindow>
 
 using namespace vrk;
+using vrk::testing::drop_discarded_windows;
 using vrk::testing::ScriptedDesktop;
+using vrk::testing::shown_window;
 
 namespace {
-
-QWidget* shown_window(const QString& name)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-
-void drop_discarded_windows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // Every label shows its whole text: no word wider than the label, no line below its bottom.
 void verify_labels_fit(const QWidget& window)

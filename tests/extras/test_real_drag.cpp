@@ -7,6 +7,7 @@
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
 #include "support/scripted_desktop.h"
+#include "support/test_windows.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QWindow>
 
 using namespace vrk;
+using vrk::testing::shown_window;
 
 namespace {
 
@@ -32,15 +34,6 @@ void drag(QWidget* from, QWidget* to)
     });
     QCursor::setPos(window->mapToGlobal(start));
     QTest::mousePress(window, Qt::LeftButton, {}, start);
-}
-
-QWidget* shown_window(const QString& name)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "files/pilot_record.h"
 #include "support/test_files.h"
+#include "support/test_programs.h"
+#include "support/written_bytes.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -7,19 +9,12 @@
 #include <QTest>
 
 using namespace vrk;
+using vrk::testing::pilot_bytes;
 using vrk::testing::read_bytes;
+using vrk::testing::split_crlf_lines;
 using vrk::testing::write_bytes;
 
 namespace {
-
-QByteArray pilot_bytes(const PilotRecord& record)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (!write_pilot_file(buffer, record))
-        qFatal("write failed");
-    return buffer.data();
-}
 
 Result<PilotRecord> pilot_from(const QByteArray& bytes)
 {
@@ -27,15 +22,6 @@ Result<PilotRecord> pilot_from(const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return read_pilot_file(buffer, QStringLiteral("p.plr"));
-}
-
-QList<QByteArray> lines_of(const QByteArray& bytes)
-{
-    QList<QByteArray> lines = bytes.split('\n');
-    lines.removeLast(); // after the last line end
-    for (QByteArray& line : lines)
-        line.chop(1); // CR
-    return lines;
 }
 
 PilotRecord every_field_set()
@@ -76,7 +62,7 @@ void TestPilotFile::defaults_are_the_362_byte_file()
 {
     const QByteArray bytes = pilot_bytes(PilotRecord{});
     QCOMPARE(bytes.size(), 362);
-    const QList<QByteArray> lines = lines_of(bytes);
+    const QList<QByteArray> lines = split_crlf_lines(bytes);
     QCOMPARE(lines.size(), 92);
     const auto expect = [&](int first, int last, const QByteArray& content) {
         for (int line = first; line <= last; ++line) {
@@ -120,9 +106,10 @@ void TestPilotFile::enhancement_cells_map_to_items()
     PilotRecord r;
     r.enhancement[10][2] = 1; // Zenora, column 3
     r.enhancement[0][0] = 1;  // Varkul, column 1
-    const QList<QByteArray> lines = lines_of(pilot_bytes(r));
+    const QList<QByteArray> lines = split_crlf_lines(pilot_bytes(r));
     for (int item = 59; item <= 91; ++item)
-        QCOMPARE(lines[item - 1], (item == 59 || item == 91) ? QByteArray(" 1 ") : QByteArray(" 0 "));
+        QCOMPARE(lines[item - 1],
+                 (item == 59 || item == 91) ? QByteArray(" 1 ") : QByteArray(" 0 "));
     QCOMPARE(pilot_items::enhancement_item(10, 2), 91);
 }
 
@@ -139,7 +126,7 @@ void TestPilotFile::bad_files_are_named_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
-    const QList<QByteArray> lines = lines_of(pilot_bytes(PilotRecord{}));
+    const QList<QByteArray> lines = split_crlf_lines(pilot_bytes(PilotRecord{}));
     const auto with = [&](int item, const QByteArray& content) {
         QList<QByteArray> changed = lines;
         changed[item - 1] = content;
@@ -148,16 +135,20 @@ void TestPilotFile::bad_files_are_named_data()
     QTest::newRow("short") << vrk::testing::crlf_lines(lines.mid(0, 60))
                            << "\"p.plr\" ends after item 60 of 92.";
     QTest::newRow("empty") << QByteArray() << "\"p.plr\" is empty: a pilot file has 92 items.";
-    QTest::newRow("flag text") << with(45, "abc")
-                               << "\"p.plr\": item 45 (secret) holds \"abc\" where 0, 1 or 2 belongs.";
-    QTest::newRow("flag 3") << with(92, " 3 ")
-                            << "\"p.plr\": item 92 (no_movement) holds \"3\" where 0, 1 or 2 belongs.";
+    QTest::newRow("flag text")
+        << with(45, "abc") << "\"p.plr\": item 45 (secret) holds \"abc\" where 0, 1 or 2 belongs.";
+    QTest::newRow("flag 3")
+        << with(92, " 3 ")
+        << "\"p.plr\": item 92 (no_movement) holds \"3\" where 0, 1 or 2 belongs.";
     QTest::newRow("flag fraction")
-        << with(60, "1.5") << "\"p.plr\": item 60 (enhancement[0][1]) holds \"1.5\" where 0, 1 or 2 belongs.";
+        << with(60, "1.5")
+        << "\"p.plr\": item 60 (enhancement[0][1]) holds \"1.5\" where 0, 1 or 2 belongs.";
     QTest::newRow("forget text")
-        << with(33, "lots") << "\"p.plr\": item 33 (forget) holds \"lots\" where a number from 0 to 300 belongs.";
+        << with(33, "lots")
+        << "\"p.plr\": item 33 (forget) holds \"lots\" where a number from 0 to 300 belongs.";
     QTest::newRow("comma shifts items")
-        << with(3, "Smith, John") << "\"p.plr\": item 45 (secret) holds \"\" where 0, 1 or 2 belongs.";
+        << with(3, "Smith, John")
+        << "\"p.plr\": item 45 (secret) holds \"\" where 0, 1 or 2 belongs.";
 }
 
 void TestPilotFile::bad_files_are_named()
@@ -171,7 +162,7 @@ void TestPilotFile::bad_files_are_named()
 
 void TestPilotFile::forget_is_clamped_into_range()
 {
-    QList<QByteArray> lines = lines_of(pilot_bytes(PilotRecord{}));
+    QList<QByteArray> lines = split_crlf_lines(pilot_bytes(PilotRecord{}));
     for (const auto& [stored, expected] :
          {std::pair{"500", 300}, {"-7", 0}, {"150", 150}, {"2.6", 3}}) {
         lines[32] = stored;
@@ -198,7 +189,8 @@ void TestPilotFile::limit_problems_name_the_field()
 void TestPilotFile::save_keeps_old_file_when_folder_is_missing()
 {
     QTemporaryDir dir;
-    const Status status = write_pilot_file(dir.filePath(QStringLiteral("no/such/p.plr")), PilotRecord{});
+    const Status status =
+        write_pilot_file(dir.filePath(QStringLiteral("no/such/p.plr")), PilotRecord{});
     QVERIFY(!status);
     QVERIFY2(status.error().contains(QStringLiteral("no/such/p.plr")), qPrintable(status.error()));
 }
@@ -228,18 +220,19 @@ void TestPilotFile::full_disk_is_reported()
         QSKIP("unshare -rm is not allowed here");
 
     // The helper binary runs inside the namespace and writes there.
-    const QString helper = QString::fromLocal8Bit(qgetenv("VRK_TEST_BIN")) +
-                           QStringLiteral("/full_disk_writer");
+    const QString helper = vrk::testing::test_program(QStringLiteral("full_disk_writer"));
     if (!QFile::exists(helper))
         QSKIP("full_disk_writer is not built");
     QProcess run;
-    run.start(QStringLiteral("unshare"),
-              {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-               QStringLiteral("d=$(mktemp -d) && { mount -t tmpfs -o size=8k tmpfs \"$d\" || "
-                              "{ echo \"cannot mount a tmpfs here\"; exit 77; }; } && \"%1\" \"$d\"")
-                   .arg(helper)});
+    run.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("d=$(mktemp -d) && { mount -t tmpfs -o size=8k tmpfs \"$d\" || "
+                        "{ echo \"cannot mount a tmpfs here\"; exit 77; }; } && \"%1\" \"$d\"")
+             .arg(helper)});
     QVERIFY(run.waitForFinished(20000));
-    const QString output = QString::fromLocal8Bit(run.readAllStandardOutput() + run.readAllStandardError());
+    const QString output =
+        QString::fromLocal8Bit(run.readAllStandardOutput() + run.readAllStandardError());
     if (run.exitCode() == 77)
         QSKIP(qPrintable(output));
     QVERIFY2(run.exitCode() == 0, qPrintable(output));

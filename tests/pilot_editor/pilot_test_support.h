@@ -9,8 +9,9 @@
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
+#include "support/test_windows.h"
+#include "support/written_bytes.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 namespace pilot_test {
 
 using namespace vrk;
+using vrk::testing::pilot_bytes;
 
 template <class T> T* child(const QWidget* window, const QString& name)
 {
@@ -60,19 +62,10 @@ inline void retype(QLineEdit* field, const QString& keys)
     QTest::keyClicks(field, keys);
 }
 
-inline QByteArray pilot_bytes(const PilotRecord& record)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (!write_pilot_file(buffer, record))
-        qFatal("cannot write a pilot");
-    return buffer.data();
-}
-
 // Line `item` (1-based) of a pilot file, without its line end.
 inline QByteArray item_line(const QByteArray& file, int item)
 {
-    return file.split('\n').value(item - 1).chopped(1);
+    return vrk::testing::split_crlf_lines(file).value(item - 1);
 }
 
 // A pilot with every field away from its default, every value within its bounds and storable.

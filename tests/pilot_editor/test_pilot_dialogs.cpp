@@ -9,6 +9,7 @@
 
 using namespace vrk;
 using namespace pilot_test;
+using vrk::testing::drop_discarded_windows;
 using vrk::testing::ScriptedDesktop;
 using vrk::testing::write_bytes;
 
@@ -58,7 +59,7 @@ void TestPilotDialogs::cleanup()
 {
     m_window.reset();
     m_desktop.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drop_discarded_windows();
     QDir::setCurrent(m_start_folder);
 }
 

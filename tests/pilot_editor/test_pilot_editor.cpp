@@ -18,6 +18,8 @@
 
 using namespace vrk;
 using namespace pilot_test;
+using vrk::testing::drop_discarded_windows;
+using vrk::testing::first_lines;
 using vrk::testing::read_bytes;
 using vrk::testing::ScriptedDesktop;
 using vrk::testing::write_bytes;
@@ -54,20 +56,7 @@ QByteArray default_pilot_file()
 // A default pilot file with line `item` replaced.
 QByteArray pilot_file_with(int item, const QByteArray& line)
 {
-    QList<QByteArray> lines = default_pilot_file().split('\n');
-    lines.removeLast();
-    for (QByteArray& l : lines)
-        l.chop(1);
-    lines[item - 1] = line;
-    return vrk::testing::crlf_lines(lines);
-}
-
-QByteArray first_lines(const QByteArray& file, int count)
-{
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i)
-        end = file.indexOf('\n', end) + 1;
-    return file.left(end);
+    return vrk::testing::with_line(default_pilot_file(), item, line);
 }
 
 } // namespace
@@ -149,7 +138,7 @@ void TestPilotEditor::cleanup()
 {
     m_window.reset();
     m_desktop.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drop_discarded_windows();
     QLocale::setDefault(QLocale::system());
     QDir::setCurrent(m_start_folder);
     for (const QString& name :
@@ -995,7 +984,7 @@ void TestPilotEditor::escape_keeps_the_window()
     QVERIFY(shown->isVisible());
     retype(box(shown, field), QStringLiteral("Kept"));
     QTest::keyClick(shown, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drop_discarded_windows();
     QCOMPARE(window_named(window), shown);
     QVERIFY(shown->isVisible());
     QCOMPARE(box(shown, field)->text(), QStringLiteral("Kept"));
@@ -1019,7 +1008,7 @@ void TestPilotEditor::leaving_discards_the_editor()
         first->close();
 
     QVERIFY(!m_window->windows().form2.existing());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drop_discarded_windows();
     QVERIFY(first.isNull());
     QVERIFY(m_desktop->messages.isEmpty());
 
@@ -1092,7 +1081,7 @@ void TestPilotEditor::dialogs_show_over_the_editor()
     const QPointer<QDialog> closed = dialog;
     dialog->close();
     QVERIFY(!existing());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drop_discarded_windows();
     QVERIFY(closed.isNull());
     m_desktop->choose(path(QStringLiteral("defaults.plr")));
     click(&editor(), QStringLiteral("Save"));

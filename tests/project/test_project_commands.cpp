@@ -3,29 +3,21 @@
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
+#include "support/written_bytes.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vrk;
+using vrk::testing::project_bytes;
 using vrk::testing::read_bytes;
 using vrk::testing::ScriptedDesktop;
 using vrk::testing::write_bytes;
 
 namespace {
-
-QByteArray bytes_of(const TournamentProject& project)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (!write_tournament_project(buffer, project))
-        qFatal("cannot write a project");
-    return buffer.data();
-}
 
 TournamentProperties some_properties()
 {
@@ -95,7 +87,7 @@ void TestProjectCommands::save_right_after_start()
     QCOMPARE(dialog.mode, FileDialogMode::Save);
     QVERIFY(m_desktop->messages.isEmpty());
     // The default extension is added; the defaults are written.
-    QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), bytes_of({}));
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), project_bytes({}));
 
     // The next Save shows the pattern again, and overwrites without asking.
     m_desktop->choose(path(QStringLiteral("cup.tor")));
@@ -104,7 +96,7 @@ void TestProjectCommands::save_right_after_start()
     QCOMPARE(m_desktop->dialogs.at(1).file_name, QStringLiteral("*.tor"));
     QVERIFY(m_desktop->messages.isEmpty());
     QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))),
-             bytes_of({TournamentProperties{}, {QStringLiteral("/p/a.plr")}}));
+             project_bytes({TournamentProperties{}, {QStringLiteral("/p/a.plr")}}));
 }
 
 void TestProjectCommands::save_cancelled_writes_nothing()
@@ -211,7 +203,7 @@ void TestProjectCommands::load_of_a_broken_file_changes_nothing_data()
     QTest::addColumn<QByteArray>("bytes"); // null: no such file
     QTest::addColumn<QString>("problem");
 
-    QByteArray good = bytes_of({some_properties(), {QStringLiteral("/p/x.plr")}});
+    QByteArray good = project_bytes({some_properties(), {QStringLiteral("/p/x.plr")}});
     QTest::newRow("missing") << QByteArray() << "Cannot open";
     QTest::newRow("ends inside the description")
         << good.left(good.size() - 8) << "line 21 (the description)";
@@ -246,7 +238,7 @@ void TestProjectCommands::load_of_a_broken_file_changes_nothing()
 void TestProjectCommands::file_new_after_load_gives_defaults()
 {
     const QString file = path(QStringLiteral("cup.tor"));
-    write_bytes(file, bytes_of({some_properties(), {QStringLiteral("/p/a.plr")}}));
+    write_bytes(file, project_bytes({some_properties(), {QStringLiteral("/p/a.plr")}}));
     m_desktop->choose(file);
     trigger("mnufileload");
     QCOMPARE(properties().properties(), some_properties());

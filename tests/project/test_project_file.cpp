@@ -1,6 +1,7 @@
 // The tournament project file: its bytes, reading it back, and what it refuses.
 #include "files/tournament_project_file.h"
 #include "support/test_files.h"
+#include "support/written_bytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,22 +10,13 @@
 
 using namespace vrk;
 using vrk::testing::crlf_lines;
+using vrk::testing::project_bytes;
 using vrk::testing::read_bytes;
 using vrk::testing::write_bytes;
 
 Q_DECLARE_METATYPE(vrk::TournamentProject)
 
 namespace {
-
-QByteArray bytes_of(const TournamentProject& project)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    const Status written = write_tournament_project(buffer, project);
-    if (!written)
-        qWarning() << written.error();
-    return buffer.data();
-}
 
 Result<TournamentProject> read_bytes_as_project(const QByteArray& bytes)
 {
@@ -102,7 +94,7 @@ void TestProjectFile::default_tournament_bytes()
     const QByteArray expected =
         with_default_properties({" 0 ", " 73 ", "Description of tournament", "",
                                  "Winnings:", "Competitors:", "Registration fee:", ""});
-    QCOMPARE(bytes_of({}), expected);
+    QCOMPARE(project_bytes({}), expected);
 }
 
 void TestProjectFile::golden_file_reads_and_writes_back()
@@ -112,7 +104,7 @@ void TestProjectFile::golden_file_reads_and_writes_back()
     const auto project = read_bytes_as_project(golden);
     QVERIFY2(project.ok(), qPrintable(project.error()));
     QCOMPARE(project.value(), three_pilots());
-    QCOMPARE(bytes_of(project.value()), golden);
+    QCOMPARE(project_bytes(project.value()), golden);
 }
 
 void TestProjectFile::round_trip_data()
@@ -140,11 +132,11 @@ void TestProjectFile::round_trip_data()
 void TestProjectFile::round_trip()
 {
     QFETCH(TournamentProject, project);
-    const QByteArray first = bytes_of(project);
+    const QByteArray first = project_bytes(project);
     const auto read = read_bytes_as_project(first);
     QVERIFY2(read.ok(), qPrintable(read.error()));
     QCOMPARE(read.value(), project);
-    QCOMPARE(bytes_of(read.value()), first);
+    QCOMPARE(project_bytes(read.value()), first);
 }
 
 void TestProjectFile::count_of_zero_or_less_reads_no_paths_data()
@@ -289,7 +281,7 @@ void TestProjectFile::file_writing()
     // Saving twice to one name replaces the file.
     QVERIFY(write_tournament_project(path, three_pilots()).ok());
     QVERIFY(write_tournament_project(path, {}).ok());
-    QCOMPARE(read_bytes(path), bytes_of({}));
+    QCOMPARE(read_bytes(path), project_bytes({}));
     const auto back = read_tournament_project(path);
     QVERIFY(back.ok());
     QCOMPARE(back.value(), TournamentProject{});
@@ -298,7 +290,7 @@ void TestProjectFile::file_writing()
     TournamentProject refused;
     refused.properties.tournament_name = QStringLiteral("a,b");
     QVERIFY(!write_tournament_project(path, refused).ok());
-    QCOMPARE(read_bytes(path), bytes_of({}));
+    QCOMPARE(read_bytes(path), project_bytes({}));
 
     const QString missing_folder = dir.filePath(QStringLiteral("gone/cup.tor"));
     const Status unwritable = write_tournament_project(missing_folder, {});

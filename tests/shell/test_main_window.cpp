@@ -5,10 +5,11 @@
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
+#include "support/test_windows.h"
+#include "support/written_bytes.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -26,29 +27,12 @@
 #include <QUrl>
 
 using namespace vrk;
+using vrk::testing::first_lines;
+using vrk::testing::pilot_bytes;
 using vrk::testing::ScriptedDesktop;
 using vrk::testing::write_bytes;
 
 namespace {
-
-QByteArray default_pilot_bytes()
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (!write_pilot_file(buffer, PilotRecord{}))
-        qFatal("cannot write a pilot");
-    return buffer.data();
-}
-
-// The first `count` lines of a default pilot file.
-QByteArray first_items(int count)
-{
-    const QByteArray bytes = default_pilot_bytes();
-    qsizetype end = 0;
-    for (int line = 0; line < count; ++line)
-        end = bytes.indexOf('\n', end) + 1;
-    return bytes.left(end);
-}
 
 QByteArray binary_garbage()
 {
@@ -88,15 +72,16 @@ public:
             return path;
         };
         if (kind == u"good")
-            return file(QStringLiteral("good.plr"), default_pilot_bytes());
+            return file(QStringLiteral("good.plr"), pilot_bytes(PilotRecord{}));
         if (kind == u"good 2")
-            return file(QStringLiteral("second.plr"), default_pilot_bytes());
+            return file(QStringLiteral("second.plr"), pilot_bytes(PilotRecord{}));
         if (kind == u"other folder")
-            return file(QStringLiteral("other/elsewhere.plr"), default_pilot_bytes());
+            return file(QStringLiteral("other/elsewhere.plr"), pilot_bytes(PilotRecord{}));
         if (kind == u"57 items")
-            return file(QStringLiteral("short but enough.plr"), first_items(57));
+            return file(QStringLiteral("short but enough.plr"),
+                        first_lines(pilot_bytes(PilotRecord{}), 57));
         if (kind == u"56 items")
-            return file(QStringLiteral("short.plr"), first_items(56));
+            return file(QStringLiteral("short.plr"), first_lines(pilot_bytes(PilotRecord{}), 56));
         if (kind == u"empty")
             return file(QStringLiteral("empty.plr"), {});
         if (kind == u"garbage")
@@ -548,7 +533,7 @@ void TestMainWindow::file_new_discards_data_windows()
     QCOMPARE(m_window->selected_pilot(), -1);
     QVERIFY(!windows.form2.existing() && !windows.form3.existing() && !windows.form4.existing() &&
             !windows.form5.existing());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vrk::testing::drop_discarded_windows();
     for (const QPointer<QWidget>& old : old_windows)
         QVERIFY2(old.isNull(), "a discarded window is destroyed");
     // Nothing asked, nothing written.

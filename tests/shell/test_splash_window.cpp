@@ -1,6 +1,7 @@
 #include "shell/desktop.h"
 #include "shell/drag_image.h"
 #include "shell/splash_window.h"
+#include "support/test_programs.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -59,7 +60,7 @@ struct Editor {
     QProcess process;
     Editor()
     {
-        process.setProgram(qEnvironmentVariable("VRK_TEST_BIN") + QStringLiteral("/vrk-editor"));
+        process.setProgram(vrk::testing::test_program(QStringLiteral("vrk-editor")));
         process.start();
     }
     ~Editor()

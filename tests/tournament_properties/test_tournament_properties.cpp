@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
+#include "support/test_windows.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 
 using namespace vrk;
+using vrk::testing::drop_discarded_windows;
 using vrk::testing::ScriptedDesktop;
 
 namespace {
@@ -24,11 +26,6 @@ QString widget_default_description()
 {
     return QStringLiteral(
         "Description of tournament\n\nWinnings:\nCompetitors:\nRegistration fee:\n");
-}
-
-void drop_discarded_windows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
