@@ -202,7 +202,7 @@ void pilot_file(const QByteArray& input, qint64 step)
     }
 
     // Only texts that keep the item limits can come back as they were.
-    if (!pilot_record_limit_problem(record).isEmpty())
+    if (first_unstorable_item(record))
         return;
     const QByteArray bytes = written(record);
     Buffer again(bytes);

@@ -290,15 +290,15 @@ QString item_limit_problem(const QString& value)
     return {};
 }
 
-QString pilot_record_limit_problem(const PilotRecord& record)
+std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)
 {
     for (int item = 1; item <= pilot_items::count; ++item) {
         if (pilot_items::kind(item) != pilot_items::Kind::Text)
             continue;
         if (QString problem = item_limit_problem(text_item(record, item)); !problem.isEmpty())
-            return QStringLiteral("%1 %2").arg(pilot_items::field_name(item), problem);
+            return UnstorableItem{item, std::move(problem)};
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace vrk

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace vrk {
 
@@ -144,7 +145,11 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path,
 // A text value the file cannot give back unchanged (comma, double quote, line break, blanks at
 // either end), described for a message, or an empty string when the value is safe.
 QString item_limit_problem(const QString& value);
-// The first text field of the record that breaks the limits, as "field: problem", or empty.
-QString pilot_record_limit_problem(const PilotRecord& record);
+// The first text item of the record that breaks the limits, with what is wrong with it.
+struct UnstorableItem {
+    int item = 0;
+    QString problem;
+};
+std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record);
 
 } // namespace vrk

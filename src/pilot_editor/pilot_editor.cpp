@@ -362,22 +362,17 @@ void PilotEditor::apply(const PilotRecord& pilot)
 
 QString PilotEditor::unstorable_field(const PilotRecord& pilot) const
 {
-    for (int item = 1; item <= pilot_items::count; ++item) {
-        if (pilot_items::kind(item) != pilot_items::Kind::Text)
-            continue;
-        const QString problem = item_limit_problem(text_item(pilot, item));
-        if (problem.isEmpty())
-            continue;
-        QString where;
-        if (pilot_field_window(item) == PilotWindow::SecretOptions)
-            where = QStringLiteral(" in Secret options");
-        else if (pilot_field_window(item) == PilotWindow::Photo)
-            where = QStringLiteral(" in Photo");
-        return QStringLiteral("The pilot was not saved: \"%1\"%2 %3, which a pilot file cannot "
-                              "hold. Change it and save again.")
-            .arg(pilot_field_label(item), where, problem);
-    }
-    return {};
+    const std::optional<UnstorableItem> found = first_unstorable_item(pilot);
+    if (!found)
+        return {};
+    QString where;
+    if (pilot_field_window(found->item) == PilotWindow::SecretOptions)
+        where = QStringLiteral(" in Secret options");
+    else if (pilot_field_window(found->item) == PilotWindow::Photo)
+        where = QStringLiteral(" in Photo");
+    return QStringLiteral("The pilot was not saved: \"%1\"%2 %3, which a pilot file cannot "
+                          "hold. Change it and save again.")
+        .arg(pilot_field_label(found->item), where, found->problem);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -175,12 +175,21 @@ void TestPilotFile::forget_is_clamped_into_range()
 void TestPilotFile::limit_problems_name_the_field()
 {
     PilotRecord r;
-    QCOMPARE(pilot_record_limit_problem(r), QString());
+    QVERIFY(!first_unstorable_item(r));
     r.quote = QStringLiteral("Hi, there");
-    QCOMPARE(pilot_record_limit_problem(r), QStringLiteral("quote contains a comma"));
-    r.quote.clear();
     r.sex = QStringLiteral(" Male");
-    QCOMPARE(pilot_record_limit_problem(r), QStringLiteral("sex begins with a blank"));
+    auto found = first_unstorable_item(r);
+    QVERIFY(found);
+    QCOMPARE(found->item, 2);
+    QCOMPARE(found->problem, QStringLiteral("contains a comma"));
+    r.quote.clear();
+    found = first_unstorable_item(r);
+    QVERIFY(found);
+    QCOMPARE(found->item, 58);
+    QCOMPARE(found->problem, QStringLiteral("begins with a blank"));
+    // Item reading drops only blanks and tabs; other white space comes back whole.
+    QCOMPARE(item_limit_problem(QStringLiteral("\u00a0Male\u00a0")), QString());
+    QCOMPARE(item_limit_problem(QStringLiteral("\tMale")), QStringLiteral("begins with a blank"));
     QCOMPARE(item_limit_problem(QStringLiteral("a\"b")), QStringLiteral("contains a double quote"));
     QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")), QStringLiteral("contains a line break"));
     QCOMPARE(item_limit_problem(QStringLiteral("ab ")), QStringLiteral("ends with a blank"));
