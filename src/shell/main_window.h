@@ -63,7 +63,8 @@ private:
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
 
-    FileDialog m_dialog1{QStringLiteral("*.plr")};
+    // A typed name without extension means a pilot file.
+    FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
     FileDialog m_dialog2{QStringLiteral("*.tor"), QStringLiteral("tor")};
     FileDialog m_dialog3{QStringLiteral("*.trn"), QStringLiteral("trn"),
                          QStringLiteral("Pick name for Tournament")};

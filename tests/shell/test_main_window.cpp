@@ -324,7 +324,8 @@ void TestMainWindow::add_pilot()
     const auto& dialog = m_desktop->dialogs.constFirst();
     QCOMPARE(dialog.file_name, QStringLiteral("*.plr"));
     QCOMPARE(dialog.pattern, QStringLiteral("*.plr"));
-    QVERIFY(dialog.title.isEmpty() && dialog.default_suffix.isEmpty());
+    QVERIFY(dialog.title.isEmpty());
+    QCOMPARE(dialog.default_suffix, QStringLiteral("plr"));
     QCOMPARE(dialog.mode, FileDialogMode::Open);
 
     if (added) {
