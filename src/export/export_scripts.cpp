@@ -167,7 +167,7 @@ void ScriptWriter::write_key_value(QStringView key, const ItemValue& value)
     m_line.resize(0);
     m_line += key;
     append_value(m_line, value);
-    write_upper(m_tournament, m_line);
+    WriteTournamentLine(m_line);
 }
 
 void ScriptWriter::write_key_value(QStringView key, QStringView value)
@@ -175,15 +175,15 @@ void ScriptWriter::write_key_value(QStringView key, QStringView value)
     m_line.resize(0);
     m_line += key;
     m_line += value;
-    write_upper(m_tournament, m_line);
+    WriteTournamentLine(m_line);
 }
 
-void ScriptWriter::WriteTournamentLine(const QString& text)
+void ScriptWriter::WriteTournamentLine(QStringView text)
 {
     write_upper(m_tournament, text);
 }
 
-void ScriptWriter::WritePhotoLine(const QString& text)
+void ScriptWriter::WritePhotoLine(QStringView text)
 {
     write_upper(m_photo, text);
 }
@@ -200,17 +200,17 @@ void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<I
     write_key_value(u"enemy=", ItemValue::from_number(enemy_number));
     line(u"name=", item::name);
     if (set(pilot_items::no_movement))
-        write_upper(m_tournament, u"no movement");
+        WriteTournamentLine(u"no movement");
     line(u"robot=", item::robot);
     line(u"quote=", item::quote);
     if (set(item::secret))
-        write_upper(m_tournament, u"secret");
+        WriteTournamentLine(u"secret");
     if (set(item::required_enemy_on))
         line(u"required enemy=", item::required_enemy);
     if (set(item::required_scrap))
-        write_upper(m_tournament, u"required scrap");
+        WriteTournamentLine(u"required scrap");
     if (set(item::required_destroy))
-        write_upper(m_tournament, u"required destroy");
+        WriteTournamentLine(u"required destroy");
     if (set(item::required_max_rank_on))
         line(u"required max rank=", item::required_max_rank);
     if (set(item::required_vitality_on))
@@ -223,7 +223,7 @@ void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<I
         write_key_value(u"required fighter=",
                         fighter_number(items.at(item::required_fighter - 1).text()));
     if (set(item::only_fight_once))
-        write_upper(m_tournament, u"only fight once");
+        WriteTournamentLine(u"only fight once");
     if (set(item::required_difficulty_on))
         line(u"required difficulty=", item::required_difficulty);
     for (int number = pilot_items::first_enhancement; number <= pilot_items::last_enhancement;
@@ -237,7 +237,7 @@ void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<I
         append_value(m_line, ItemValue::from_number(offset / 3 + 1));
         m_line += u'=';
         append_value(m_line, ItemValue::from_number(offset % 3));
-        write_upper(m_tournament, m_line);
+        WriteTournamentLine(m_line);
     }
     line(u"wins=", item::wins);
     line(u"losses=", item::losses);
@@ -281,15 +281,15 @@ void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<I
     m_line.resize(0);
     m_line += u"Photo number=";
     append_value(m_line, photo_number);
-    write_upper(m_photo, m_line);
+    WritePhotoLine(m_line);
     m_line.resize(0);
     m_line += u"filename=";
     append_value(m_line, items.at(item::photo_filename - 1));
-    write_upper(m_photo, m_line);
+    WritePhotoLine(m_line);
     m_line.resize(0);
     m_line += u"sex=";
     append_value(m_line, items.at(item::sex - 1));
-    write_upper(m_photo, m_line);
+    WritePhotoLine(m_line);
     m_photo.write_text(u"X=0");
     m_photo.write_text(u"Y=152");
     m_photo.write_blank_line();
@@ -484,24 +484,8 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
 Status write_export_scripts(const QString& tournament_script_path, const QString& photo_script_path,
                             const ExportScripts& scripts)
 {
-    const auto write_bytes = [](QIODevice& device, const QByteArray& bytes) {
-        if (device.write(bytes) != bytes.size())
-            return Status::failure(device.errorString());
-        return Status::success();
-    };
-    // The photo script is committed inside the tournament script's writing: if it fails, the
-    // tournament script is not replaced either.
-    return write_file_atomically(tournament_script_path, [&](QIODevice& tournament) {
-        if (Status written = write_bytes(tournament, scripts.tournament_script); !written)
-            return written;
-        Status photo = write_file_atomically(photo_script_path, [&](QIODevice& device) {
-            return write_bytes(device, scripts.photo_script);
-        });
-        if (!photo)
-            return Status::failure(
-                QStringLiteral("the photo script could not be written. %1").arg(photo.error()));
-        return Status::success();
-    });
+    return write_files_atomically({{photo_script_path, scripts.photo_script},
+                                   {tournament_script_path, scripts.tournament_script}});
 }
 
 bool same_file(const QString& a, const QString& b)

@@ -26,9 +26,9 @@ public:
     void write_photo_head();
 
     // One line of the tournament script, upper-cased.
-    void WriteTournamentLine(const QString& text);
+    void WriteTournamentLine(QStringView text);
     // One line of the photo script, upper-cased.
-    void WritePhotoLine(const QString& text);
+    void WritePhotoLine(QStringView text);
     // One pilot's block in the tournament script and its entry in the photo script. `items`
     // are the 92 values of its pilot file, already checked with pilot_export_problem().
     void WritePilotBlock(int enemy_number, int position, const QList<ItemValue>& items);
@@ -64,8 +64,8 @@ struct ExportScripts {
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
                                            const QString& photo_script_name);
 
-// Replaces both files; an existing script stays as it was unless its new contents reached the
-// disk whole, and the tournament script is left alone if the photo script cannot be written.
+// Replaces both files together: neither is replaced unless both new scripts reached the disk
+// whole.
 Status write_export_scripts(const QString& tournament_script_path, const QString& photo_script_path,
                             const ExportScripts& scripts);
 

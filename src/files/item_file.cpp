@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace vrk {
 
@@ -182,31 +184,73 @@ Status ItemFileWriter::finish()
     return Status::success();
 }
 
-Status write_file_atomically(const QString& path,
-                             const std::function<Status(QIODevice&)>& write_contents)
-{
-    const auto failed = [&path](const QString& reason) {
-        return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason));
-    };
-    if (QFileInfo(path).isDir())
-        return failed(QStringLiteral("it is a folder"));
+namespace {
 
-    QSaveFile file(path);
+Status write_failure(const QString& path, const QString& reason)
+{
+    return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason));
+}
+
+// Writes a file's new contents next to it, ready to replace it with commit().
+Status stage(QSaveFile& file, const std::function<Status(QIODevice&)>& write_contents)
+{
+    const QString path = file.fileName();
+    if (QFileInfo(path).isDir())
+        return write_failure(path, QStringLiteral("it is a folder"));
     if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
+        return write_failure(path, file.errorString());
     if (Status written = write_contents(file); !written) {
         file.cancelWriting();
-        return failed(written.error());
+        return write_failure(path, written.error());
     }
     // QSaveFile can report a successful commit while its buffer still holds data that a full
     // disk refused; push the buffer out and check before committing.
     if (!file.flush() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return failed(reason);
+        return write_failure(path, reason);
     }
+    return Status::success();
+}
+
+Status commit(QSaveFile& file)
+{
     if (!file.commit())
-        return failed(file.errorString());
+        return write_failure(file.fileName(), file.errorString());
+    return Status::success();
+}
+
+} // namespace
+
+Status write_file_atomically(const QString& path,
+                             const std::function<Status(QIODevice&)>& write_contents)
+{
+    QSaveFile file(path);
+    if (Status staged = stage(file, write_contents); !staged)
+        return staged;
+    return commit(file);
+}
+
+Status write_files_atomically(const QList<FileContents>& files)
+{
+    // Every new file is complete on disk before the first one replaces its old version; one
+    // that is never committed is thrown away with its QSaveFile.
+    std::vector<std::unique_ptr<QSaveFile>> staged;
+    for (const FileContents& contents : files) {
+        auto file = std::make_unique<QSaveFile>(contents.path);
+        const Status written = stage(*file, [&contents](QIODevice& device) {
+            if (device.write(contents.bytes) != contents.bytes.size())
+                return Status::failure(device.errorString());
+            return Status::success();
+        });
+        if (!written)
+            return written;
+        staged.push_back(std::move(file));
+    }
+    for (const auto& file : staged) {
+        if (Status committed = commit(*file); !committed)
+            return committed;
+    }
     return Status::success();
 }
 

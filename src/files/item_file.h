@@ -70,6 +70,14 @@ private:
 Status write_file_atomically(const QString& path,
                              const std::function<Status(QIODevice&)>& write_contents);
 
+// Replaces several files together: nothing is replaced unless every new file reached the disk
+// whole (only a failure of the final renames could leave some replaced and others not).
+struct FileContents {
+    QString path;
+    QByteArray bytes;
+};
+Status write_files_atomically(const QList<FileContents>& files);
+
 // Reads one item file forward: item reading (as text or as a value) and character reading.
 class ItemFileReader {
 public:

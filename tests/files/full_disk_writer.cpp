@@ -1,4 +1,4 @@
-// Runs on a tiny, nearly full file system: saving a pilot there must fail and keep the old file.
+// Runs on a tiny file system, filled up: saving a pilot there must fail and keep the old file.
 #include "files/pilot_record.h"
 
 #include <QCoreApplication>
@@ -27,6 +27,15 @@ int main(int argc, char* argv[])
     const QByteArray before = old.readAll();
     old.close();
 
+    // Old versions of two files that will be replaced together further down.
+    const QString small = dir.filePath(QStringLiteral("pair.pic"));
+    const QString large = dir.filePath(QStringLiteral("pair.trn"));
+    for (const QString& name : {small, large}) {
+        QFile file(name);
+        file.open(QIODevice::WriteOnly);
+        file.write("OLD");
+    }
+
     // Fill the rest of the file system.
     QFile filler(dir.filePath(QStringLiteral("filler")));
     filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -49,5 +58,25 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("refused as it should be: %s\n", qPrintable(status.error()));
+
+    // Two files replaced together: the first fits, the second does not, so neither changes.
+    QFile::remove(filler.fileName());
+    const Status pair = write_files_atomically(
+        {{small, QByteArray(100, 'p')}, {large, QByteArray(64 * 1024, 't')}});
+    for (const QString& name : {small, large}) {
+        QFile file(name);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray now = file.readAll();
+        if (now != "OLD") {
+            std::fprintf(stderr, "%s changed although its partner could not be written\n",
+                         qPrintable(name));
+            return 1;
+        }
+    }
+    if (pair.ok()) {
+        std::fputs("a pair that did not fit was reported as written\n", stderr);
+        return 1;
+    }
+    std::printf("pair refused as it should be: %s\n", qPrintable(pair.error()));
     return 0;
 }

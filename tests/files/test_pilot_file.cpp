@@ -236,7 +236,7 @@ void TestPilotFile::full_disk_is_reported()
     run.start(
         QStringLiteral("unshare"),
         {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-         QStringLiteral("d=$(mktemp -d) && { mount -t tmpfs -o size=8k tmpfs \"$d\" || "
+         QStringLiteral("d=$(mktemp -d) && { mount -t tmpfs -o size=32k tmpfs \"$d\" || "
                         "{ echo \"cannot mount a tmpfs here\"; exit 77; }; } && \"%1\" \"$d\"")
              .arg(helper)});
     QVERIFY(run.waitForFinished(20000));
