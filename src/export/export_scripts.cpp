@@ -1,6 +1,7 @@
 #include "export_scripts.h"
 
 #include "files/pilot_record.h"
+#include "files/text_codec.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -121,6 +122,24 @@ void ScriptWriter::write_photo_head()
 
 namespace {
 
+// A letter whose capital the script's code page cannot hold (the micro sign's is Greek) keeps
+// its case rather than turn into "?".
+void append_upper_unicode(QString& out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            length = 2;
+        const QStringView character = text.sliced(i, length);
+        const QString upper = character.toString().toUpper();
+        if (Windows1252::can_hold(upper) || !Windows1252::can_hold(character))
+            out += upper;
+        else
+            out += character;
+        i += length - 1;
+    }
+}
+
 // toUpper() looks every character up in the Unicode tables; script lines are nearly always
 // plain ASCII, where the mapping is a to z alone.
 void append_upper(QString& out, QStringView text)
@@ -132,7 +151,7 @@ void append_upper(QString& out, QStringView text)
         const char16_t code = c.unicode();
         if (code >= 0x80) {
             out.truncate(start);
-            out += text.toString().toUpper();
+            append_upper_unicode(out, text);
             return;
         }
         *to++ = QChar(code >= u'a' && code <= u'z' ? char16_t(code - (u'a' - u'A')) : code);

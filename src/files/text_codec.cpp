@@ -1,6 +1,7 @@
 #include "text_codec.h"
 
 #include <array>
+#include <bitset>
 
 namespace vrk {
 namespace {
@@ -78,30 +79,55 @@ QByteArray Windows1252::encode(QStringView text)
     return bytes;
 }
 
-QString Windows1252::decode(QByteArrayView bytes)
+namespace {
+
+// The code page is one byte per character and has no state, so the converter's answer for each
+// byte on its own, asked once, is its answer for every text.
+const std::array<char16_t, 256>& characters()
 {
-    if (is_ascii(bytes))
-        return QString::fromLatin1(bytes);
-    // The code page is one byte per character and has no state, so the converter's answer for
-    // each byte on its own, asked once, is its answer for every text.
-    static const std::array<char16_t, 256> characters = [] {
+    static const std::array<char16_t, 256> table = [] {
         QStringDecoder converter("windows-1252");
         Q_ASSERT_X(converter.isValid(), "Windows1252",
                    "this Qt build lacks the windows-1252 codec");
-        std::array<char16_t, 256> table{};
+        std::array<char16_t, 256> characters{};
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
             converter.resetState();
             const QString decoded = converter.decode(QByteArrayView(&c, 1));
-            table[byte] = decoded.size() == 1 ? decoded.front().unicode() : char16_t(0xfffd);
+            characters[byte] = decoded.size() == 1 ? decoded.front().unicode() : char16_t(0xfffd);
         }
-        return table;
+        return characters;
     }();
+    return table;
+}
+
+} // namespace
+
+QString Windows1252::decode(QByteArrayView bytes)
+{
+    if (is_ascii(bytes))
+        return QString::fromLatin1(bytes);
+    const auto& table = characters();
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (char c : bytes)
-        *out++ = QChar(characters[static_cast<unsigned char>(c)]);
+        *out++ = QChar(table[static_cast<unsigned char>(c)]);
     return text;
+}
+
+bool Windows1252::can_hold(QStringView text)
+{
+    static const std::bitset<0x10000> held = [] {
+        std::bitset<0x10000> set;
+        for (char16_t c : characters())
+            set.set(c);
+        return set;
+    }();
+    for (QChar c : text) {
+        if (!held.test(c.unicode()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace vrk

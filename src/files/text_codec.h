@@ -18,6 +18,8 @@ public:
     // The same bytes as encode(), added to the end of `out`.
     void encode_into(QByteArray& out, QStringView text);
     QString decode(QByteArrayView bytes);
+    // True when every character of `text` has a byte of its own in the code page.
+    static bool can_hold(QStringView text);
 
 private:
     // Opened on first use: most texts are plain ASCII and never need it.

@@ -183,6 +183,13 @@ void TestExportScripts::block_lines_data()
     QTest::newRow("lower case") << R{{3, "ace"}} << QByteArray("NAME=ACE") << true;
     QTest::newRow("Windows-1252 letter")
         << R{{3, "\xe9t\xe9"}} << QByteArray("NAME=\xc9T\xc9") << true;
+    // A capital the code page cannot hold would be written as "?": the letter stays as it is.
+    QTest::newRow("micro sign keeps its case")
+        << R{{3, "\xb5m"}} << QByteArray("NAME=\xb5M") << true;
+    QTest::newRow("sharp s") << R{{3, "stra\xdf"
+                                      "e"}}
+                             << QByteArray("NAME=STRASSE") << true;
+    QTest::newRow("y with diaeresis") << R{{3, "\xff"}} << QByteArray("NAME=\x9f") << true;
     QTest::newRow("own photo number is not written")
         << R{{57, "9"}} << QByteArray("PHOTO=0") << true;
 }
