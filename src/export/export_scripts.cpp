@@ -356,8 +356,7 @@ QByteArray take_bytes(QBuffer& buffer)
 
 // Exporting a pilot is mostly opening a small file, reading it and formatting its lines, which
 // does not depend on any other pilot. A few helper threads make the next batch of pilots while
-// the caller collects the current one; batches keep the memory bounded, and the parts come back
-// in list order.
+// the caller appends the current one to the scripts; the parts come back in list order.
 class PilotPartMaker {
 public:
     static constexpr qsizetype batch_size = 1024;
