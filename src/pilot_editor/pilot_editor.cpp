@@ -449,14 +449,7 @@ namespace {
 // Shows one of the editor's dialogs over it. Leaving it by its close box discards its values.
 template <class W> void show_over(QWidget& editor, WindowSlot<W>& slot)
 {
-    W& dialog = slot.get();
-    QObject::connect(
-        &dialog, &QDialog::finished, &editor,
-        [&slot](int result) {
-            if (result != QDialog::Accepted)
-                slot.discard();
-        },
-        Qt::SingleShotConnection);
+    W& dialog = discard_unless_accepted(slot, &editor);
     center_over(dialog, editor);
     // The dialog belongs to the main window, which it outlives the editor with; while shown it
     // stays on top of the editor.

@@ -214,15 +214,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::mnutourprop_Click()
 {
-    TournamentPropertiesDialog& dialog = m_windows.form5.get();
-    connect(
-        &dialog, &QDialog::finished, this,
-        [this](int result) {
-            // Only "Save and Return" keeps the values; the close box discards them.
-            if (result != QDialog::Accepted)
-                m_windows.form5.discard();
-        },
-        Qt::SingleShotConnection);
+    // Only "Save and Return" keeps the values; the close box discards them.
+    TournamentPropertiesDialog& dialog = discard_unless_accepted(m_windows.form5, this);
     center_on_screen(dialog, this);
     show_modal(dialog);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -41,5 +42,21 @@ private:
     Factory m_factory;
     QPointer<W> m_window;
 };
+
+// Makes the slot's dialog go (with its values) when the user leaves it other than by accept(),
+// its "Save and return": that is, by its close box. Applies to the next time it finishes.
+template <class W>
+W& discard_unless_accepted(WindowSlot<W>& slot, QObject* context)
+{
+    W& dialog = slot.get();
+    QObject::connect(
+        &dialog, &QDialog::finished, context,
+        [&slot](int result) {
+            if (result != QDialog::Accepted)
+                slot.discard();
+        },
+        Qt::SingleShotConnection);
+    return dialog;
+}
 
 } // namespace vrk
