@@ -28,6 +28,7 @@ private Q_SLOTS:
     void exports_and_starts_both_tools();
     void tools_really_start_in_the_photo_folder();
     void missing_tools_are_told_and_scripts_stay();
+    void tool_that_will_not_start_is_told();
     void unreadable_pilot_stops_everything();
     void editor_and_vrk_export_give_the_same_bytes();
 
@@ -194,6 +195,27 @@ void TestExportCommand::missing_tools_are_told_and_scripts_stay()
              read_bytes(golden_path(QStringLiteral("empty_list.trn")))
                  .replace("example.pic", "cup.pic"));
     QCOMPARE(read_bytes(path(QStringLiteral("cup.pic"))), QByteArray("PHOTO PATH=\r\n\r\n"));
+}
+
+void TestExportCommand::tool_that_will_not_start_is_told()
+{
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    install_stand_in(tools + QStringLiteral("/enemies.exe"));
+    install_stand_in(tools + QStringLiteral("/photos.exe"));
+    m_desktop->fail_starts(QStringLiteral("Cannot start the program: permission denied."));
+    m_desktop->choose(path(QStringLiteral("cup.trn")));
+    m_desktop->choose(path(QStringLiteral("cup.pic")));
+
+    trigger("mnufileexport");
+    // Both were tried; each failure is told once, and the scripts stay written.
+    QCOMPARE(m_desktop->launches.size(), 2);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
+    const QString text = m_desktop->messages.first().text;
+    QCOMPARE(text.count(u"permission denied"), 2);
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.pic"))), QByteArray("PHOTO PATH=\r\n\r\n"));
+    QVERIFY(!read_bytes(path(QStringLiteral("cup.trn"))).isEmpty());
 }
 
 void TestExportCommand::unreadable_pilot_stops_everything()
