@@ -5,7 +5,7 @@
 #include "export/export_scripts.h"
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
-#include "shell/desktop.h"
+#include "ui/desktop.h"
 #include "shell/main_window.h"
 
 #include <QApplication>

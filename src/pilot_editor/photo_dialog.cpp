@@ -1,7 +1,7 @@
 #include "photo_dialog.h"
 
-#include "form_layout.h"
-#include "pilot_fields.h"
+#include "ui/form_layout.h"
+#include "pilot_editor/rules/pilot_fields.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,12 +1,11 @@
 #include "pilot_editor.h"
 
-#include "field_rules.h"
-#include "form_layout.h"
+#include "pilot_editor/rules/field_rules.h"
+#include "ui/form_layout.h"
 #include "photo_dialog.h"
-#include "pilot_fields.h"
+#include "pilot_editor/rules/pilot_fields.h"
 #include "secret_options_dialog.h"
-#include "shell/data_windows.h"
-#include "shell/modal.h"
+#include "ui/modal.h"
 #include "spin_arrows.h"
 
 #include <QCheckBox>
@@ -72,8 +71,9 @@ std::pair<int, int> row_pitch(const QGroupBox* box, int rows)
 
 } // namespace
 
-PilotEditor::PilotEditor(DataWindows& windows, Desktop& desktop, QWidget* parent)
-    : DataDialog(parent), m_windows(windows), m_desktop(desktop)
+PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& form3, WindowSlot<PhotoDialog>& form4,
+                         Desktop& desktop, QWidget* parent)
+    : DataDialog(parent), m_form3(form3), m_form4(form4), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Player add/edit"));
@@ -339,8 +339,8 @@ PilotRecord PilotEditor::record() const
             pilot.enhancement[robot][column] = flag_of(*m_grid[robot][column]);
     }
     pilot.no_movement = flag_of(*chknomove);
-    m_windows.form3.get().read_into(pilot);
-    m_windows.form4.get().read_into(pilot);
+    m_form3.get().read_into(pilot);
+    m_form4.get().read_into(pilot);
     return pilot;
 }
 
@@ -351,8 +351,8 @@ void PilotEditor::apply(const PilotRecord& pilot)
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
         it.value()->setText(text_item(pilot, it.key()));
     VScroll29->setValue(pilot.forget);
-    m_windows.form3.get().apply(pilot);
-    m_windows.form4.get().apply(pilot);
+    m_form3.get().apply(pilot);
+    m_form4.get().apply(pilot);
     for (int robot = 0; robot < robot_count; ++robot) {
         for (int column = 0; column < 3; ++column)
             set_flag(*m_grid[robot][column], pilot.enhancement[robot][column]);
@@ -463,11 +463,11 @@ template <class W> void show_over(QWidget& editor, WindowSlot<W>& slot)
 
 void PilotEditor::cmdsecret_Click()
 {
-    show_over(*this, m_windows.form3);
+    show_over(*this, m_form3);
 }
 void PilotEditor::cmdphoto_Click()
 {
-    show_over(*this, m_windows.form4);
+    show_over(*this, m_form4);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "files/pilot_record.h"
-#include "shell/desktop.h"
-
-#include "shell/data_dialog.h"
+#include "ui/data_dialog.h"
+#include "ui/desktop.h"
+#include "ui/window_slot.h"
 
 #include <QDialog>
 #include <QMap>
@@ -19,7 +19,8 @@ class QPushButton;
 
 namespace vrk {
 
-class DataWindows;
+class PhotoDialog;
+class SecretOptionsDialog;
 class SpinArrows;
 
 // "Player add/edit" (Form2): builds one pilot, loads it from a pilot file and saves it to one.
@@ -28,7 +29,9 @@ class SpinArrows;
 class PilotEditor : public DataDialog {
     Q_OBJECT
 public:
-    PilotEditor(DataWindows& windows, Desktop& desktop, QWidget* parent);
+    // The two sibling dialogs live in slots of the owner: they outlive the editor.
+    PilotEditor(WindowSlot<SecretOptionsDialog>& form3, WindowSlot<PhotoDialog>& form4,
+                Desktop& desktop, QWidget* parent);
 
     // The pilot as the three windows hold it (Form3 and Form4 come into being if need be).
     PilotRecord record() const;
@@ -101,7 +104,8 @@ private:
     QString unstorable_field(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
 
-    DataWindows& m_windows;
+    WindowSlot<SecretOptionsDialog>& m_form3;
+    WindowSlot<PhotoDialog>& m_form4;
     Desktop& m_desktop;
 
     QMap<int, QLineEdit*> m_boxes; // the text boxes by pilot file item

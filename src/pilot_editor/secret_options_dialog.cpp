@@ -1,8 +1,8 @@
 #include "secret_options_dialog.h"
 
-#include "field_rules.h"
-#include "form_layout.h"
-#include "pilot_fields.h"
+#include "pilot_editor/rules/field_rules.h"
+#include "ui/form_layout.h"
+#include "pilot_editor/rules/pilot_fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>

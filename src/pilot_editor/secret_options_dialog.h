@@ -2,7 +2,7 @@
 
 #include "files/pilot_record.h"
 
-#include "shell/data_dialog.h"
+#include "ui/data_dialog.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "about_window.h"
 
-#include "modal.h"
+#include "ui/modal.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "hidden_pictures_window.h"
 
-#include "modal.h"
+#include "ui/modal.h"
 
 #include <QLabel>
 

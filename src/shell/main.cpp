@@ -1,5 +1,5 @@
 #include "main_window.h"
-#include "qt_desktop.h"
+#include "ui/qt_desktop.h"
 #include "splash_window.h"
 
 #include <QApplication>

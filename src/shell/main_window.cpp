@@ -2,7 +2,7 @@
 
 #include "export/export_scripts.h"
 #include "files/pilot_record.h"
-#include "modal.h"
+#include "ui/modal.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_list_widget.h"
 #include "tournament_properties/tournament_properties_dialog.h"

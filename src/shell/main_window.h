@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data_windows.h"
-#include "desktop.h"
+#include "ui/desktop.h"
 #include "files/tournament_project_file.h"
 
 #include <QMainWindow>

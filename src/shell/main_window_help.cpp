@@ -2,7 +2,7 @@
 #include "main_window.h"
 
 #include "about_window.h"
-#include "modal.h"
+#include "ui/modal.h"
 #include "notes_window.h"
 
 namespace vrk {

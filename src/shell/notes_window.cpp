@@ -1,8 +1,8 @@
 #include "notes_window.h"
 
-#include "drag_image.h"
+#include "ui/drag_image.h"
 #include "hidden_pictures_window.h"
-#include "modal.h"
+#include "ui/modal.h"
 
 #include <QFile>
 #include <QPushButton>

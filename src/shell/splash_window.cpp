@@ -1,9 +1,9 @@
 #include "splash_window.h"
 
 #include "banner_window.h"
-#include "desktop.h"
-#include "drag_image.h"
-#include "modal.h"
+#include "ui/desktop.h"
+#include "ui/drag_image.h"
+#include "ui/modal.h"
 
 #include <QFrame>
 #include <QKeyEvent>

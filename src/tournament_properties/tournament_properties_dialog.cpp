@@ -1,7 +1,7 @@
 #include "tournament_properties_dialog.h"
 
 #include "files/item_file.h"
-#include "shell/modal.h"
+#include "ui/modal.h"
 
 #include <QFile>
 #include <QGroupBox>

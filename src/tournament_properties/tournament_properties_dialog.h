@@ -1,9 +1,9 @@
 #pragma once
 
 #include "files/tournament_project.h"
-#include "shell/desktop.h"
+#include "ui/desktop.h"
 
-#include "shell/data_dialog.h"
+#include "ui/data_dialog.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 // The two compiler scripts, byte for byte, and what stops an export before it writes anything.
 #include "export/export_scripts.h"
-#include "export_fixtures.h"
+#include "support/export_fixtures.h"
 #include "files/pilot_record.h"
 #include "support/test_files.h"
 

@@ -1,5 +1,5 @@
 // vrk-export, run as a user runs it from a shell.
-#include "export_fixtures.h"
+#include "support/export_fixtures.h"
 #include "files/tournament_project_file.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"

@@ -1,4 +1,4 @@
-#include "pilot_editor/pilot_fields.h"
+#include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_editor/spin_arrows.h"
 #include "pilot_test_support.h"
 

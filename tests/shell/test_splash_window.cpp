@@ -1,5 +1,5 @@
-#include "shell/desktop.h"
-#include "shell/drag_image.h"
+#include "ui/desktop.h"
+#include "ui/drag_image.h"
 #include "shell/splash_window.h"
 #include "support/test_programs.h"
 

@@ -1,5 +1,5 @@
-#include "pilot_editor/field_rules.h"
-#include "pilot_editor/pilot_fields.h"
+#include "pilot_editor/rules/field_rules.h"
+#include "pilot_editor/rules/pilot_fields.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "form_layout.h"
 
-#include "shell/modal.h"
+#include "ui/modal.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

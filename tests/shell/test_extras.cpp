@@ -1,5 +1,5 @@
 #include "shell/banner_window.h"
-#include "shell/drag_image.h"
+#include "ui/drag_image.h"
 #include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"

@@ -2,7 +2,7 @@
 // The drag asks the X server which window is under the mouse, so this test gets an X server
 // of its own (see CMakeLists.txt): no other test's window can be in the way there.
 #include "shell/banner_window.h"
-#include "shell/drag_image.h"
+#include "ui/drag_image.h"
 #include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
