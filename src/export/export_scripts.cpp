@@ -447,7 +447,8 @@ private:
 } // namespace
 
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
-                                           const QString& photo_script_name)
+                                           const QString& photo_script_name,
+                                           const ExportProgress& progress)
 {
     ExportScripts scripts;
     {
@@ -488,6 +489,8 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
                                     .arg(pilot_count)
                                     .arg(part.problem));
         }
+        if (progress)
+            progress(first + static_cast<qsizetype>(batch.size()), pilot_count);
     }
     if (problem_count > 0) {
         if (problem_count > problems_shown)
@@ -546,14 +549,14 @@ Status check_export_targets(const QString& tournament_script_path, const QString
 }
 
 Status export_tournament(const TournamentProject& project, const QString& tournament_script_path,
-                         const QString& photo_script_path)
+                         const QString& photo_script_path, const ExportProgress& progress)
 {
     if (Status targets =
             check_export_targets(tournament_script_path, photo_script_path, project.pilot_paths);
         !targets)
         return targets;
     const Result<ExportScripts> scripts =
-        build_export_scripts(project, QFileInfo(photo_script_path).fileName());
+        build_export_scripts(project, QFileInfo(photo_script_path).fileName(), progress);
     if (!scripts)
         return scripts.status();
     return write_export_scripts(tournament_script_path, photo_script_path, scripts.value());

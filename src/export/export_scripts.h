@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vrk {
 
 // Writes the lines of the two compiler inputs: the tournament script (read by enemies.exe) and
@@ -59,10 +61,15 @@ struct ExportScripts {
     QByteArray photo_script;
 };
 
+// Told how many of the listed pilots have been read so far, out of how many. Called on the
+// thread that runs the export.
+using ExportProgress = std::function<void(qsizetype pilots_done, qsizetype pilots_total)>;
+
 // Builds both scripts in memory from the project, reading and checking every listed pilot file
 // first. Relative pilot paths count from the current folder.
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
-                                           const QString& photo_script_name);
+                                           const QString& photo_script_name,
+                                           const ExportProgress& progress = {});
 
 // Replaces both files together: neither is replaced unless both new scripts reached the disk
 // whole.
@@ -80,6 +87,6 @@ Status check_export_targets(const QString& tournament_script_path, const QString
 // is named in the tournament script by its file name without folder) and writes them. Nothing
 // on disk changes when it fails.
 Status export_tournament(const TournamentProject& project, const QString& tournament_script_path,
-                         const QString& photo_script_path);
+                         const QString& photo_script_path, const ExportProgress& progress = {});
 
 } // namespace vrk
