@@ -58,6 +58,8 @@ private:
     // File "Save", "Load" and "Export to VRK".
     // Writes both scripts, then starts the compiler tools on them; says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
+    // Starts both compiler tools on the written scripts; says what went wrong.
+    void start_compiler(const QString& tournament_script, const QString& photo_script);
 
     Desktop& m_desktop;
     DataWindows m_windows;

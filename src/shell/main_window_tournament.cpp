@@ -74,6 +74,11 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
         return;
     }
     // Both scripts are complete on disk before the first tool starts.
+    start_compiler(tournament_script, photo_script);
+}
+
+void MainWindow::start_compiler(const QString& tournament_script, const QString& photo_script)
+{
     const CompilerLaunches tools = compiler_launches(tournament_script, photo_script);
     QStringList problems = tools.problems;
     for (const ProgramLaunch& launch : tools.launches) {
