@@ -103,8 +103,8 @@ void TestItemFile::item_reading_data()
     QTest::newRow("tab padding") << QByteArray("\t \ta\tb\t \r\n\t7\t\r\n")
                                  << QStringList{"a\tb", "7"};
     // 0x80 is the euro sign in Windows-1252, not an ASCII byte.
-    QTest::newRow("euro as the only non-ASCII byte")
-        << QByteArray("\x80") + "5\r\n" << QStringList{QStringLiteral("\u20ac5")};
+    QTest::newRow("euro as the only non-ASCII byte") << QByteArray("\x80") + "5\r\n"
+                                                     << QStringList{QStringLiteral("\u20ac5")};
 }
 
 void TestItemFile::item_reading()
