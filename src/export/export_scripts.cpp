@@ -2,6 +2,7 @@
 
 #include "files/pilot_record.h"
 #include "files/text_codec.h"
+#include "files/tournament_project_file.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -74,32 +75,48 @@ ScriptWriter::ScriptWriter(QIODevice& tournament_script, QIODevice& photo_script
 void ScriptWriter::write_tournament_section(const TournamentProperties& p,
                                             const QString& photo_script_name)
 {
-    // Keys in capitals; these values keep their case.
-    m_tournament.write_text(QStringLiteral("TOURNAMENT PIC=") + p.tournament_pic);
-    m_tournament.write_text(QStringLiteral("TOURNAMENT END=") + p.tournament_end);
-    m_tournament.write_text(QStringLiteral("REGISTRATION FEE=") + p.registration_fee);
-    m_tournament.write_text(QStringLiteral("ASSUMED INITIAL VALUE=") + p.assumed_initial_value);
-    m_tournament.write_text(QStringLiteral("WINNINGS MULTIPLIER=") + p.winnings_multiplier);
+    // The single-line fields of one part, each on its line or all on one.
+    const auto write_part = [this, &p](project_file::ScriptPart part) {
+        using project_file::ScriptPart;
+        QString joined;
+        for (int index = 0; index < project_file::single_line_fields; ++index) {
+            const project_file::SingleLine& field = project_file::single_line(index);
+            if (field.part != part)
+                continue;
+            const QString& value = project_file::field(p, index);
+            const QString line = QString::fromLatin1(field.script).arg(value);
+            switch (part) {
+            case ScriptPart::Head:
+            case ScriptPart::Name:
+            case ScriptPart::Width:
+                // Keys in capitals; these values keep their case.
+                m_tournament.write_text(line);
+                break;
+            case ScriptPart::Style:
+                joined += line;
+                break;
+            case ScriptPart::Pages:
+                // Tested as stored: a page of blanks is not empty.
+                if (!value.isEmpty())
+                    m_tournament.write_text(line.toUpper());
+                break;
+            }
+        }
+        if (part == ScriptPart::Style)
+            m_tournament.write_text(joined.toUpper());
+    };
+
+    write_part(project_file::ScriptPart::Head);
     m_tournament.write_text(QStringLiteral("ENEMY PICS=") + photo_script_name);
     m_tournament.write_text(QStringLiteral("LANGUAGE=ENGLISH"));
-    m_tournament.write_text(QStringLiteral("TOURNAMENT NAME=") + p.tournament_name);
+    write_part(project_file::ScriptPart::Name);
     m_tournament.write_text(QStringLiteral("BEGIN DESCRIPTION"));
-    m_tournament.write_text(QStringLiteral("{WIDTH ") + p.description_width + u'}');
-    m_tournament.write_text((QStringLiteral("{VMOVE ") + p.description_vmove +
-                             QStringLiteral("}{SIZE ") + p.description_size +
-                             QStringLiteral("}{COLOR ") + p.description_color + u'}')
-                                .toUpper());
+    write_part(project_file::ScriptPart::Width);
+    write_part(project_file::ScriptPart::Style);
     // The description keeps its own line breaks; one line end follows it.
     m_tournament.write_text(p.description.toUpper());
     m_tournament.write_text(QStringLiteral("END DESCRIPTION"));
-    const QString* pages[] = {&p.all_page_1, &p.all_page_2, &p.all_page_3, &p.all_page_4,
-                              &p.all_page_5, &p.all_page_6, &p.all_page_7};
-    for (int page = 0; page < 7; ++page) {
-        // Tested as stored: a page of blanks is not empty.
-        if (!pages[page]->isEmpty())
-            m_tournament.write_text(
-                (QStringLiteral("ALL PAGE%1=").arg(page + 1) + *pages[page]).toUpper());
-    }
+    write_part(project_file::ScriptPart::Pages);
     m_tournament.write_blank_line();
     m_tournament.write_blank_line();
 }

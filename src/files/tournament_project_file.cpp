@@ -14,33 +14,39 @@ namespace vrk {
 namespace project_file {
 namespace {
 
-struct FieldDef {
-    const char* label;
-    QString TournamentProperties::*member;
-};
+using P = ScriptPart;
 
 // File order: the four description settings come before the tournament name.
-constexpr FieldDef fields[single_line_fields] = {
-    {"Tournament Picture", &TournamentProperties::tournament_pic},
-    {"Tournament End", &TournamentProperties::tournament_end},
-    {"Registration fee", &TournamentProperties::registration_fee},
-    {"Assumed initial value", &TournamentProperties::assumed_initial_value},
-    {"Winnings multiplier", &TournamentProperties::winnings_multiplier},
-    {"All page 1", &TournamentProperties::all_page_1},
-    {"All page 2", &TournamentProperties::all_page_2},
-    {"All page 3", &TournamentProperties::all_page_3},
-    {"All page 4", &TournamentProperties::all_page_4},
-    {"All page 5", &TournamentProperties::all_page_5},
-    {"All page 6", &TournamentProperties::all_page_6},
-    {"All page 7", &TournamentProperties::all_page_7},
-    {"Width", &TournamentProperties::description_width},
-    {"Vmove", &TournamentProperties::description_vmove},
-    {"Size", &TournamentProperties::description_size},
-    {"Color", &TournamentProperties::description_color},
-    {"Tournament name", &TournamentProperties::tournament_name},
+constexpr SingleLine fields[single_line_fields] = {
+    {&TournamentProperties::tournament_pic, "Tournament Picture", "", P::Head, "TOURNAMENT PIC=%1"},
+    {&TournamentProperties::tournament_end, "Tournament End", "", P::Head, "TOURNAMENT END=%1"},
+    {&TournamentProperties::registration_fee, "Registration fee", "", P::Head,
+     "REGISTRATION FEE=%1"},
+    {&TournamentProperties::assumed_initial_value, "Assumed initial value", "", P::Head,
+     "ASSUMED INITIAL VALUE=%1"},
+    {&TournamentProperties::winnings_multiplier, "Winnings multiplier", "", P::Head,
+     "WINNINGS MULTIPLIER=%1"},
+    {&TournamentProperties::all_page_1, "All page 1", "", P::Pages, "ALL PAGE1=%1"},
+    {&TournamentProperties::all_page_2, "All page 2", "", P::Pages, "ALL PAGE2=%1"},
+    {&TournamentProperties::all_page_3, "All page 3", "", P::Pages, "ALL PAGE3=%1"},
+    {&TournamentProperties::all_page_4, "All page 4", "", P::Pages, "ALL PAGE4=%1"},
+    {&TournamentProperties::all_page_5, "All page 5", "", P::Pages, "ALL PAGE5=%1"},
+    {&TournamentProperties::all_page_6, "All page 6", "", P::Pages, "ALL PAGE6=%1"},
+    {&TournamentProperties::all_page_7, "All page 7", "", P::Pages, "ALL PAGE7=%1"},
+    {&TournamentProperties::description_width, "Width", "290", P::Width, "{WIDTH %1}"},
+    {&TournamentProperties::description_vmove, "Vmove", "63", P::Style, "{VMOVE %1}"},
+    {&TournamentProperties::description_size, "Size", "6", P::Style, "{SIZE %1}"},
+    {&TournamentProperties::description_color, "Color", "153", P::Style, "{COLOR %1}"},
+    {&TournamentProperties::tournament_name, "Tournament name", "", P::Name, "TOURNAMENT NAME=%1"},
 };
 
 } // namespace
+
+const SingleLine& single_line(int index)
+{
+    Q_ASSERT(index >= 0 && index < single_line_fields);
+    return fields[index];
+}
 
 QString field_label(int index)
 {
@@ -56,6 +62,13 @@ const QString& field(const TournamentProperties& properties, int index)
 }
 
 } // namespace project_file
+
+TournamentProperties::TournamentProperties()
+{
+    for (int index = 0; index < project_file::single_line_fields; ++index)
+        project_file::field(*this, index) =
+            QString::fromLatin1(project_file::single_line(index).preset);
+}
 
 namespace {
 
