@@ -336,23 +336,23 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path, int item_count)
     return read_pilot_values(file, path, item_count);
 }
 
-QString item_limit_problem(const QString& value)
+Status item_limit_problem(const QString& value)
 {
     for (QChar c : value) {
         if (c == u',')
-            return QStringLiteral("contains a comma");
+            return Status::failure(QStringLiteral("contains a comma"));
         if (c == u'"')
-            return QStringLiteral("contains a double quote");
+            return Status::failure(QStringLiteral("contains a double quote"));
         if (c == u'\r' || c == u'\n')
-            return QStringLiteral("contains a line break");
+            return Status::failure(QStringLiteral("contains a line break"));
     }
     // Item reading drops blanks and tabs at either end of an item, and nothing else.
     const auto is_dropped = [](QChar c) { return c == u' ' || c == u'\t'; };
     if (!value.isEmpty() && is_dropped(value.front()))
-        return QStringLiteral("begins with a blank");
+        return Status::failure(QStringLiteral("begins with a blank"));
     if (!value.isEmpty() && is_dropped(value.back()))
-        return QStringLiteral("ends with a blank");
-    return {};
+        return Status::failure(QStringLiteral("ends with a blank"));
+    return Status::success();
 }
 
 std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)
@@ -360,8 +360,8 @@ std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)
     for (int item = 1; item <= pilot_items::count; ++item) {
         if (pilot_items::kind(item) != pilot_items::Kind::Text)
             continue;
-        if (QString problem = item_limit_problem(text_item(record, item)); !problem.isEmpty())
-            return UnstorableItem{item, std::move(problem)};
+        if (Status storable = item_limit_problem(text_item(record, item)); !storable)
+            return UnstorableItem{item, storable.error()};
     }
     return std::nullopt;
 }

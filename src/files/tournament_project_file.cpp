@@ -192,33 +192,35 @@ private:
 
 } // namespace
 
-QString tournament_project_limit_problem(const TournamentProject& project)
+Status tournament_project_limit_problem(const TournamentProject& project)
 {
     for (int index = 0; index < single_line_fields; ++index) {
-        const QString problem = item_limit_problem(project_file::field(project.properties, index));
-        if (!problem.isEmpty())
-            return QStringLiteral("%1 %2").arg(field_description(index), problem);
+        const Status storable = item_limit_problem(project_file::field(project.properties, index));
+        if (!storable)
+            return Status::failure(
+                QStringLiteral("%1 %2").arg(field_description(index), storable.error()));
     }
     if (project.pilot_paths.size() > project_file::max_pilots)
-        return QStringLiteral("the pilot list holds %1 pilots, more than the %2 a project file "
-                              "can hold")
-            .arg(project.pilot_paths.size())
-            .arg(project_file::max_pilots);
+        return Status::failure(
+            QStringLiteral("the pilot list holds %1 pilots, more than the %2 a project file "
+                           "can hold")
+                .arg(project.pilot_paths.size())
+                .arg(project_file::max_pilots));
     for (qsizetype position = 0; position < project.pilot_paths.size(); ++position) {
         const QString& path = project.pilot_paths.at(position);
-        const QString problem = item_limit_problem(path);
-        if (!problem.isEmpty())
-            return QStringLiteral("pilot %1 in the list, \"%2\", %3")
-                .arg(position + 1)
-                .arg(sample_for_message(path), problem);
+        const Status storable = item_limit_problem(path);
+        if (!storable)
+            return Status::failure(QStringLiteral("pilot %1 in the list, \"%2\", %3")
+                                       .arg(position + 1)
+                                       .arg(sample_for_message(path), storable.error()));
     }
-    return {};
+    return Status::success();
 }
 
 Status write_tournament_project(QIODevice& device, const TournamentProject& project)
 {
-    if (const QString problem = tournament_project_limit_problem(project); !problem.isEmpty())
-        return Status::failure(problem);
+    if (Status storable = tournament_project_limit_problem(project); !storable)
+        return storable;
 
     ItemFileWriter writer(device);
     for (int index = 0; index < single_line_fields; ++index)

@@ -291,19 +291,20 @@ void PilotEditor::apply(const PilotRecord& pilot)
     m_form4.get().apply(pilot);
 }
 
-QString PilotEditor::unstorable_field(const PilotRecord& pilot) const
+Status PilotEditor::unstorable_field(const PilotRecord& pilot) const
 {
     const std::optional<UnstorableItem> found = first_unstorable_item(pilot);
     if (!found)
-        return {};
+        return Status::success();
     QString where;
     if (pilot_field_window(found->item) == PilotWindow::SecretOptions)
         where = QStringLiteral(" in Secret options");
     else if (pilot_field_window(found->item) == PilotWindow::Photo)
         where = QStringLiteral(" in Photo");
-    return QStringLiteral("The pilot was not saved: \"%1\"%2 %3, which a pilot file cannot "
-                          "hold. Change it and save again.")
-        .arg(pilot_field_label(found->item), where, found->problem);
+    return Status::failure(
+        QStringLiteral("The pilot was not saved: \"%1\"%2 %3, which a pilot file cannot "
+                       "hold. Change it and save again.")
+            .arg(pilot_field_label(found->item), where, found->problem));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,8 +349,8 @@ void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
 void PilotEditor::cmdsave_Click()
 {
     const PilotRecord pilot = record();
-    if (const QString problem = unstorable_field(pilot); !problem.isEmpty()) {
-        show_error(m_desktop, this, QStringLiteral("Pilot not saved"), problem);
+    if (const Status storable = unstorable_field(pilot); !storable) {
+        show_error(m_desktop, this, QStringLiteral("Pilot not saved"), storable.error());
         return;
     }
     while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Save)) {

@@ -102,8 +102,8 @@ private:
     // The range rule of the box of that name.
     void run_rule(const QString& control);
 
-    // The first text field the pilot file cannot give back, described for the user; or empty.
-    QString unstorable_field(const PilotRecord& record) const;
+    // Fails for the first text field the pilot file cannot give back, telling the user which.
+    Status unstorable_field(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
 
     WindowSlot<SecretOptionsDialog>& m_form3;

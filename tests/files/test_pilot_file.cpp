@@ -277,11 +277,15 @@ void TestPilotFile::limit_problems_name_the_field()
     QCOMPARE(found->item, 58);
     QCOMPARE(found->problem, QStringLiteral("begins with a blank"));
     // Item reading drops only blanks and tabs; other white space comes back whole.
-    QCOMPARE(item_limit_problem(QStringLiteral("\u00a0Male\u00a0")), QString());
-    QCOMPARE(item_limit_problem(QStringLiteral("\tMale")), QStringLiteral("begins with a blank"));
-    QCOMPARE(item_limit_problem(QStringLiteral("a\"b")), QStringLiteral("contains a double quote"));
-    QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")), QStringLiteral("contains a line break"));
-    QCOMPARE(item_limit_problem(QStringLiteral("ab ")), QStringLiteral("ends with a blank"));
+    QVERIFY(item_limit_problem(QStringLiteral("\u00a0Male\u00a0")).ok());
+    QCOMPARE(item_limit_problem(QStringLiteral("\tMale")).error(),
+             QStringLiteral("begins with a blank"));
+    QCOMPARE(item_limit_problem(QStringLiteral("a\"b")).error(),
+             QStringLiteral("contains a double quote"));
+    QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")).error(),
+             QStringLiteral("contains a line break"));
+    QCOMPARE(item_limit_problem(QStringLiteral("ab ")).error(),
+             QStringLiteral("ends with a blank"));
 }
 
 void TestPilotFile::save_keeps_old_file_when_folder_is_missing()
