@@ -34,8 +34,7 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : DataDialog(parent)
     QWidget* picture = nullptr;
     std::tie(picture, m_filename_label) = add_row(items[0]);
     Text1 = qobject_cast<QLineEdit*>(picture);
-    Command1 = new QPushButton(QStringLiteral("Browse"), m_frame);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 = add_button(m_frame, QStringLiteral("Command1"), QStringLiteral("Browse"));
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &PhotoDialog::Command1_Click);
 
@@ -48,8 +47,7 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : DataDialog(parent)
     m_number->hide();
     m_number_label->hide();
 
-    Command2 = new QPushButton(QStringLiteral("Save and return"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2 = add_button(this, QStringLiteral("Command2"), QStringLiteral("Save and return"));
     connect(Command2, &QPushButton::clicked, this, &PhotoDialog::Command2_Click);
 
     arrange();

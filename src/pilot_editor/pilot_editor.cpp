@@ -31,11 +31,6 @@ constexpr int margin = 8;              // inside a group, left and right
 constexpr int gap = 4;                 // label to field, field to caption
 constexpr int min_field_width = 36;
 
-QString name_of(const char* object_name)
-{
-    return QString::fromLatin1(object_name);
-}
-
 void place(QWidget* widget, int x, int y, int width)
 {
     widget->setGeometry(x, y, std::max(width, 1), row_height);
@@ -126,12 +121,10 @@ void PilotEditor::add_rows(Group& group, PilotGroup fields)
     }
 }
 
-QPushButton* PilotEditor::add_button(const char* name, const QString& caption, QRect place,
-                                     void (PilotEditor::*handler)())
+QPushButton* PilotEditor::add_command(const char* name, const QString& caption, QRect place,
+                                      void (PilotEditor::*handler)())
 {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(name_of(name));
-    button->setGeometry(place);
+    QPushButton* button = add_button(this, QString::fromLatin1(name), caption, place);
     m_buttons.append({button, place});
     // Enter in a field must not save or load behind the user's back.
     button->setAutoDefault(false);
@@ -173,16 +166,16 @@ void PilotEditor::build()
     add_rows(add_group(m_misc, QStringLiteral("Misc."), twips_rect(4125, 5325, 3465, 2715)),
              PilotGroup::Misc);
 
-    add_button("cmdsecret", QStringLiteral("Secret options"), twips_rect(7950, 5400, 1665, 540),
-               &PilotEditor::cmdsecret_Click);
-    add_button("cmdphoto", QStringLiteral("Photo"), twips_rect(7950, 6075, 1665, 540),
-               &PilotEditor::cmdphoto_Click);
-    add_button("cmdsave", QStringLiteral("Save"), twips_rect(150, 8175, 1515, 390),
-               &PilotEditor::cmdsave_Click);
-    add_button("cmdreturn", QStringLiteral("Return (w/o saving)"),
-               twips_rect(1875, 8175, 1590, 390), &PilotEditor::cmdreturn_Click);
-    add_button("cmdload", QStringLiteral("Load"), twips_rect(3675, 8175, 1590, 390),
-               &PilotEditor::cmdload_Click);
+    add_command("cmdsecret", QStringLiteral("Secret options"), twips_rect(7950, 5400, 1665, 540),
+                &PilotEditor::cmdsecret_Click);
+    add_command("cmdphoto", QStringLiteral("Photo"), twips_rect(7950, 6075, 1665, 540),
+                &PilotEditor::cmdphoto_Click);
+    add_command("cmdsave", QStringLiteral("Save"), twips_rect(150, 8175, 1515, 390),
+                &PilotEditor::cmdsave_Click);
+    add_command("cmdreturn", QStringLiteral("Return (w/o saving)"),
+                twips_rect(1875, 8175, 1590, 390), &PilotEditor::cmdreturn_Click);
+    add_command("cmdload", QStringLiteral("Load"), twips_rect(3675, 8175, 1590, 390),
+                &PilotEditor::cmdload_Click);
 }
 
 bool PilotEditor::arrange()

@@ -95,8 +95,9 @@ private:
     Group& add_group(Group& group, const QString& title, QRect place);
     // The rows of the group's fields, in the table's order.
     void add_rows(Group& group, PilotGroup fields);
-    QPushButton* add_button(const char* name, const QString& caption, QRect place,
-                            void (PilotEditor::*handler)());
+    // One of the editor's command buttons.
+    QPushButton* add_command(const char* name, const QString& caption, QRect place,
+                             void (PilotEditor::*handler)());
     // Places every row with the current font; false if some text does not fit.
     bool arrange();
     // The range rule of the box of that name.

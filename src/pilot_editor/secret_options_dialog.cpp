@@ -76,8 +76,7 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : DataDialog(parent)
         m_rows.append(row);
     }
 
-    Command1 = new QPushButton(QStringLiteral("Save and return"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 = add_button(this, QStringLiteral("Command1"), QStringLiteral("Save and return"));
     connect(Command1, &QPushButton::clicked, this, &SecretOptionsDialog::Command1_Click);
 
     arrange();

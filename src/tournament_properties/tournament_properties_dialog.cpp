@@ -2,6 +2,7 @@
 
 #include "files/item_file.h"
 #include "files/tournament_project_file.h"
+#include "ui/form_layout.h"
 #include "ui/modal.h"
 
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <limits>
 
 namespace vrk {
 namespace {
@@ -89,25 +89,16 @@ QString to_widget_text(QString stored)
     return stored;
 }
 
-QLineEdit* add_field(QWidget* parent, const char* name, QRect place)
+// A field with its label: a long label takes two lines rather than being cut off.
+QLineEdit* add_field(QWidget* parent, int index, const FieldPlace& row, QRect label_place)
 {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    // Values are free text of any length; a loaded value must not be cut.
-    field->setMaxLength(std::numeric_limits<int>::max());
-    field->setGeometry(place);
-    return field;
-}
-
-QLabel* add_label(QWidget* parent, const QString& text, QRect place, QWidget* buddy)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(place);
-    // A long label takes two lines rather than being cut off.
+    QLineEdit* field = add_text_box(parent, QString::fromLatin1(row.control));
+    field->setGeometry(row.place);
+    QLabel* label = add_label(parent, project_file::field_label(index), field);
+    label->setGeometry(label_place);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setBuddy(buddy);
-    return label;
+    return field;
 }
 
 } // namespace
@@ -122,9 +113,8 @@ TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget
     build_properties_frame();
     build_description_frame();
 
-    Command3 = new QPushButton(QStringLiteral("Save and Return"), this);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(20, 465, 756, 31);
+    Command3 = add_button(this, QStringLiteral("Command3"), QStringLiteral("Save and Return"),
+                          {20, 465, 756, 31});
     Command3->setDefault(true);
     connect(Command3, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command3_Click);
 
@@ -141,25 +131,21 @@ void TournamentPropertiesDialog::build_properties_frame()
         const FieldPlace& row = field_places[index];
         if (row.frame != Frame::Properties)
             continue;
-        QLineEdit* field = add_field(frame, row.control, row.place);
-        m_text[index] = field;
         // Two lines of label fit in the 30 pixels between rows, centred on the field.
         const int middle = row.place.top() + row.place.height() / 2;
-        add_label(frame, project_file::field_label(index),
-                  {label_left, middle - 15, field_left - label_left - 3, 30}, field);
+        m_text[index] = add_field(frame, index, row,
+                                  {label_left, middle - 15, field_left - label_left - 3, 30});
     }
 
-    Command1 = new QPushButton(QStringLiteral("Browse"), frame);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 =
+        add_button(frame, QStringLiteral("Command1"), QStringLiteral("Browse"), {305, 35, 121, 21});
     Command1->setAccessibleName(QStringLiteral("Browse for the tournament picture"));
-    Command1->setGeometry(305, 35, 121, 21);
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command1_Click);
 
-    Command2 = new QPushButton(QStringLiteral("Browse"), frame);
-    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2 =
+        add_button(frame, QStringLiteral("Command2"), QStringLiteral("Browse"), {305, 65, 121, 21});
     Command2->setAccessibleName(QStringLiteral("Browse for the tournament end"));
-    Command2->setGeometry(305, 65, 121, 21);
     Command2->setAutoDefault(false);
     connect(Command2, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command2_Click);
 
@@ -180,10 +166,7 @@ void TournamentPropertiesDialog::build_description_frame()
         const FieldPlace& row = field_places[index];
         if (row.frame != Frame::Description)
             continue;
-        QLineEdit* field = add_field(frame, row.control, row.place);
-        m_text[index] = field;
-        add_label(frame, project_file::field_label(index),
-                  {15, row.place.top(), 57, row.place.height()}, field);
+        m_text[index] = add_field(frame, index, row, {15, row.place.top(), 57, row.place.height()});
     }
 
     Text17 = new QPlainTextEdit(frame);
@@ -196,11 +179,10 @@ void TournamentPropertiesDialog::build_description_frame()
     connect(Text17->document(), &QTextDocument::contentsChange, this,
             &TournamentPropertiesDialog::limit_typed_description);
 
-    auto* label = new QLabel(QStringLiteral("Tournament Text"), frame);
+    QLabel* label = add_label(frame, QStringLiteral("Tournament Text"), Text17);
     label->setObjectName(QStringLiteral("Label17"));
     label->move(95, 140);
     label->adjustSize();
-    label->setBuddy(Text17);
 }
 
 TournamentProperties TournamentPropertiesDialog::properties() const
