@@ -396,7 +396,8 @@ void PilotEditor::cmdphoto_Click()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Field rules
+// Field rules: each ruled box's change handler, connected by its name, runs the range rule of
+// the box's item.
 
 void PilotEditor::run_rule(const QString& control)
 {

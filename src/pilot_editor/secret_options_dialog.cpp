@@ -139,6 +139,7 @@ void SecretOptionsDialog::Command1_Click()
     accept();
 }
 
+// Each ruled box's change handler, connected by its name, runs the rule of the box's item.
 void SecretOptionsDialog::run_rule(const QString& control)
 {
     QLineEdit* box = m_controls.box(control);
