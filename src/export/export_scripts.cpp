@@ -249,10 +249,12 @@ void ScriptWriter::write_item_line(int number, const QList<ItemValue>& items)
     if (line.part == BlockPart::Enhancements) {
         // Robot counted from 1, box from 0.
         const int offset = number - pilot_items::first_enhancement;
+        const int robot = offset / 3 + 1;
+        const int box = offset % 3;
         m_line += u"enhancement ";
-        append_value(m_line, ItemValue::from_number(offset / 3 + 1));
+        append_value(m_line, ItemValue::from_number(robot));
         m_line += u'=';
-        append_value(m_line, ItemValue::from_number(offset % 3));
+        append_value(m_line, ItemValue::from_number(box));
         WriteTournamentLine(m_line);
         return;
     }
