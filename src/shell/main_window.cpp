@@ -166,7 +166,9 @@ void MainWindow::Command4_Click()
     m_dialog1.reset();
 }
 
-void MainWindow::List1_FilesDropped(const QStringList& paths)
+void MainWindow::List1_FilesDropped(const QStringList& paths) { add_pilot_files(paths); }
+
+void MainWindow::add_pilot_files(const QStringList& paths)
 {
     // A file that is no pilot is reported and skipped; the others still go in, until the list
     // is full.

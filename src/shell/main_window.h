@@ -30,6 +30,12 @@ public:
     void set_pilot_paths(const QStringList& paths);
     int selected_pilot() const;
 
+    // File "Load" of the project at `path`: all or nothing; a broken file is reported.
+    void load_project_file(const QString& path);
+    // "Add pilot" of each path in turn; a file that is no pilot is reported and skipped, and
+    // adding stops when the list is full.
+    void add_pilot_files(const QStringList& paths);
+
 public Q_SLOTS:
     void Command4_Click(); // Add pilot
     void Command2_Click(); // Remove pilot

@@ -39,18 +39,22 @@ void MainWindow::mnufileload_Click()
 {
     // The whole file is read before anything changes: a Cancel or a broken file keeps the
     // tournament on screen as it was.
-    if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Open)) {
-        const Result<TournamentProject> project = read_tournament_project(m_dialog2.file_name);
-        if (project) {
-            m_windows.form5.get().set_properties(project.value().properties);
-            set_pilot_paths(project.value().pilot_paths);
-        } else {
-            show_error(m_desktop, this, QStringLiteral("File error"),
-                       QStringLiteral("The tournament was not loaded; nothing has changed.\n\n%1")
-                           .arg(project.error()));
-        }
-    }
+    if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Open))
+        load_project_file(m_dialog2.file_name);
     m_dialog2.reset();
+}
+
+void MainWindow::load_project_file(const QString& path)
+{
+    const Result<TournamentProject> project = read_tournament_project(path);
+    if (project) {
+        m_windows.form5.get().set_properties(project.value().properties);
+        set_pilot_paths(project.value().pilot_paths);
+    } else {
+        show_error(m_desktop, this, QStringLiteral("File error"),
+                   QStringLiteral("The tournament was not loaded; nothing has changed.\n\n%1")
+                       .arg(project.error()));
+    }
 }
 
 void MainWindow::mnufileexport_Click()
