@@ -9,6 +9,7 @@ VRK_PACKAGES=(
     xvfb xauth openbox
     fonts-liberation2
     desktop-file-utils
+    help2man lintian appstream dpkg-dev fakeroot file libglib2.0-bin shared-mime-info man-db
     clang libclang-rt-dev
 )
 
