@@ -10,7 +10,7 @@ VRK_PACKAGES=(
     fonts-liberation2
     desktop-file-utils
     help2man lintian appstream dpkg-dev fakeroot file libglib2.0-bin shared-mime-info man-db
-    clang libclang-rt-dev
+    clang libclang-rt-dev clang-format clang-tidy
 )
 
 vrk_install_missing() {
@@ -37,4 +37,11 @@ vrk_build() {
     shift
     cmake -S "$VRK_ROOT" -B "$dir" "$@" >/dev/null &&
         cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Fails, naming the files, when a source file drifts from .clang-format.
+vrk_check_format() {
+    local files
+    mapfile -t files < <(git -C "$VRK_ROOT" ls-files '*.cpp' '*.h')
+    (cd "$VRK_ROOT" && clang-format --dry-run --Werror "${files[@]}")
 }
