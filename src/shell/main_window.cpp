@@ -166,7 +166,10 @@ void MainWindow::Command4_Click()
     m_dialog1.reset();
 }
 
-void MainWindow::List1_FilesDropped(const QStringList& paths) { add_pilot_files(paths); }
+void MainWindow::List1_FilesDropped(const QStringList& paths)
+{
+    add_pilot_files(paths);
+}
 
 void MainWindow::add_pilot_files(const QStringList& paths)
 {

@@ -54,8 +54,7 @@ TournamentProject cup()
     properties.registration_fee = QStringLiteral("100");
     properties.tournament_name = QStringLiteral("Spring Cup");
     properties.description = QStringLiteral("Two\r\nlines");
-    return {properties,
-            {QStringLiteral("/pilots/one.plr"), QStringLiteral("/pilots/two.plr")}};
+    return {properties, {QStringLiteral("/pilots/one.plr"), QStringLiteral("/pilots/two.plr")}};
 }
 
 } // namespace
