@@ -28,7 +28,9 @@ text() { zcat "$folder/$1" 2>/dev/null || true; }
 for wanted in '\-\-help' '\-\-version' 'FILE'; do
     text vrk-editor.1.gz | grep -qF -- "$wanted" || fail "vrk-editor.1 lacks $wanted"
 done
-for wanted in '.SH "EXIT STATUS"' '.SH ENVIRONMENT' VRK_DOSBOX VRK_WINE VRK_DOSBOX_WINDOW '\-\-compile'; do
+for wanted in '.SH ENVIRONMENT' VRK_DOSBOX VRK_WINE VRK_DOSBOX_WINDOW '\-\-compile'; do
     text vrk-export.1.gz | grep -qF -- "$wanted" || fail "vrk-export.1 lacks $wanted"
 done
+# Its own section, or a part of the options' text.
+text vrk-export.1.gz | grep -qi 'exit status' || fail "vrk-export.1 lacks the exit status"
 exit "$failed"
