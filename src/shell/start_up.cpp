@@ -87,19 +87,6 @@ QString full_path(const QString& path)
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
-} // namespace
-
-void set_application_names()
-{
-    QCoreApplication::setApplicationName(QStringLiteral("vrk-editor"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                                .arg(VRK_VERSION_MAJOR)
-                                                .arg(VRK_VERSION_MINOR)
-                                                .arg(VRK_VERSION_PATCH));
-}
-
-namespace {
-
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption help;
@@ -134,6 +121,15 @@ struct Parser {
 };
 
 } // namespace
+
+void set_application_names()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("vrk-editor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(VRK_VERSION_MAJOR)
+                                                .arg(VRK_VERSION_MINOR)
+                                                .arg(VRK_VERSION_PATCH));
+}
 
 CommandLine read_command_line(const QStringList& arguments)
 {
@@ -170,11 +166,12 @@ void open_files(MainWindow& window, Desktop& desktop, const QStringList& files)
         (is_project_file(file) ? projects : pilots).append(full_path(file));
 
     if (projects.size() > 1) {
-        show_error(
-            desktop, &window, QStringLiteral("File error"),
-            QStringLiteral("Only one tournament project can be opened at a time: \"%1\" "
-                           "is loaded, \"%2\" is not.")
-                .arg(projects.constFirst(), projects.sliced(1).join(QStringLiteral("\", \""))));
+        const QStringList left_out = projects.sliced(1);
+        show_error(desktop, &window, QStringLiteral("File error"),
+                   QStringLiteral("Only one tournament project can be opened at a time: \"%1\" "
+                                  "is taken; \"%2\" %3 left out.")
+                       .arg(projects.constFirst(), left_out.join(QStringLiteral("\", \"")),
+                            left_out.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
     }
     if (!projects.isEmpty())
         window.load_project_file(projects.constFirst());

@@ -246,8 +246,8 @@ void TestStartUp::files_open_after_a_click_data()
         << QStringList{path("broken.tor")};
     QTest::newRow("second project")
         << QStringList{"cup.tor", "other.tor"} << cup().pilot_paths << cup_name
-        << QStringList{"\"" + path("cup.tor") + "\" is loaded, \"" + path("other.tor") +
-                       "\" is not"};
+        << QStringList{"\"" + path("cup.tor") + "\" is taken; \"" + path("other.tor") +
+                       "\" is left out"};
     QTest::newRow("missing project")
         << QStringList{"gone.tor"} << none << "" << QStringList{"\"" + path("gone.tor") + "\""};
     QTest::newRow("missing pilot, then a good one")
