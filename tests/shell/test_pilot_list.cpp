@@ -31,6 +31,15 @@ PilotRecord named_pilot(const QString& name)
     return pilot;
 }
 
+// `paths` in the order that `letters` gives, "A" being the first of them.
+QStringList in_order(const QStringList& paths, const QString& letters)
+{
+    QStringList ordered;
+    for (QChar letter : letters)
+        ordered << paths.at(letter.unicode() - u'A');
+    return ordered;
+}
+
 // The lines of a written script that start with one of `keys`.
 QStringList lines_of(const QString& path, const QList<QByteArray>& keys)
 {
@@ -144,10 +153,7 @@ void TestPilotList::move_by_keys()
     QFETCH(QString, order);
     QFETCH(int, selected_after);
 
-    const QStringList paths = list_three_pilots();
-    QStringList expected;
-    for (QChar letter : order)
-        expected << paths.at(letter.unicode() - u'A');
+    const QStringList expected = in_order(list_three_pilots(), order);
     select(selected);
 
     QTest::keyClick(list(), Qt::Key(key), Qt::AltModifier);
@@ -178,10 +184,7 @@ void TestPilotList::context_menu()
     QFETCH(bool, enabled);
     QFETCH(QString, order);
 
-    const QStringList paths = list_three_pilots();
-    QStringList expected;
-    for (QChar letter : order)
-        expected << paths.at(letter.unicode() - u'A');
+    const QStringList expected = in_order(list_three_pilots(), order);
 
     // A right click on an entry selects it and opens the menu there.
     QListWidget* pilots = list();
