@@ -24,7 +24,10 @@ const char usage_line[] =
     "Usage: vrk-export [--compile] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
     "Try 'vrk-export --help' for more.\n";
 
-const char description[] =
+// The whole --help text, written out so that it reads well as a manual page too.
+const char help_text[] =
+    "Usage: vrk-export [--compile] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
+    "\n"
     "Writes the tournament script and the photo script of the tournament project\n"
     "PROJECT.tor, byte for byte as File \"Export to VRK\" of the editor writes them.\n"
     "The names are used exactly as given (no extension is added); the tournament\n"
@@ -39,9 +42,12 @@ const char description[] =
     "through wine (apt install wine; a 32-bit one on amd64 also needs\n"
     "dpkg --add-architecture i386 and wine32:i386). Any other program with its run\n"
     "bit is started directly. Every line a tool writes is printed with the tool's\n"
-    "name in front, and then how it ended.";
-
-const char epilogue[] =
+    "name in front, and then how it ended.\n"
+    "\n"
+    "Options:\n"
+    "  --compile      then run the compiler tools on the scripts and wait for them\n"
+    "  -h, --help     show this text and exit\n"
+    "  -v, --version  show the program's name and version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  the scripts are written; with --compile, both tools also ran and\n"
@@ -125,27 +131,19 @@ int main(int argc, char* argv[])
                                                 .arg(VRK_VERSION_MINOR)
                                                 .arg(VRK_VERSION_PATCH));
 
+    // The help text is our own (above); the parser only parses.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(description));
-    const QCommandLineOption help_option = parser.addHelpOption();
-    const QCommandLineOption version_option = parser.addVersionOption();
-    const QCommandLineOption compile_option(
-        QStringLiteral("compile"),
-        QStringLiteral("Then run enemies.exe and photos.exe on the scripts and wait for them."));
-    parser.addOption(compile_option);
-    parser.addPositionalArgument(QStringLiteral("PROJECT.tor"),
-                                 QStringLiteral("The tournament project to export."));
-    parser.addPositionalArgument(QStringLiteral("TOURNAMENT_SCRIPT"),
-                                 QStringLiteral("The tournament script to write (enemies.exe's "
-                                                "input)."));
-    parser.addPositionalArgument(QStringLiteral("PHOTO_SCRIPT"),
-                                 QStringLiteral("The photo script to write (photos.exe's "
-                                                "input)."));
+    const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
+                                         QStringLiteral("Show the help."));
+    const QCommandLineOption version_option({QStringLiteral("v"), QStringLiteral("version")},
+                                            QStringLiteral("Show the version."));
+    const QCommandLineOption compile_option(QStringLiteral("compile"),
+                                            QStringLiteral("Run the compiler tools."));
+    parser.addOptions({help_option, version_option, compile_option});
     if (!parser.parse(QCoreApplication::arguments()))
         return usage_error(parser.errorText());
     if (parser.isSet(help_option)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        std::fputs(epilogue, stdout);
+        std::fputs(help_text, stdout);
         return written;
     }
     if (parser.isSet(version_option)) {
