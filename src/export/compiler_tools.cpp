@@ -267,13 +267,14 @@ Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search)
             passed_over.append(found.error());
         }
     }
+    // What stands in the way of a file that was found comes first: it is what the user can mend.
     const QString indent = QStringLiteral("\n    ");
-    QString message = passed_over.isEmpty()
-                          ? QStringLiteral("%1 was not found.").arg(tool)
-                          : QStringLiteral("No %1 that can run here was found.").arg(tool);
+    QString message =
+        passed_over.isEmpty()
+            ? QStringLiteral("%1 was not found.").arg(tool)
+            : passed_over.join(u'\n') +
+                  QStringLiteral("\nNo other %1 that can run here was found.").arg(tool);
     message += QStringLiteral(" Looked in:") + indent + folders.join(indent);
-    if (!passed_over.isEmpty())
-        message += QStringLiteral("\nPassed over:") + indent + passed_over.join(indent);
     return Status::failure(message);
 }
 

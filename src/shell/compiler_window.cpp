@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vrk {
 namespace {
 
@@ -39,8 +41,9 @@ void show_result(QLabel& label, QGroupBox& box, const QString& tool, const ToolO
     palette.setColor(QPalette::WindowText, failure ? QColor(Qt::red).darker(130)
                                                    : box.palette().color(QPalette::WindowText));
     label.setPalette(palette);
+    // A long reason is in the output box whole; its first line says the most.
     label.setText((failure ? QStringLiteral("Failed: ") : QString()) + tool + u' ' +
-                  outcome.text());
+                  outcome.text().section(u'\n', 0, 0));
     label.setAccessibleName(tool + QStringLiteral(" result"));
     box.setTitle(failure ? tool + QStringLiteral(" (failed)") : tool);
 }
@@ -113,8 +116,11 @@ void CompilerWindow::run(QList<CompilerTool> tools)
         connect(&run, &ToolRun::output_line, output, &QPlainTextEdit::appendPlainText);
         connect(&run, &ToolRun::finished, this, [this, index] { tool_finished(index); });
         run.start();
-        m_panels[index].host->setText(run.host_command());
-        m_panels[index].host->setCursorPosition(0);
+        if (!run.host_command().isEmpty()) {
+            m_panels[index].host->setText(run.host_command());
+            m_panels[index].host->setToolTip(run.host_command());
+            m_panels[index].host->setCursorPosition(0);
+        }
     }
     update_stop_button();
 }
@@ -155,6 +161,8 @@ CompilerWindow::ToolPanel CompilerWindow::add_panel(const ToolRun& run, int inde
     panel.result->setObjectName(QStringLiteral("lblresult") + number);
     panel.result->setAccessibleName(tool + QStringLiteral(" result"));
     panel.result->setWordWrap(true);
+    // A long path must not widen the window beyond the screen; the output box holds it whole.
+    panel.result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     panel.result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(panel.result);
     m_tools_layout->addWidget(panel.box, 1);
@@ -165,6 +173,11 @@ void CompilerWindow::tool_finished(int index)
 {
     const ToolRun& run = *m_runs[index];
     const ToolPanel& panel = m_panels[index];
+    if (run.outcome().end == ToolOutcome::End::NotRun) {
+        panel.output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        panel.output->setPlainText(run.outcome().reason);
+        panel.host->setText(QStringLiteral("not started"));
+    }
     show_result(*panel.result, *panel.box, run.tool().name, run.outcome());
     if (run.outcome().failed() && run.outcome().end != ToolOutcome::End::Stopped) {
         setAttribute(Qt::WA_ShowWithoutActivating, false);

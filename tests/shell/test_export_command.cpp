@@ -230,7 +230,9 @@ void TestExportCommand::missing_tools_are_told_and_scripts_stay()
         QVERIFY2(
             text.startsWith(QStringLiteral("Failed: %1 did not run: %1 was not found.").arg(name)),
             qPrintable(text));
-        QVERIFY2(text.contains(path(QStringLiteral("no tools"))), qPrintable(text));
+        // The whole reason, with the folders searched, is in the tool's output box.
+        QVERIFY2(output(tool).contains(path(QStringLiteral("no tools"))), qPrintable(output(tool)));
+        QCOMPARE(compiler()->panel(tool).host->text(), QStringLiteral("not started"));
     }
     QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))),
              read_bytes(golden_path(QStringLiteral("empty_list.trn")))
@@ -463,8 +465,10 @@ void TestExportCommand::dos_tool_needs_dos_names()
     QVERIFY2(result(0).startsWith(u"Failed: enemies.exe did not run: "), qPrintable(result(0)));
     for (const char* part : {"DOS programs see only short file names",
                              "The tournament script's name \"My Cup.trn\" contains a blank",
-                             "MYCUP.TRN", "The scripts are written"})
+                             "MYCUP.TRN", "The scripts are written"}) {
         QVERIFY2(result(0).contains(QString::fromLatin1(part)), qPrintable(result(0)));
+        QVERIFY2(output(0).contains(QString::fromLatin1(part)), qPrintable(output(0)));
+    }
     QVERIFY(!read_bytes(path(QStringLiteral("My Cup.trn"))).isEmpty());
     QVERIFY(QFile::exists(path(QStringLiteral("cup.pic"))));
 }
@@ -481,7 +485,9 @@ void TestExportCommand::missing_dosbox_is_told()
     QVERIFY(compiler_done());
     QVERIFY(m_desktop->launches.isEmpty());
     for (int tool = 0; tool < 2; ++tool) {
-        const QString text = result(tool);
+        // Said first, in the result line too.
+        const QString text = result(tool) + output(tool);
+        QVERIFY2(result(tool).contains(u"apt install dosbox"), qPrintable(result(tool)));
         for (const QString& part :
              {QStringLiteral("is a DOS program, which runs through DOSBox"),
               QStringLiteral("\"%1\" (named by VRK_DOSBOX) was not found").arg(missing),
