@@ -274,7 +274,7 @@ Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search)
             ? QStringLiteral("%1 was not found.").arg(tool)
             : passed_over.join(u'\n') +
                   QStringLiteral("\nNo other %1 that can run here was found.").arg(tool);
-    message += QStringLiteral(" Looked in:") + indent + folders.join(indent);
+    message += QStringLiteral("\nLooked in:") + indent + folders.join(indent);
     return Status::failure(message);
 }
 
