@@ -95,6 +95,8 @@ private Q_SLOTS:
     void tools_run_in_the_photo_folder();
     void windows_program_runs_through_wine();
     void dos_program_runs_through_dosbox();
+    void dosbox_without_an_exit_code_is_a_failure();
+    void folder_dosbox_cannot_mount_is_told();
     void stop_ends_a_tool();
 
 private:
@@ -587,6 +589,62 @@ void TestCompilerTools::dos_program_runs_through_dosbox()
     QStringList left = QDir(scripts).entryList(QDir::Files);
     left.sort();
     QCOMPARE(left, (QStringList{"100%.pic", "ENEMIES.LOG", "PHOTOS.LOG", "cup.trn"}));
+}
+
+void TestCompilerTools::dosbox_without_an_exit_code_is_a_failure()
+{
+    // A stand-in DOSBox that runs nothing and ends with 0, as DOSBox itself always does.
+    const QString dosbox = folder(QStringLiteral("path1/dosbox"));
+    install_stand_in(dosbox);
+    write_bytes(folder(QStringLiteral("editor/ENEMIES.EXE")), dos_program);
+    QList<CompilerTool> tools =
+        compiler_tools(folder(QStringLiteral("work/cup.trn")),
+                       folder(QStringLiteral("work/cup.pic")), search_in_fixture());
+    tools.removeLast();
+    std::vector<std::unique_ptr<ToolRun>> runs;
+    std::vector<QStringList> said;
+    run_all(tools, runs, said);
+
+    const QStringList arguments = logged(dosbox);
+    QCOMPARE(arguments.size(), 13);
+    QCOMPARE(arguments[0], QStringLiteral("cwd=") + folder(QStringLiteral("work")));
+    QCOMPARE(arguments[1], QStringLiteral("arg=-conf"));
+    const QString run_folder = QFileInfo(arguments[2].mid(4)).absolutePath();
+    QCOMPARE(arguments.mid(3),
+             (QStringList{"arg=-c", "arg=mount c \"" + folder(QStringLiteral("work")) + u'"',
+                          "arg=-c", "arg=mount d \"" + folder(QStringLiteral("editor")) + u'"',
+                          "arg=-c", "arg=mount e \"" + run_folder + u'"', "arg=-c",
+                          "arg=E:\\RUN.BAT", "arg=-c", "arg=exit"}));
+    // The run's own folder is gone with it.
+    QVERIFY(!QFileInfo::exists(run_folder));
+    QCOMPARE(int(runs[0]->outcome().end), int(ToolOutcome::End::NoExitCode));
+    QVERIFY(runs[0]->outcome().failed());
+    QVERIFY2(runs[0]->outcome().text().contains(u"without an exit code"),
+             qPrintable(runs[0]->outcome().text()));
+    // What DOSBox said is shown, to tell why.
+    QVERIFY2(said[0].contains(QStringLiteral("DOSBox: arg=E:\\RUN.BAT")),
+             qPrintable(said[0].join(u'\n')));
+}
+
+void TestCompilerTools::folder_dosbox_cannot_mount_is_told()
+{
+    const QString odd = folder(QStringLiteral("say \"cheese\""));
+    QDir().mkpath(odd);
+    install_stand_in(folder(QStringLiteral("path1/dosbox")));
+    write_bytes(folder(QStringLiteral("path2/ENEMIES.EXE")), dos_program);
+    ToolSearch search = search_in_fixture();
+    search.working_directory = odd;
+    ToolRun run(
+        compiler_tools(odd + QStringLiteral("/cup.trn"), odd + QStringLiteral("/cup.pic"), search)
+            .first(),
+        start_process);
+    run.start();
+    QVERIFY(run.is_done());
+    QCOMPARE(int(run.outcome().end), int(ToolOutcome::End::NotRun));
+    QVERIFY2(run.outcome().reason.contains(
+                 QStringLiteral("\"%1\": its name holds a double quote").arg(odd)),
+             qPrintable(run.outcome().reason));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/dosbox.log"))));
 }
 
 void TestCompilerTools::stop_ends_a_tool()
