@@ -1,6 +1,8 @@
 // File "Save", "Load" and "Export to VRK".
 #include "main_window.h"
 
+#include "compiler_window.h"
+
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
 #include "files/tournament_project_file.h"
@@ -83,17 +85,10 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
 
 void MainWindow::start_compiler(const QString& tournament_script, const QString& photo_script)
 {
-    const CompilerLaunches tools = compiler_launches(tournament_script, photo_script);
-    QStringList problems = tools.problems;
-    for (const ProgramLaunch& launch : tools.launches) {
-        if (Status started = m_desktop.start_program(launch); !started)
-            problems.append(started.error());
-    }
-    if (!problems.isEmpty())
-        show_error(m_desktop, this, QStringLiteral("Compiler not started"),
-                   QStringLiteral("Both scripts are written, but the compiler did not run "
-                                  "on them.\n\n%1")
-                       .arg(problems.join(QStringLiteral("\n\n"))));
+    // The editor does not wait: the window follows the tools while the user goes on.
+    if (!m_compiler)
+        m_compiler = new CompilerWindow(m_desktop, this);
+    m_compiler->run(compiler_tools(tournament_script, photo_script));
 }
 
 } // namespace vrk
