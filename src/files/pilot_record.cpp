@@ -160,7 +160,7 @@ const std::array<pilot_items::Item, pilot_items::count>& items()
                 cell.tournament_line.part = Part::Enhancements;
             }
         }
-        built[pilot_items::count - 1] = item_of(no_movement_row);
+        built[pilot_items::no_movement - 1] = item_of(no_movement_row);
         // A switch's value, by its item number.
         for (int number = 1; number < pilot_items::first_enhancement; ++number) {
             const Row& row = leading_rows[number - 1];

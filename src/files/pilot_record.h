@@ -109,6 +109,7 @@ inline constexpr int first_photo = 56;
 inline constexpr int last_photo = 58;
 inline constexpr int first_enhancement = 59;
 inline constexpr int last_enhancement = 91;
+inline constexpr int no_movement = 92;
 
 enum class Kind { Text, Flag, Hundredths };
 

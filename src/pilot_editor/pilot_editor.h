@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFile;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,11 @@ public:
     void apply(const PilotRecord& record);
 
     const FileDialog& file_dialog() const { return CommonDialog1; }
+
+    // Reads the pilot file at `path` as Load reads a chosen one, without a dialog; a file that
+    // cannot be opened or read is reported and changes nothing. Once read, Save's dialog starts
+    // at that name for as long as this editor lives (or until Load reads another file).
+    bool load_file(const QString& path);
 
 public Q_SLOTS:
     void cmdsave_Click();
@@ -103,6 +109,9 @@ private:
     // The range rule of the box of that name.
     void run_rule(const QString& control);
 
+    // Load's reader: the whole file, then the three windows; a broken file is reported.
+    bool read_pilot(QFile& file, const QString& path);
+
     // Fails for the first text field the pilot file cannot give back, telling the user which.
     Status unstorable_field(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
@@ -126,6 +135,8 @@ private:
 
     // Load and Save share it; each command sets it back to its pattern when it ends.
     FileDialog CommonDialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
+    // The file load_file() read, which Save offers first; empty: none.
+    QString m_save_name;
 };
 
 } // namespace vrk

@@ -7,10 +7,12 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
 class QPushButton;
 
 namespace vrk {
 
+class CompilerWindow;
 class PilotListWidget;
 
 // "Vorrkan - Tournament Editor" (Form1): the pilot list, its buttons and the menus.
@@ -30,12 +32,24 @@ public:
     void set_pilot_paths(const QStringList& paths);
     int selected_pilot() const;
 
+    // File "Load" of the project at `path`: all or nothing; a broken file is reported.
+    void load_project_file(const QString& path);
+    // "Add pilot" of each path in turn; a file that is no pilot is reported and skipped, and
+    // adding stops when the list is full.
+    void add_pilot_files(const QStringList& paths);
+
 public Q_SLOTS:
     void Command4_Click(); // Add pilot
     void Command2_Click(); // Remove pilot
     void Command1_Click(); // Create/edit Pilot
     void Command5_Click(); // minimise
     void List1_FilesDropped(const QStringList& paths);
+    void List1_ContextMenu(const QPoint& where);
+    // The pilot list's own commands, on its context menu and keys; each works on the selected
+    // entry and does nothing without one.
+    void mnupilotedit_Click(); // the listed pilot in the pilot editor
+    void mnupilotup_Click();
+    void mnupilotdown_Click();
 
     void mnufilenew_Click();
     void mnufilesafe_Click();
@@ -51,6 +65,9 @@ protected:
 
 private:
     void build_menus();
+    void build_list_menu();
+    // Moves the selected entry `step` places, keeping it selected; nothing past either end.
+    void move_selected_pilot(int step);
     // Proves `path` readable as a pilot file and appends it; false (after saying why) if not.
     bool add_pilot_file(const QString& path);
     bool pilot_list_full();
@@ -58,12 +75,17 @@ private:
     // File "Save", "Load" and "Export to VRK".
     // Writes both scripts, then starts the compiler tools on them; says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
-    // Starts both compiler tools on the written scripts; says what went wrong.
+    // Starts both compiler tools on the written scripts, shown in the Compiler window.
     void start_compiler(const QString& tournament_script, const QString& photo_script);
 
     Desktop& m_desktop;
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
+    QMenu* m_list_menu = nullptr;
+    QAction* m_move_up = nullptr;
+    QAction* m_move_down = nullptr;
+    // "Compiler", made by the first export that gets as far as the tools.
+    CompilerWindow* m_compiler = nullptr;
 
     // A typed name without extension means a pilot file.
     FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};

@@ -125,7 +125,7 @@ const std::array<PilotField, pilot_items::count>& fields()
                     PilotChoices::None};
             }
         }
-        built[pilot_items::count - 1] = field_of(no_movement_row);
+        built[pilot_items::no_movement - 1] = field_of(no_movement_row);
         return built;
     }();
     return table;
