@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 
 namespace vrk {
@@ -41,19 +42,17 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : DataDialog(parent)
     m_line->setFrameShadow(QFrame::Sunken);
 
     // Each row holds a switch and, for most, the value it switches on.
-    const QList<int> items = pilot_group_items(PilotGroup::SecretOptions);
-    for (int first = 0; first < items.size();) {
-        int last = first;
-        while (last + 1 < items.size() &&
-               pilot_field(items[last + 1]).row == pilot_field(items[first]).row)
-            ++last;
+    struct RowItems {
         int check_item = 0;
         int value_item = 0;
-        for (int i = first; i <= last; ++i)
-            (pilot_items::kind(items[i]) == pilot_items::Kind::Flag ? check_item : value_item) =
-                items[i];
-        first = last + 1;
-
+    };
+    QMap<int, RowItems> rows;
+    for (const int item : pilot_group_items(PilotGroup::SecretOptions)) {
+        RowItems& row = rows[pilot_field(item).row];
+        (pilot_items::kind(item) == pilot_items::Kind::Flag ? row.check_item : row.value_item) =
+            item;
+    }
+    for (const auto& [check_item, value_item] : std::as_const(rows)) {
         Row row;
         const QString label = pilot_field_label(check_item);
         row.check = qobject_cast<QCheckBox*>(m_controls.add(m_frame, check_item));
