@@ -116,18 +116,18 @@ enum class Kind { Text, Flag, Hundredths };
 // The parts of a pilot's block in the tournament script, in the order they are written; within a
 // part the lines follow item order. A flag's line is written only while the flag is set.
 enum class BlockPart {
-    None,         // the item has no line of its own
-    Enemy,        // "enemy=" and the pilot's number, not an item
-    Name,         //
-    NoMovement,   //
+    None,  // the item has no line of its own
+    Enemy, // "enemy=" and the pilot's number, not an item
+    Name,
+    NoMovement,
     Identity,     // robot and quote
     Conditions,   // the secret switches, each with the value it switches on
     Enhancements, // "enhancement <robot from 1>=<box from 0>"
     Record,       // wins to stun resistance
     Photo,        // "photo=" and the pilot's photo number, not an item
     Tendencies,   // speed to move back pref, learning and forget
-    Money,        //
-    Rewards,      // the colours and winnings
+    Money,
+    Rewards, // the colours and winnings
 };
 inline constexpr int block_part_count = int(BlockPart::Rewards) + 1;
 
