@@ -1,5 +1,7 @@
 #include "compiler_tools.h"
 
+#include "files/item_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,7 @@ namespace {
 bool is_dos_program(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+    return open_for_reading(file) && file.read(2) == "MZ";
 }
 
 // Files in `folder` named `name` in any case; the exact spelling first.

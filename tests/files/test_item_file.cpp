@@ -109,10 +109,10 @@ void TestItemFile::item_reading()
     for (const QString& expected : items) {
         const auto item = r.reader.read_text();
         QVERIFY(item);
-        QCOMPARE(*item, expected);
+        QCOMPARE(item.value(), expected);
     }
     QVERIFY(!r.reader.read_text());
-    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+    QVERIFY(r.reader.ended());
 }
 
 void TestItemFile::values_data()
@@ -146,15 +146,15 @@ void TestItemFile::values()
     Reading r(bytes);
     const auto value = r.reader.read_value();
     QVERIFY(value);
-    QCOMPARE(int(value->kind()), kind);
-    QCOMPARE(value->text(), text);
+    QCOMPARE(int(value.value().kind()), kind);
+    QCOMPARE(value.value().text(), text);
 }
 
 void TestItemFile::last_line_without_line_end()
 {
     Reading r("first\r\nlast");
-    QCOMPARE(*r.reader.read_text(), QStringLiteral("first"));
-    QCOMPARE(*r.reader.read_text(), QStringLiteral("last"));
+    QCOMPARE(r.reader.read_text().value(), QStringLiteral("first"));
+    QCOMPARE(r.reader.read_text().value(), QStringLiteral("last"));
     QVERIFY(!r.reader.read_text());
 }
 
@@ -164,7 +164,7 @@ void TestItemFile::one_item_past_the_end_fails()
     QVERIFY(r.reader.read_value());
     QVERIFY(r.reader.read_value());
     QVERIFY(!r.reader.read_value());
-    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+    QVERIFY(r.reader.ended());
     QVERIFY(!r.reader.read_chars(1)); // stays failed
 }
 
@@ -173,17 +173,17 @@ void TestItemFile::read_chars_after_number_item()
     const QByteArray description = "Line one\r\n\r\nLine, \"three\"\r\n";
     Reading r(" 26 \r\n" + description + "\r\n");
     const auto length = r.reader.read_value();
-    QVERIFY(length && length->is_number(26));
+    QVERIFY(length && length.value().is_number(26));
     const auto chars = r.reader.read_chars(26);
     QVERIFY(chars);
-    QCOMPARE(chars->toLatin1(), description.left(26));
+    QCOMPARE(chars.value().toLatin1(), description.left(26));
 }
 
 void TestItemFile::read_chars_does_not_trust_the_count()
 {
     Reading r("short");
     QVERIFY(!r.reader.read_chars(2'000'000'000));
-    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+    QVERIFY(r.reader.ended());
 }
 
 void TestItemFile::overlong_item_is_refused()
@@ -192,8 +192,10 @@ void TestItemFile::overlong_item_is_refused()
     buffer.setData(QByteArray(5000, 'x') + "\r\n");
     buffer.open(QIODevice::ReadOnly);
     ItemFileReader reader(buffer, 1000);
-    QVERIFY(!reader.read_text());
-    QCOMPARE(reader.failure(), ItemFileReader::Failure::ItemTooLong);
+    const Result<QString> item = reader.read_text();
+    QVERIFY(!item);
+    QVERIFY(!reader.ended());
+    QCOMPARE(item.error(), QStringLiteral("the item is longer than 1000 bytes"));
 }
 
 void TestItemFile::windows_1252_round_trip()
@@ -202,7 +204,7 @@ void TestItemFile::windows_1252_round_trip()
     const QByteArray bytes = written([&](ItemFileWriter& w) { w.write_text(text); });
     QCOMPARE(bytes, QByteArray("Zo\xeb \x80" "5 \x92quoted\x92 \x8a\r\n"));
     Reading r(bytes);
-    QCOMPARE(*r.reader.read_text(), text);
+    QCOMPARE(r.reader.read_text().value(), text);
 }
 
 void TestItemFile::unrepresentable_characters_become_question_marks()
