@@ -443,8 +443,26 @@ PilotRun make_run(const QStringList& paths, qsizetype first, qsizetype count)
 // How much is made ahead of the writing. Runs shrink to one pilot once pilots turn out large,
 // so what waits to be written stays within a few megabytes whatever the pilots hold.
 constexpr int runs_ahead_per_thread = 2;
+constexpr int most_threads = 8;
 constexpr qsizetype run_bytes = 256 * 1024;
 constexpr qsizetype longest_run = 64;
+
+// Gathers small parts into large writes.
+class BufferedOutput {
+public:
+    explicit BufferedOutput(ScriptOutput& output) : m_output(output) {}
+    Status write(const QByteArray& bytes)
+    {
+        m_pending += bytes;
+        return m_pending.size() >= output_chunk ? flush() : Status::success();
+    }
+    Status flush();
+
+private:
+    static constexpr qsizetype output_chunk = 256 * 1024;
+    ScriptOutput& m_output;
+    QByteArray m_pending;
+};
 
 Status write_bytes(ScriptOutput& output, const QByteArray& bytes)
 {
@@ -455,6 +473,13 @@ Status write_bytes(ScriptOutput& output, const QByteArray& bytes)
         QStringLiteral("Cannot write \"%1\": %2.")
             .arg(output.name,
                  reason.isEmpty() ? QStringLiteral("the data could not be written") : reason));
+}
+
+Status BufferedOutput::flush()
+{
+    const Status written = write_bytes(m_output, m_pending);
+    m_pending.clear();
+    return written;
 }
 
 } // namespace
@@ -498,7 +523,7 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
     std::deque<PendingRun> pending;
     // Last of the locals the tasks use: its destructor waits for them, also on an early return.
     QThreadPool pool;
-    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, most_threads));
     const size_t most_pending = static_cast<size_t>(pool.maxThreadCount() * runs_ahead_per_thread);
     qsizetype next = 0;
     qsizetype run_length = 1; // until the pilots' size is known
@@ -511,6 +536,8 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
         }
     };
 
+    BufferedOutput tournament(tournament_script);
+    BufferedOutput photo(photo_script);
     qsizetype largest_part = 0;
     start_runs();
     while (!pending.empty()) {
@@ -526,9 +553,9 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
             if (part.status.ok()) {
                 if (problem_count > 0)
                     continue;
-                if (Status written = write_bytes(tournament_script, part.block); !written)
+                if (Status written = tournament.write(part.block); !written)
                     return written;
-                if (Status written = write_bytes(photo_script, part.photo_entry); !written)
+                if (Status written = photo.write(part.photo_entry); !written)
                     return written;
                 continue;
             }
@@ -548,7 +575,9 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
         problems.append(QStringLiteral("No script was written."));
         return Status::failure(problems.join(QStringLiteral("\n\n")));
     }
-    return Status::success();
+    if (Status written = tournament.flush(); !written)
+        return written;
+    return photo.flush();
 }
 
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,14 +47,29 @@ mode_t current_umask()
     return 022;
 }
 
-void remove_leftovers(const QDir& folder, const QString& target_name)
+void remove_leftovers(const QString& folder, const QString& target_name)
 {
-    const QStringList names =
-        folder.entryList({QStringLiteral("*") + leftover_mark + QStringLiteral("*")},
-                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : names) {
+    // Read straight from the folder, names only: a folder of thousands of pilot files is listed
+    // on every save, and Qt's listing would look up each of them.
+    const QByteArray native_folder = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native_folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = QFile::encodeName(u'.' + target_name) + leftover_mark.latin1();
+    QList<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
         if (is_replacement_leftover(name, target_name))
-            QFile::remove(folder.filePath(name));
+            leftovers.append(native_folder + '/' + entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& path : leftovers) {
+        // Only files: never a link or anything else that happens to be so named.
+        struct stat info {};
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(path.constData());
     }
 }
 
@@ -110,7 +127,7 @@ Status FileReplacement::open()
     const QFileInfo info(m_final_path);
     if (info.isDir())
         return write_failure(QStringLiteral("it is a folder"));
-    remove_leftovers(info.absoluteDir(), info.fileName());
+    remove_leftovers(info.absolutePath(), info.fileName());
     if (!m_file.open_unbuffered())
         return write_failure(m_file.errorString());
     // The new file gets the old one's permissions, or those a new file gets here; a temporary
@@ -124,6 +141,20 @@ Status FileReplacement::open()
     return Status::success();
 }
 
+qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
+{
+    const qint64 written = QTemporaryFile::writeData(data, size);
+    if (written > 0)
+        m_unflushed += written;
+    constexpr qint64 writeback_step = 1 << 20;
+    if (m_unflushed >= writeback_step) {
+        // Starts the writing out and returns at once; the data's safety still rests on sync().
+        ::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_unflushed = 0;
+    }
+    return written;
+}
+
 Status FileReplacement::sync()
 {
     if (!m_file.flush())
@@ -132,12 +163,17 @@ Status FileReplacement::sync()
         return write_failure(m_file.errorString());
     if (::fdatasync(m_file.handle()) != 0)
         return write_failure(qt_error_string(errno));
+    // Qt may create the file without a name and link it into the folder when its name is first
+    // asked for: that, too, happens before the first rename.
+    m_temporary_path = m_file.fileName();
+    if (m_temporary_path.isEmpty())
+        return write_failure(m_file.errorString());
     return Status::success();
 }
 
 Status FileReplacement::rename_into_place()
 {
-    const QString temporary = m_file.fileName();
+    const QString& temporary = m_temporary_path;
     m_file.close();
     if (::rename(QFile::encodeName(temporary).constData(),
                  QFile::encodeName(m_final_path).constData()) != 0)
@@ -149,6 +185,11 @@ Status FileReplacement::rename_into_place()
 
 Status commit_replacements(std::span<FileReplacement* const> files)
 {
+    // All files start on their way to the disk together; then each is waited for.
+    for (FileReplacement* file : files) {
+        if (file->m_file.isOpen())
+            ::sync_file_range(file->m_file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     for (FileReplacement* file : files) {
         if (Status synced = file->sync(); !synced)
             return synced;

@@ -38,14 +38,23 @@ private:
     Status sync();
     Status rename_into_place();
 
-    // QTemporaryFile's open(OpenMode) is protected; the writers want no buffer of Qt's.
+    // QTemporaryFile's open(OpenMode) is protected; the writers want no buffer of Qt's. The
+    // system is asked to start writing the data out as it comes, so that the sync before the
+    // renames has little left to wait for.
     class TemporaryFile : public QTemporaryFile {
     public:
         bool open_unbuffered() { return QTemporaryFile::open(ReadWrite | Unbuffered); }
+
+    protected:
+        qint64 writeData(const char* data, qint64 size) override;
+
+    private:
+        qint64 m_unflushed = 0;
     };
 
     QString m_target;
     QString m_final_path; // the target, with symbolic links followed
+    QString m_temporary_path; // known once synced: Qt may give the file its name only then
     TemporaryFile m_file;
     bool m_committed = false;
 };

@@ -482,6 +482,10 @@ Status open_for_reading(QFile& file)
                                                     "\"%1\" in place of the bytes that are not): "
                                                     "rename the file and pick it again")
                                          .arg(QChar(QChar::ReplacementCharacter)));
+        // A socket cannot be opened at all; say what it is rather than "No such device".
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            return cannot_open(path, not_a_file(info.st_mode));
         return cannot_open(path, qt_error_string(error));
     }
     struct stat info {};
@@ -494,10 +498,7 @@ Status open_for_reading(QFile& file)
         ::close(fd);
         return cannot_open(path, not_a_file(info.st_mode));
     }
-    // A regular file never blocks; reads go on as usual without the flag all the same.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK means nothing to a regular file: reads go on as usual, so it stays set.
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return cannot_open(path, file.errorString());

@@ -132,7 +132,8 @@ QString sample_for_message(const QString& text);
 // Opens a file for reading, unbuffered (the item reader has a buffer of its own). Only a
 // regular file is opened: a named pipe, socket, device or folder is refused before it could
 // block or feed endless bytes. The message names the file and the reason, and says when a name
-// is no valid UTF-8 (Qt then holds a name that leads nowhere).
+// is no valid UTF-8 (Qt then holds a name that leads nowhere). The file is opened by its
+// descriptor, so the open QFile reports no fileName() of its own: messages name the path.
 Status open_for_reading(QFile& file);
 
 } // namespace vrk

@@ -1,7 +1,14 @@
 #include "files/item_file.h"
+#include "support/special_files.h"
+#include "support/test_files.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace vrk;
 
@@ -16,6 +23,20 @@ QByteArray written(const std::function<void(ItemFileWriter&)>& write)
     if (!writer.finish())
         qFatal("write failed");
     return buffer.data();
+}
+
+// Opens `path` on a thread of its own: an open that blocks fails the test instead of hanging it.
+std::optional<Status> open_within_seconds(const QString& path, int seconds)
+{
+    auto promise = std::make_shared<std::promise<Status>>();
+    std::future<Status> opened = promise->get_future();
+    std::thread([path, promise] {
+        QFile file(path);
+        promise->set_value(open_for_reading(file));
+    }).detach();
+    if (opened.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready)
+        return std::nullopt;
+    return opened.get();
 }
 
 struct Reading {
@@ -48,6 +69,10 @@ private Q_SLOTS:
     void overlong_item_is_refused();
     void windows_1252_round_trip();
     void unrepresentable_characters_become_question_marks();
+    void only_regular_files_are_opened_data();
+    void only_regular_files_are_opened();
+    void regular_file_reads_as_usual();
+    void name_that_is_no_utf8();
 };
 
 void TestItemFile::number_items_data()
@@ -212,6 +237,61 @@ void TestItemFile::unrepresentable_characters_become_question_marks()
     const QString text = QStringLiteral("a\u0101b\U0001F600c\u001a");
     QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }),
              QByteArray("a?b?c\x1a\r\n"));
+}
+
+void TestItemFile::only_regular_files_are_opened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QStringList reasons{"it is a named pipe, not a file",
+                              "it is a socket, not a file",
+                              "it is a device, not a file",
+                              "it is a device, not a file",
+                              "it is a folder",
+                              "No such file or directory",
+                              "Too many levels of symbolic links"};
+    const QStringList kinds = vrk::testing::special_file_kinds();
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        QTest::newRow(qPrintable(kinds.at(i))) << kinds.at(i) << reasons.at(i);
+}
+
+void TestItemFile::only_regular_files_are_opened()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = vrk::testing::make_special_file(dir.path(), kind);
+    const std::optional<Status> opened = open_within_seconds(path, 10);
+    QVERIFY2(opened, "the open blocked");
+    QVERIFY(!opened->ok());
+    QCOMPARE(opened->error(), QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
+}
+
+void TestItemFile::regular_file_reads_as_usual()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pilot.plr"));
+    vrk::testing::write_bytes(path, "first\r\n");
+    QFile file(path);
+    QVERIFY(open_for_reading(file).ok());
+    QVERIFY(!file.isSequential());
+    ItemFileReader reader(file);
+    QCOMPARE(reader.read_text().value(), QStringLiteral("first"));
+}
+
+void TestItemFile::name_that_is_no_utf8()
+{
+    QTemporaryDir dir;
+    const QString path =
+        vrk::testing::make_file_with_byte_name(dir.path(), "caf\xe9.plr", "first\r\n");
+    QVERIFY(path.contains(QChar::ReplacementCharacter));
+    QFile file(path);
+    const Status opened = open_for_reading(file);
+    vrk::testing::remove_file_with_byte_name(dir.path(), "caf\xe9.plr");
+    QVERIFY(!opened);
+    QVERIFY2(opened.error().contains(path) &&
+                 opened.error().contains(u"its name is not valid UTF-8"),
+             qPrintable(opened.error()));
 }
 
 QTEST_GUILESS_MAIN(TestItemFile)
