@@ -143,9 +143,21 @@ Status FileReplacement::open()
 
 qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
 {
-    const qint64 written = QTemporaryFile::writeData(data, size);
-    if (written > 0)
-        m_unflushed += written;
+    // Written here rather than by Qt, whose message for a full disk is "Unknown error": the
+    // system's reason goes into errorString().
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t step = ::write(handle(), data + written, size_t(size - written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0) {
+            setErrorString(step < 0 ? qt_error_string(errno)
+                                    : QStringLiteral("the system took no more data"));
+            return -1;
+        }
+        written += step;
+    }
+    m_unflushed += written;
     constexpr qint64 writeback_step = 1 << 20;
     if (m_unflushed >= writeback_step) {
         // Starts the writing out and returns at once; the data's safety still rests on sync().
