@@ -440,12 +440,19 @@ PilotRun make_run(const QStringList& paths, qsizetype first, qsizetype count)
     return run;
 }
 
-// How much is made ahead of the writing. Runs shrink to one pilot once pilots turn out large,
-// so what waits to be written stays within a few megabytes whatever the pilots hold.
+// How much is made ahead of the writing. Until the first pilots show how large they are,
+// only a couple of runs of one pilot each are made; then runs grow while pilots stay small, and
+// large pilots (an item can hold a megabyte) are made one or a few at a time, so that memory
+// stays within a few tens of megabytes whatever the pilots hold.
 constexpr int runs_ahead_per_thread = 2;
 constexpr int most_threads = 8;
 constexpr qsizetype run_bytes = 256 * 1024;
 constexpr qsizetype longest_run = 64;
+constexpr size_t first_pending = 2;
+constexpr qsizetype pending_bytes = 24 * 1024 * 1024;
+// What a pilot takes while it is made, as a multiple of its part of the scripts: its items as
+// text, the lines formed from them and their bytes.
+constexpr qsizetype making_factor = 8;
 
 // Gathers small parts into large writes.
 class BufferedOutput {
@@ -525,10 +532,11 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
     QThreadPool pool;
     pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, most_threads));
     const size_t most_pending = static_cast<size_t>(pool.maxThreadCount() * runs_ahead_per_thread);
+    size_t allowed_pending = std::min(first_pending, most_pending);
     qsizetype next = 0;
     qsizetype run_length = 1; // until the pilots' size is known
     const auto start_runs = [&] {
-        while (pending.size() < most_pending && next < pilot_count) {
+        while (pending.size() < allowed_pending && next < pilot_count) {
             const qsizetype count = std::min(run_length, pilot_count - next);
             pending.push_back(
                 {next, QtConcurrent::run(&pool, make_run, std::cref(paths), next, count)});
@@ -547,6 +555,9 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
         largest_part = std::max(largest_part, run.largest_part);
         run_length =
             std::clamp<qsizetype>(run_bytes / std::max<qsizetype>(largest_part, 1), 1, longest_run);
+        const qsizetype pilot_bytes = std::max<qsizetype>(largest_part, 1) * making_factor;
+        allowed_pending = std::clamp<size_t>(
+            static_cast<size_t>(pending_bytes / (pilot_bytes * run_length)), 1, most_pending);
         start_runs();
         for (size_t offset = 0; offset < run.parts.size(); ++offset) {
             const PilotPart& part = run.parts[offset];
