@@ -10,6 +10,7 @@ VRK_PACKAGES=(
     fonts-liberation2
     desktop-file-utils
     clang libclang-rt-dev
+    strace time util-linux
 )
 
 vrk_install_missing() {

@@ -482,6 +482,19 @@ Status write_bytes(ScriptOutput& output, const QByteArray& bytes)
                  reason.isEmpty() ? QStringLiteral("the data could not be written") : reason));
 }
 
+// A pool thread that cannot be created leaves the runs given to it undone for ever: the pool
+// has no way to tell. When memory is so short that not even one thread can be made, the pilots
+// are made on the export's own thread instead.
+bool threads_can_start(uint stack_size)
+{
+    const std::unique_ptr<QThread> probe(QThread::create([] {}));
+    probe->setStackSize(stack_size);
+    probe->start();
+    const bool started = probe->isRunning() || probe->isFinished();
+    probe->wait();
+    return started;
+}
+
 Status BufferedOutput::flush()
 {
     const Status written = write_bytes(m_output, m_pending);
@@ -531,6 +544,11 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
     // Last of the locals the tasks use: its destructor waits for them, also on an early return.
     QThreadPool pool;
     pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, most_threads));
+    // The work needs little stack; less address space per thread also leaves more for a
+    // process under a memory limit.
+    constexpr uint thread_stack = 1024 * 1024;
+    pool.setStackSize(thread_stack);
+    const bool on_pool = pilot_count > 0 && threads_can_start(thread_stack);
     const size_t most_pending = static_cast<size_t>(pool.maxThreadCount() * runs_ahead_per_thread);
     size_t allowed_pending = std::min(first_pending, most_pending);
     qsizetype next = 0;
@@ -539,7 +557,8 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
         while (pending.size() < allowed_pending && next < pilot_count) {
             const qsizetype count = std::min(run_length, pilot_count - next);
             pending.push_back(
-                {next, QtConcurrent::run(&pool, make_run, std::cref(paths), next, count)});
+                {next, on_pool ? QtConcurrent::run(&pool, make_run, std::cref(paths), next, count)
+                               : QtFuture::makeReadyFuture(make_run(paths, next, count))});
             next += count;
         }
     };

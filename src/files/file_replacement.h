@@ -53,7 +53,7 @@ private:
     };
 
     QString m_target;
-    QString m_final_path; // the target, with symbolic links followed
+    QString m_final_path;     // the target, with symbolic links followed
     QString m_temporary_path; // known once synced: Qt may give the file its name only then
     TemporaryFile m_file;
     bool m_committed = false;

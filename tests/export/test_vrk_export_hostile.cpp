@@ -48,6 +48,7 @@ private Q_SLOTS:
     void killed_while_replacing_the_scripts();
     void full_disk();
     void file_size_limit();
+    void memory_limit();
 
 private:
     // Runs `program` in the fixture folder; a run that takes longer than 30 s is killed and
@@ -87,9 +88,8 @@ private:
     // The names in `folder` other than the fixture's own, hidden ones included.
     static QStringList names_in(const QString& folder)
     {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot,
-                                      QDir::Name);
+        return QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -137,8 +137,8 @@ void TestVrkExportHostile::pilot_that_is_no_file()
 
     const Run result = run({"cup.tor", "out.trn", "out.pic"});
     QCOMPARE(result.exit_code, 1);
-    QVERIFY2(result.err.contains(QStringLiteral("Pilot 2 of 2 in the list: Cannot open \"%1\": ")
-                                     .arg(special)),
+    QVERIFY2(result.err.contains(
+                 QStringLiteral("Pilot 2 of 2 in the list: Cannot open \"%1\": ").arg(special)),
              qPrintable(result.err));
     QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("the last export"));
     QCOMPARE(names_in(m_dir->path()), before);
@@ -156,16 +156,17 @@ void TestVrkExportHostile::name_that_is_no_utf8()
 {
     QFETCH(int, position);
     make_project();
-    make_file_with_byte_name(m_dir->path(), "caf\xe9.tor", read_bytes(path(QStringLiteral("cup.tor"))));
+    make_file_with_byte_name(m_dir->path(), "caf\xe9.tor",
+                             read_bytes(path(QStringLiteral("cup.tor"))));
     const QStringList before = names_in(m_dir->path());
     // Arguments of QProcess are text; the shell makes the byte.
     QStringList names{"cup.tor", "out.trn", "out.pic"};
     names[position] = QStringLiteral("$(printf 'caf\\351.tor')");
-    const Run result = run_program(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"%1\" \"%2\" \"%3\"")
-                                   .arg(names.at(0), names.at(1), names.at(2)),
-         test_program(QStringLiteral("vrk-export"))});
+    const Run result =
+        run_program(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                           QStringLiteral("exec \"$0\" \"%1\" \"%2\" \"%3\"")
+                                               .arg(names.at(0), names.at(1), names.at(2)),
+                                           test_program(QStringLiteral("vrk-export"))});
     remove_file_with_byte_name(m_dir->path(), "caf\xe9.tor");
     QCOMPARE(result.exit_code, 1);
     QVERIFY2(result.err.contains(u"\"caf\\xE9.tor\": the name is not valid UTF-8"),
@@ -202,8 +203,8 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts()
 {
     QFETCH(QString, call);
     QFETCH(int, when);
-    if (!can_run(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                            QStringLiteral("true")}))
+    if (!can_run(QStringLiteral("strace"),
+                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
         QSKIP("strace cannot trace here");
     make_project(300);
     // What a finished export writes, and the old scripts it replaces.
@@ -256,15 +257,14 @@ void TestVrkExportHostile::full_disk()
     QDir().mkpath(small);
     // A 64 KiB file system of our own, in a mount namespace of our own; what it holds is told
     // before it goes away with the namespace.
-    const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=64k vrk-full \"$1\" || exit 99\n"
-        "printf 'old tournament script' > \"$1/out.trn\"\n"
-        "printf 'old photo script' > \"$1/out.pic\"\n"
-        "\"$2\" cup.tor \"$1/out.trn\" \"$1/out.pic\"\n"
-        "echo \"exit=$?\"\n"
-        "echo \"trn=$(cat \"$1/out.trn\")\"\n"
-        "echo \"pic=$(cat \"$1/out.pic\")\"\n"
-        "echo \"files=$(ls -A \"$1\" | tr '\\n' ' ')\"\n");
+    const QString script = QStringLiteral("mount -t tmpfs -o size=64k vrk-full \"$1\" || exit 99\n"
+                                          "printf 'old tournament script' > \"$1/out.trn\"\n"
+                                          "printf 'old photo script' > \"$1/out.pic\"\n"
+                                          "\"$2\" cup.tor \"$1/out.trn\" \"$1/out.pic\"\n"
+                                          "echo \"exit=$?\"\n"
+                                          "echo \"trn=$(cat \"$1/out.trn\")\"\n"
+                                          "echo \"pic=$(cat \"$1/out.pic\")\"\n"
+                                          "echo \"files=$(ls -A \"$1\" | tr '\\n' ' ')\"\n");
     const Run result =
         run_program(QStringLiteral("unshare"),
                     {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
@@ -280,7 +280,8 @@ void TestVrkExportHostile::full_disk()
 
 void TestVrkExportHostile::file_size_limit()
 {
-    if (!can_run(QStringLiteral("prlimit"), {QStringLiteral("--fsize=65536"), QStringLiteral("true")}))
+    if (!can_run(QStringLiteral("prlimit"),
+                 {QStringLiteral("--fsize=65536"), QStringLiteral("true")}))
         QSKIP("prlimit is not available");
     make_project(300);
     write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
@@ -296,6 +297,49 @@ void TestVrkExportHostile::file_size_limit()
     QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
     QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), QByteArray("old photo script"));
     QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::memory_limit()
+{
+    if (!can_run(QStringLiteral("prlimit"),
+                 {QStringLiteral("--as=1000000000"), QStringLiteral("true")}))
+        QSKIP("prlimit is not available");
+    // Forty entries naming one pilot whose quote is an item of almost 1 MiB.
+    QByteArray big = pilot_bytes(PilotRecord{});
+    big = with_line(big, 2, QByteArray(1024 * 1024 - 16, 'q'));
+    write_bytes(path(QStringLiteral("big.plr")), big);
+    TournamentProject project;
+    project.pilot_paths = QStringList(40, path(QStringLiteral("big.plr")));
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    const QStringList before = names_in(m_dir->path());
+    // Somewhere in this range memory runs out, in the program's own thread or in a helper
+    // thread, or the program cannot even be loaded; it must never abort or hang.
+    int refused = 0;
+    for (int megabytes = 50; megabytes <= 100; megabytes += 5) {
+        const Run result =
+            run_program(QStringLiteral("prlimit"),
+                        {QStringLiteral("--as=%1").arg(qint64(megabytes) * 1024 * 1024),
+                         test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
+                         QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+        if (result.exit_code == 127) // the loader could not map the libraries
+            continue;
+        const QByteArray message = QStringLiteral("%1 MB: exit %2, %3")
+                                       .arg(megabytes)
+                                       .arg(result.exit_code)
+                                       .arg(result.err.left(300))
+                                       .toLocal8Bit();
+        QVERIFY2(result.exit_code == 0 || result.exit_code == 1, message.constData());
+        if (result.exit_code == 1) {
+            ++refused;
+            QVERIFY2(result.err.contains(u"not enough memory"), message.constData());
+            QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))),
+                     QByteArray("old tournament script"));
+            QCOMPARE(names_in(m_dir->path()), before);
+        }
+    }
+    if (refused == 0)
+        qWarning("no memory limit in the range made the export fail");
 }
 
 QTEST_GUILESS_MAIN(TestVrkExportHostile)

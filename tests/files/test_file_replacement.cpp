@@ -18,9 +18,8 @@ namespace {
 
 QStringList names_in(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 Status write_text(const QString& path, const QByteArray& bytes)
@@ -86,7 +85,8 @@ void TestFileReplacement::a_save_removes_only_its_own_leftovers()
     expected.sort();
     QCOMPARE(names_in(dir.path()), expected);
     QCOMPARE(read_bytes(folder.filePath(QStringLiteral("cup.trn"))), QByteArray("new"));
-    QCOMPARE(read_bytes(folder.filePath(QStringLiteral("other.txt"))), QByteArray("someone else's"));
+    QCOMPARE(read_bytes(folder.filePath(QStringLiteral("other.txt"))),
+             QByteArray("someone else's"));
 }
 
 void TestFileReplacement::the_temporary_file_sits_beside_the_target()

@@ -18,9 +18,9 @@ namespace vrk::testing {
 
 QStringList special_file_kinds()
 {
-    return {QStringLiteral("named pipe"), QStringLiteral("socket"),
-            QStringLiteral("/dev/null"),  QStringLiteral("/dev/zero"),
-            QStringLiteral("folder"),     QStringLiteral("dangling link"),
+    return {QStringLiteral("named pipe"),  QStringLiteral("socket"),
+            QStringLiteral("/dev/null"),   QStringLiteral("/dev/zero"),
+            QStringLiteral("folder"),      QStringLiteral("dangling link"),
             QStringLiteral("looping link")};
 }
 
