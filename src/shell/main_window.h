@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
 class QPushButton;
 
 namespace vrk {
@@ -36,6 +37,12 @@ public Q_SLOTS:
     void Command1_Click(); // Create/edit Pilot
     void Command5_Click(); // minimise
     void List1_FilesDropped(const QStringList& paths);
+    void List1_ContextMenu(const QPoint& where);
+    // The pilot list's own commands, on its context menu and keys; each works on the selected
+    // entry and does nothing without one.
+    void mnupilotedit_Click(); // the listed pilot in the pilot editor
+    void mnupilotup_Click();
+    void mnupilotdown_Click();
 
     void mnufilenew_Click();
     void mnufilesafe_Click();
@@ -51,6 +58,9 @@ protected:
 
 private:
     void build_menus();
+    void build_list_menu();
+    // Moves the selected entry `step` places, keeping it selected; nothing past either end.
+    void move_selected_pilot(int step);
     // Proves `path` readable as a pilot file and appends it; false (after saying why) if not.
     bool add_pilot_file(const QString& path);
     bool pilot_list_full();
@@ -64,6 +74,9 @@ private:
     Desktop& m_desktop;
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
+    QMenu* m_list_menu = nullptr;
+    QAction* m_move_up = nullptr;
+    QAction* m_move_down = nullptr;
 
     // A typed name without extension means a pilot file.
     FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
