@@ -375,8 +375,8 @@ void TestExportScripts::values_the_scripts_cannot_carry()
     QFETCH(TournamentProperties, properties);
     QFETCH(QString, photo_name);
     QFETCH(QString, problem);
-    const TournamentProject project{properties, {pilot_file(QStringLiteral("pilot.plr"),
-                                                            pilot_bytes(ace_pilot()))}};
+    const TournamentProject project{
+        properties, {pilot_file(QStringLiteral("pilot.plr"), pilot_bytes(ace_pilot()))}};
     const QString trn = m_dir->filePath(QStringLiteral("cup.trn"));
     write_bytes(trn, "before\r\n");
     const Status exported = export_tournament(project, trn, m_dir->filePath(photo_name));
@@ -396,11 +396,11 @@ void TestExportScripts::progress_is_told_in_order()
     const QString path = pilot_file(QStringLiteral("pilot.plr"), pilot_bytes(ace_pilot()));
     project.pilot_paths = QStringList(3000, path);
     QList<qsizetype> told;
-    const auto scripts = build_export_scripts(
-        project, QStringLiteral("x.pic"), [&told](qsizetype done, qsizetype total) {
-            QCOMPARE(total, 3000);
-            told.append(done);
-        });
+    const auto scripts = build_export_scripts(project, QStringLiteral("x.pic"),
+                                              [&told](qsizetype done, qsizetype total) {
+                                                  QCOMPARE(total, 3000);
+                                                  told.append(done);
+                                              });
     QVERIFY(scripts.ok());
     QVERIFY(!told.isEmpty());
     QVERIFY(std::is_sorted(told.cbegin(), told.cend()));

@@ -203,7 +203,8 @@ void TestPilotFile::limit_problems_name_the_field()
     found = first_unstorable_item(r);
     QVERIFY(found);
     QCOMPARE(found->item, 3);
-    QVERIFY2(found->problem.startsWith(u"contains \"\u2603\" (U+2603)"), qPrintable(found->problem));
+    QVERIFY2(found->problem.startsWith(u"contains \"\u2603\" (U+2603)"),
+             qPrintable(found->problem));
 }
 
 void TestPilotFile::save_keeps_old_file_when_folder_is_missing()

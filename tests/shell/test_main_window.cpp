@@ -523,10 +523,14 @@ void TestMainWindow::what_is_no_file_is_refused_without_a_freeze_data()
 {
     QTest::addColumn<QString>("kind"); // a special file, or "no UTF-8 name"
     QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << "named pipe" << "it is a named pipe, not a file";
-    QTest::newRow("socket") << "socket" << "it is a socket, not a file";
-    QTest::newRow("/dev/zero") << "/dev/zero" << "it is a device, not a file";
-    QTest::newRow("no UTF-8 name") << "no UTF-8 name" << "its name is not valid UTF-8";
+    QTest::newRow("named pipe") << "named pipe"
+                                << "it is a named pipe, not a file";
+    QTest::newRow("socket") << "socket"
+                            << "it is a socket, not a file";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "it is a device, not a file";
+    QTest::newRow("no UTF-8 name") << "no UTF-8 name"
+                                   << "its name is not valid UTF-8";
 }
 
 void TestMainWindow::what_is_no_file_is_refused_without_a_freeze()
@@ -536,15 +540,14 @@ void TestMainWindow::what_is_no_file_is_refused_without_a_freeze()
     QTemporaryDir dir;
     const QByteArray byte_name = "caf\xe9.plr";
     const bool bad_name = kind == u"no UTF-8 name";
-    const QString path =
-        bad_name ? vrk::testing::make_file_with_byte_name(dir.path(), byte_name,
-                                                          pilot_bytes(PilotRecord{}))
-                 : vrk::testing::make_special_file(dir.path(), kind);
+    const QString path = bad_name ? vrk::testing::make_file_with_byte_name(
+                                        dir.path(), byte_name, pilot_bytes(PilotRecord{}))
+                                  : vrk::testing::make_special_file(dir.path(), kind);
     // A file manager hands over the name's bytes, %E9 and all.
     const QString dropped =
-        bad_name ? QString::fromLatin1(
-                       "file://" + QUrl::toPercentEncoding(
-                                       QFile::encodeName(dir.path()) + '/' + byte_name, "/"))
+        bad_name ? QString::fromLatin1("file://" +
+                                       QUrl::toPercentEncoding(
+                                           QFile::encodeName(dir.path()) + '/' + byte_name, "/"))
                  : path;
     const QStringList before{QStringLiteral("/pilots/first.plr")};
     m_window->set_pilot_paths(before);

@@ -255,9 +255,12 @@ void TestProjectCommands::load_of_what_is_no_file_data()
 {
     QTest::addColumn<QString>("kind"); // a special file, or "no UTF-8 name"
     QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << "named pipe" << "it is a named pipe, not a file";
-    QTest::newRow("folder") << "folder" << "it is a folder";
-    QTest::newRow("no UTF-8 name") << "no UTF-8 name" << "its name is not valid UTF-8";
+    QTest::newRow("named pipe") << "named pipe"
+                                << "it is a named pipe, not a file";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder";
+    QTest::newRow("no UTF-8 name") << "no UTF-8 name"
+                                   << "its name is not valid UTF-8";
 }
 
 void TestProjectCommands::load_of_what_is_no_file()
@@ -267,11 +270,10 @@ void TestProjectCommands::load_of_what_is_no_file()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QByteArray byte_name = "caf\xe9.tor";
-    const QString file =
-        kind == u"no UTF-8 name"
-            ? vrk::testing::make_file_with_byte_name(m_dir->path(), byte_name,
-                                                     project_bytes({some_properties(), {}}))
-            : vrk::testing::make_special_file(m_dir->path(), kind);
+    const QString file = kind == u"no UTF-8 name"
+                             ? vrk::testing::make_file_with_byte_name(
+                                   m_dir->path(), byte_name, project_bytes({some_properties(), {}}))
+                             : vrk::testing::make_special_file(m_dir->path(), kind);
     const QStringList paths{QStringLiteral("/p/a.plr")};
     m_window->set_pilot_paths(paths);
     TournamentProperties before;
