@@ -395,9 +395,10 @@ void PilotEditor::cmdload_Click()
         QFile file(path);
         if (Status opened = open_for_reading(file); !opened) {
             QString question = QStringLiteral("File does not exist try again?");
-            // Something is there but is no file to read (a named pipe, a folder), or its name is
-            // no UTF-8: the question alone would be wrong, so the reason follows it.
-            if (QFileInfo::exists(path) || path.contains(QChar::ReplacementCharacter))
+            // Something is there but is no file to read (a named pipe, a device), or its name is
+            // no UTF-8: the question alone would mislead, so the reason follows it.
+            const QFileInfo found(path);
+            if ((found.exists() && !found.isDir()) || path.contains(QChar::ReplacementCharacter))
                 question += QStringLiteral("\n\n") + opened.error();
             const auto answer = m_desktop.show_message(
                 this, {QStringLiteral("File not exist"), question,
