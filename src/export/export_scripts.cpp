@@ -446,10 +446,10 @@ PilotRun make_run(const QStringList& paths, qsizetype first, qsizetype count)
 // stays within a few tens of megabytes whatever the pilots hold.
 constexpr int runs_ahead_per_thread = 2;
 constexpr int most_threads = 8;
-constexpr qsizetype run_bytes = 256 * 1024;
+constexpr qsizetype run_bytes = qsizetype(256) * 1024;
 constexpr qsizetype longest_run = 64;
 constexpr size_t first_pending = 2;
-constexpr qsizetype pending_bytes = 24 * 1024 * 1024;
+constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
 // What a pilot takes while it is made, as a multiple of its part of the scripts: its items as
 // text, the lines formed from them and their bytes.
 constexpr qsizetype making_factor = 8;
@@ -466,7 +466,7 @@ public:
     Status flush();
 
 private:
-    static constexpr qsizetype output_chunk = 256 * 1024;
+    static constexpr qsizetype output_chunk = qsizetype(256) * 1024;
     ScriptOutput& m_output;
     QByteArray m_pending;
 };
@@ -549,7 +549,8 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
     constexpr uint thread_stack = 1024 * 1024;
     pool.setStackSize(thread_stack);
     const bool on_pool = pilot_count > 0 && threads_can_start(thread_stack);
-    const size_t most_pending = static_cast<size_t>(pool.maxThreadCount() * runs_ahead_per_thread);
+    const size_t most_pending =
+        static_cast<size_t>(pool.maxThreadCount()) * static_cast<size_t>(runs_ahead_per_thread);
     size_t allowed_pending = std::min(first_pending, most_pending);
     qsizetype next = 0;
     qsizetype run_length = 1; // until the pilots' size is known

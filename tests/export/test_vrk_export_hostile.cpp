@@ -301,6 +301,9 @@ void TestVrkExportHostile::file_size_limit()
 
 void TestVrkExportHostile::memory_limit()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("a sanitized program needs more address space than any limit tried here");
+#endif
     if (!can_run(QStringLiteral("prlimit"),
                  {QStringLiteral("--as=1000000000"), QStringLiteral("true")}))
         QSKIP("prlimit is not available");

@@ -30,7 +30,8 @@ QString make_special_file(const QString& folder, const QString& kind)
     const auto native = [](const QString& path) { return QFile::encodeName(path); };
     if (kind == u"named pipe") {
         const QString path = dir.filePath(QStringLiteral("pipe.plr"));
-        ::mkfifo(native(path).constData(), 0600);
+        if (::mkfifo(native(path).constData(), 0600) != 0)
+            qFatal("cannot make the named pipe %s", qPrintable(path));
         return path;
     }
     if (kind == u"socket") {
@@ -40,7 +41,8 @@ QString make_special_file(const QString& folder, const QString& kind)
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, native(path).constData(), sizeof address.sun_path - 1);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            qFatal("cannot make the socket %s", qPrintable(path));
         ::close(fd);
         return path;
     }
