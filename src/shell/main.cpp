@@ -1,6 +1,6 @@
 #include "main_window.h"
-#include "splash_window.h"
 #include "ui/qt_desktop.h"
+#include "splash_window.h"
 
 #include <QApplication>
 

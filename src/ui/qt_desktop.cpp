@@ -52,8 +52,8 @@ Status QtDesktop::start_program(const ProgramLaunch& launch)
     process.setArguments(launch.arguments);
     process.setWorkingDirectory(launch.working_directory);
     if (!process.startDetached())
-        return Status::failure(
-            QStringLiteral("Cannot start \"%1\": %2.").arg(launch.program, process.errorString()));
+        return Status::failure(QStringLiteral("Cannot start \"%1\": %2.")
+                                   .arg(launch.program, process.errorString()));
     return Status::success();
 }
 

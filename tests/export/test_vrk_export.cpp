@@ -1,6 +1,6 @@
 // vrk-export, run as a user runs it from a shell.
-#include "files/tournament_project_file.h"
 #include "support/export_fixtures.h"
+#include "files/tournament_project_file.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
 

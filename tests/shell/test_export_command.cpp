@@ -1,6 +1,6 @@
 // File "Export to VRK" in the main window, and the same export through vrk-export.
-#include "shell/main_window.h"
 #include "support/export_fixtures.h"
+#include "shell/main_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"

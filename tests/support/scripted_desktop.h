@@ -44,10 +44,7 @@ public:
     // File dialogs shown with no answer left in the script (they were cancelled).
     int unscripted_dialogs = 0;
 
-    QString last_message_text() const
-    {
-        return messages.isEmpty() ? QString() : messages.last().text;
-    }
+    QString last_message_text() const { return messages.isEmpty() ? QString() : messages.last().text; }
     bool script_used_up() const { return m_file_answers.isEmpty() && m_message_answers.isEmpty(); }
 
     QMessageBox::StandardButton show_message(QWidget* parent,
