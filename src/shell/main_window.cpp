@@ -205,6 +205,11 @@ void MainWindow::Command4_Click()
 
 void MainWindow::List1_FilesDropped(const QStringList& paths)
 {
+    add_pilot_files(paths);
+}
+
+void MainWindow::add_pilot_files(const QStringList& paths)
+{
     // A file that is no pilot is reported and skipped; the others still go in, until the list
     // is full.
     for (const QString& path : paths) {

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace vrk {
 
+class CompilerWindow;
 class PilotListWidget;
 
 // "Vorrkan - Tournament Editor" (Form1): the pilot list, its buttons and the menus.
@@ -30,6 +31,12 @@ public:
     QStringList pilot_paths() const;
     void set_pilot_paths(const QStringList& paths);
     int selected_pilot() const;
+
+    // File "Load" of the project at `path`: all or nothing; a broken file is reported.
+    void load_project_file(const QString& path);
+    // "Add pilot" of each path in turn; a file that is no pilot is reported and skipped, and
+    // adding stops when the list is full.
+    void add_pilot_files(const QStringList& paths);
 
 public Q_SLOTS:
     void Command4_Click(); // Add pilot
@@ -68,7 +75,7 @@ private:
     // File "Save", "Load" and "Export to VRK".
     // Writes both scripts, then starts the compiler tools on them; says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
-    // Starts both compiler tools on the written scripts; says what went wrong.
+    // Starts both compiler tools on the written scripts, shown in the Compiler window.
     void start_compiler(const QString& tournament_script, const QString& photo_script);
 
     Desktop& m_desktop;
@@ -77,6 +84,8 @@ private:
     QMenu* m_list_menu = nullptr;
     QAction* m_move_up = nullptr;
     QAction* m_move_down = nullptr;
+    // "Compiler", made by the first export that gets as far as the tools.
+    CompilerWindow* m_compiler = nullptr;
 
     // A typed name without extension means a pilot file.
     FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
