@@ -1,5 +1,7 @@
 #include "pilot_record.h"
 
+#include "text_codec.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -195,14 +197,15 @@ QString file_ends_message(const QString& source, int items_read)
         .arg(pilot_items::count);
 }
 
-QString read_failure_message(const ItemFileReader& reader, const QString& source, int item)
+QString read_failure_message(const ItemFileReader& reader, const Status& failure,
+                             const QString& source, int item)
 {
-    if (reader.failure() == ItemFileReader::Failure::EndOfFile)
+    if (reader.ended())
         return file_ends_message(source, item - 1);
     return QStringLiteral("\"%1\": item %2 (%3): %4.")
         .arg(source)
         .arg(item)
-        .arg(pilot_items::field_name(item), reader.failure_text());
+        .arg(pilot_items::field_name(item), failure.error());
 }
 
 } // namespace
@@ -271,9 +274,10 @@ Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source)
     PilotRecord record;
     ItemFileReader reader(device);
     for (int item = 1; item <= pilot_items::count; ++item) {
-        std::optional<QString> text = reader.read_text();
-        if (!text)
-            return Status::failure(read_failure_message(reader, source, item));
+        Result<QString> read = reader.read_text();
+        if (!read)
+            return Status::failure(read_failure_message(reader, read.status(), source, item));
+        QString* const text = &read.value();
         const auto kind = pilot_items::kind(item);
         if (kind == pilot_items::Kind::Text) {
             text_item(record, item) = std::move(*text);
@@ -320,10 +324,10 @@ Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& sou
     values.reserve(item_count);
     ItemFileReader reader(device);
     for (int item = 1; item <= item_count; ++item) {
-        std::optional<ItemValue> value = reader.read_value();
+        Result<ItemValue> value = reader.read_value();
         if (!value)
-            return Status::failure(read_failure_message(reader, source, item));
-        values.append(std::move(*value));
+            return Status::failure(read_failure_message(reader, value.status(), source, item));
+        values.append(std::move(value).value());
     }
     return values;
 }
@@ -352,7 +356,8 @@ Status item_limit_problem(const QString& value)
         return Status::failure(QStringLiteral("begins with a blank"));
     if (!value.isEmpty() && is_dropped(value.back()))
         return Status::failure(QStringLiteral("ends with a blank"));
-    return Status::success();
+    // Written, such a character would come back as "?": a different name, a different path.
+    return Windows1252::check_holds(value);
 }
 
 std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)

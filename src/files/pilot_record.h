@@ -188,7 +188,8 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path,
                                            int item_count = pilot_items::count);
 
 // Fails for a text value the file cannot give back unchanged (comma, double quote, line break,
-// blanks at either end), saying what is wrong with it ("contains a comma").
+// blanks at either end, a character outside the code page), saying what is wrong with it
+// ("contains a comma").
 Status item_limit_problem(const QString& value);
 // The first text item of the record that breaks the limits, with what is wrong with it.
 struct UnstorableItem {
