@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     // Two files replaced together: the first fits, the second does not, so neither changes.
     QFile::remove(filler.fileName());
     const Status pair = write_files_atomically(
-        {{small, QByteArray(100, 'p')}, {large, QByteArray(64 * 1024, 't')}});
+        {{small, QByteArray(100, 'p')}, {large, QByteArray(qsizetype{64} * 1024, 't')}});
     for (const QString& name : {small, large}) {
         QFile file(name);
         file.open(QIODevice::ReadOnly);

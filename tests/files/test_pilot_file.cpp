@@ -365,7 +365,7 @@ void TestPilotFile::unreadable_inputs_fail_cleanly()
         garbage[i] = char((i * 7919) & 0xff);
     QVERIFY(!pilot_from(garbage));
     const QString big = dir.filePath(QStringLiteral("big.plr"));
-    write_bytes(big, QByteArray(100 * 1024 * 1024, 'x'));
+    write_bytes(big, QByteArray(qsizetype{100} * 1024 * 1024, 'x'));
     const auto read = read_pilot_file(big);
     QVERIFY(!read);
     QVERIFY2(read.error().contains(QStringLiteral("item 1 (robot)")), qPrintable(read.error()));
