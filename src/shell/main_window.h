@@ -6,11 +6,14 @@
 
 #include <QMainWindow>
 
+#include <chrono>
+
 class QAction;
 class QPushButton;
 
 namespace vrk {
 
+class ExportJob;
 class PilotListWidget;
 
 // "Vorrkan - Tournament Editor" (Form1): the pilot list, its buttons and the menus.
@@ -29,6 +32,14 @@ public:
     QStringList pilot_paths() const;
     void set_pilot_paths(const QStringList& paths);
     int selected_pilot() const;
+
+    // Whether File "Export to VRK" is writing the scripts; the window takes no input meanwhile.
+    bool export_running() const { return m_export != nullptr; }
+    // How long an export runs before its progress dialog shows.
+    void set_export_progress_delay(std::chrono::milliseconds delay)
+    {
+        m_export_progress_delay = delay;
+    }
 
 public Q_SLOTS:
     void Command4_Click(); // Add pilot
@@ -56,7 +67,8 @@ private:
     bool pilot_list_full();
 
     // File "Save", "Load" and "Export to VRK".
-    // Writes both scripts, then starts the compiler tools on them; says what went wrong.
+    // Starts writing both scripts beside the window; once they are written, starts the compiler
+    // tools on them. Says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
     // Starts both compiler tools on the written scripts; says what went wrong.
     void start_compiler(const QString& tournament_script, const QString& photo_script);
@@ -64,6 +76,8 @@ private:
     Desktop& m_desktop;
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
+    ExportJob* m_export = nullptr; // while an export runs
+    std::chrono::milliseconds m_export_progress_delay{200};
 
     // A typed name without extension means a pilot file.
     FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
