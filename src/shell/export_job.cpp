@@ -106,13 +106,13 @@ void ExportJob::show_progress()
         new QProgressDialog(&m_window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog->setObjectName(QStringLiteral("exportProgress"));
     dialog->setWindowTitle(QStringLiteral("Export to VRK"));
-    dialog->setLabelText(m_pilot_count == 1
-                             ? QStringLiteral("Exporting 1 pilot...")
-                             : QStringLiteral("Exporting %1 pilots...").arg(m_pilot_count));
     auto* bar = new QProgressBar(dialog);
     bar->setAccessibleName(QStringLiteral("Pilots read"));
     dialog->setBar(bar);
     dialog->setCancelButton(nullptr);
+    dialog->setLabelText(m_pilot_count == 1
+                             ? QStringLiteral("Exporting 1 pilot...")
+                             : QStringLiteral("Exporting %1 pilots...").arg(m_pilot_count));
     // It goes when the job ends, not when the bar is full: the scripts are written after the
     // last pilot has been read.
     dialog->setAutoReset(false);
@@ -120,6 +120,9 @@ void ExportJob::show_progress()
     dialog->setRange(0, progress_value(m_pilot_count));
     dialog->setValue(m_watcher.progressValue());
     dialog->setWindowModality(Qt::WindowModal);
+    // A fixed size, as every window of the program has.
+    const QSize size = dialog->sizeHint();
+    dialog->setFixedSize(std::max(size.width(), 320), size.height());
     m_progress = dialog;
     dialog->show();
 }
