@@ -9,7 +9,7 @@ VRK_PACKAGES=(
     xvfb xauth openbox
     fonts-liberation2
     desktop-file-utils
-    clang libclang-rt-dev
+    clang libclang-rt-dev clang-format clang-tidy
 )
 
 vrk_install_missing() {
@@ -36,4 +36,11 @@ vrk_build() {
     shift
     cmake -S "$VRK_ROOT" -B "$dir" "$@" >/dev/null &&
         cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Fails, naming the files, when a source file drifts from .clang-format.
+vrk_check_format() {
+    local files
+    mapfile -t files < <(git -C "$VRK_ROOT" ls-files '*.cpp' '*.h')
+    (cd "$VRK_ROOT" && clang-format --dry-run --Werror "${files[@]}")
 }
