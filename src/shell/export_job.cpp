@@ -67,9 +67,11 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
     m_blocking = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
 
+    // The bar itself is set: the dialog's own setValue() would run a nested event loop, in
+    // which the job's end could delete the dialog under it.
     connect(&m_watcher, &QFutureWatcher<Status>::progressValueChanged, this, [this](int done) {
-        if (m_progress)
-            m_progress->setValue(done);
+        if (m_bar)
+            m_bar->setValue(done);
     });
     connect(&m_watcher, &QFutureWatcher<Status>::finished, this, &ExportJob::end);
     m_progress_timer.setSingleShot(true);
@@ -109,6 +111,7 @@ void ExportJob::show_progress()
     auto* bar = new QProgressBar(dialog);
     bar->setAccessibleName(QStringLiteral("Pilots read"));
     dialog->setBar(bar);
+    m_bar = bar;
     dialog->setCancelButton(nullptr);
     dialog->setLabelText(m_pilot_count == 1
                              ? QStringLiteral("Exporting 1 pilot...")
@@ -118,7 +121,7 @@ void ExportJob::show_progress()
     dialog->setAutoReset(false);
     dialog->setAutoClose(false);
     dialog->setRange(0, progress_value(m_pilot_count));
-    dialog->setValue(m_watcher.progressValue());
+    bar->setValue(m_watcher.progressValue());
     dialog->setWindowModality(Qt::WindowModal);
     // A fixed size, as every window of the program has.
     const QSize size = dialog->sizeHint();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+class QProgressBar;
 class QProgressDialog;
 class QWidget;
 
@@ -49,6 +50,7 @@ private:
     QFutureWatcher<Status> m_watcher;
     QTimer m_progress_timer;
     QPointer<QProgressDialog> m_progress;
+    QPointer<QProgressBar> m_bar;
     bool m_blocking = false;
 };
 
