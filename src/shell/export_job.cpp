@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPromise>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -55,6 +56,17 @@ int progress_value(qsizetype pilots)
 
 } // namespace
 
+QThreadPool& export_job_threads()
+{
+    // Owned by the application, so that its thread ends before the application does.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(qApp);
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
 ExportJob::ExportJob(QWidget& window, TournamentProject project,
                      const QString& tournament_script_path, const QString& photo_script_path,
                      std::chrono::milliseconds progress_delay)
@@ -78,6 +90,7 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
     connect(&m_progress_timer, &QTimer::timeout, this, &ExportJob::show_progress);
 
     m_watcher.setFuture(QtConcurrent::run(
+        &export_job_threads(),
         [](QPromise<Status>& promise, const TournamentProject& project, const QString& tournament,
            const QString& photo) {
             promise.setProgressRange(0, progress_value(project.pilot_paths.size()));

@@ -13,9 +13,15 @@
 
 class QProgressBar;
 class QProgressDialog;
+class QThreadPool;
 class QWidget;
 
 namespace vrk {
+
+// The thread that export jobs run on, one job after the other. Not the application's global
+// pool: Qt's painting hands parts of its work to that one and waits for them, so the export must
+// leave it free for the window to keep repainting.
+QThreadPool& export_job_threads();
 
 // One export of both scripts, run beside the user-interface thread. From its start to its end
 // `window` (with its menus and the progress dialog) takes no input, so nothing can change the

@@ -1,7 +1,8 @@
 // File "Export to VRK" in the main window, and the same export through vrk-export.
-#include "support/export_fixtures.h"
 #include "export/export_scripts.h"
+#include "shell/export_job.h"
 #include "shell/main_window.h"
+#include "support/export_fixtures.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -20,18 +20,15 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace vrk;
@@ -39,44 +36,36 @@ using namespace vrk::testing;
 
 namespace {
 
-// A pilot file that cannot be read before the test lets it: a named pipe, whose reader waits
-// until something writes into it. An export reading it holds on as long as the test needs.
-class PilotGate {
+// Holds the thread that export jobs run on: a job started meanwhile waits for it until open()
+// (the export has begun, but reads nothing yet). The thread lets go by itself after a while, so
+// that a fault cannot hang the test.
+class PoolGate {
 public:
-    PilotGate(QString path, QByteArray bytes) : m_path(std::move(path)), m_bytes(std::move(bytes))
+    PoolGate()
     {
-        if (mkfifo(QFile::encodeName(m_path).constData(), 0600) != 0)
-            qFatal("cannot make the named pipe %s", qPrintable(m_path));
-    }
-    // Never leaves a reader waiting, or the window could not end.
-    ~PilotGate() { open(5s); }
-
-    const QString& path() const { return m_path; }
-
-    // Hands the pilot to its reader as soon as one waits; false if none came in time.
-    bool open(std::chrono::milliseconds patience = 30s)
-    {
-        if (m_opened)
-            return true;
-        const QDeadlineTimer deadline(patience);
-        int pipe = -1;
-        // Opening for writing without waiting fails (ENXIO) until a reader has it open.
-        while ((pipe = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK)) < 0) {
-            if (errno != ENXIO || deadline.hasExpired())
-                return false;
-            QThread::msleep(2);
+        QThreadPool* pool = &export_job_threads();
+        m_threads = pool->maxThreadCount();
+        auto started = std::make_shared<QSemaphore>();
+        for (int thread = 0; thread < m_threads; ++thread) {
+            pool->start([started, open = m_open] {
+                started->release();
+                open->tryAcquire(1, 30000);
+            });
         }
-        const bool written =
-            ::write(pipe, m_bytes.constData(), size_t(m_bytes.size())) == ssize_t(m_bytes.size());
-        ::close(pipe);
-        m_opened = true;
-        return written;
+        if (!started->tryAcquire(m_threads, 30000))
+            qFatal("the thread pool did not start its threads");
+    }
+    ~PoolGate() { open(); }
+
+    void open()
+    {
+        m_open->release(m_threads);
+        m_threads = 0;
     }
 
 private:
-    QString m_path;
-    QByteArray m_bytes;
-    bool m_opened = false;
+    std::shared_ptr<QSemaphore> m_open = std::make_shared<QSemaphore>();
+    int m_threads = 0;
 };
 
 // The kinds of input that could change the tournament while an export runs.
@@ -110,6 +99,7 @@ private Q_SLOTS:
     void input_is_refused_while_exporting_data();
     void input_is_refused_while_exporting();
     void relative_pilot_paths_count_from_the_start();
+    void closing_the_window_lets_the_export_end_data();
     void closing_the_window_lets_the_export_end();
 
 private:
@@ -162,7 +152,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedDesktop> m_desktop;
     std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<PilotGate> m_gate;
+    std::unique_ptr<PoolGate> m_gate;
 };
 
 void TestExportCommand::initTestCase()
@@ -399,26 +389,16 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
 
 void TestExportCommand::export_runs_beside_the_window()
 {
-    // Pilots of every kind, the gate far past the first of them.
+    // Pilots of every kind.
     constexpr int pilot_count = 2000;
-    constexpr int gate_position = 1500;
     const QList<PilotRecord> kinds{PilotRecord{}, ace_pilot(), full_pilot(), plain_pilot()};
     make_folder(QStringLiteral("pilots"));
     QStringList paths;
-    QStringList plain_paths;
     for (int number = 0; number < pilot_count; ++number) {
         PilotRecord pilot = kinds.at(number % kinds.size());
         pilot.name = QStringLiteral("Pilot %1").arg(number);
-        const QString file = path(QStringLiteral("pilots/%1.plr").arg(number));
-        if (number == gate_position) {
-            m_gate = std::make_unique<PilotGate>(file, pilot_bytes(pilot));
-            write_bytes(path(QStringLiteral("gate copy.plr")), pilot_bytes(pilot));
-            plain_paths.append(path(QStringLiteral("gate copy.plr")));
-        } else {
-            write_bytes(file, pilot_bytes(pilot));
-            plain_paths.append(file);
-        }
-        paths.append(file);
+        paths.append(path(QStringLiteral("pilots/%1.plr").arg(number)));
+        write_bytes(paths.last(), pilot_bytes(pilot));
     }
     m_window->set_pilot_paths(paths);
     m_window->set_export_progress_delay(0ms);
@@ -432,6 +412,7 @@ void TestExportCommand::export_runs_beside_the_window()
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
     timer.start(5);
+    m_gate = std::make_unique<PoolGate>();
     trigger("mnufileexport");
     QVERIFY(m_window->export_running());
     QTRY_VERIFY(ticks >= 5);
@@ -441,7 +422,7 @@ void TestExportCommand::export_runs_beside_the_window()
     QPointer<QProgressDialog> progress = progress_dialog();
     QCOMPARE(progress->labelText(), QStringLiteral("Exporting 2000 pilots..."));
     QCOMPARE(progress->maximum(), pilot_count);
-    QVERIFY(progress->value() < pilot_count);
+    QCOMPARE(progress->value(), 0);
     QCOMPARE(progress->windowModality(), Qt::WindowModal);
     QCOMPARE(progress->parentWidget(), m_window.get());
     QVERIFY(progress->findChildren<QPushButton*>().isEmpty());
@@ -450,14 +431,14 @@ void TestExportCommand::export_runs_beside_the_window()
     progress->close();
     QVERIFY(progress->isVisible());
 
-    QVERIFY(m_gate->open());
+    m_gate->open();
     QVERIFY(wait_for_export());
     QVERIFY(!progress);
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
 
     const QString expected = make_folder(QStringLiteral("expected"));
-    export_at_once(plain_paths, expected);
+    export_at_once(paths, expected);
     const QByteArray tournament = read_bytes(scripts + QStringLiteral("/cup.trn"));
     QVERIFY(tournament.contains("ENEMY=1999"));
     QVERIFY(tournament == read_bytes(expected + QStringLiteral("/cup.trn")));
@@ -537,9 +518,6 @@ void TestExportCommand::input_is_refused_while_exporting()
     QFETCH(Input, input);
     QFETCH(bool, progress_shown);
     list_worked_example();
-    m_gate =
-        std::make_unique<PilotGate>(path(QStringLiteral("gate.plr")), pilot_bytes(PilotRecord{}));
-    m_window->set_pilot_paths(m_window->pilot_paths() + QStringList{m_gate->path()});
     list()->setCurrentRow(0);
     m_window->set_export_progress_delay(progress_shown ? 0ms : 1h);
     m_window->show();
@@ -547,6 +525,7 @@ void TestExportCommand::input_is_refused_while_exporting()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(path(QStringLiteral("cup.pic")));
+    m_gate = std::make_unique<PoolGate>();
     trigger("mnufileexport");
     QVERIFY(m_window->export_running());
     if (progress_shown)
@@ -564,7 +543,7 @@ void TestExportCommand::input_is_refused_while_exporting()
     QVERIFY(unchanged());
 
     // Nothing was kept for later either.
-    QVERIFY(m_gate->open());
+    m_gate->open();
     QVERIFY(wait_for_export());
     QTest::qWait(50);
     QVERIFY(unchanged());
@@ -582,36 +561,44 @@ void TestExportCommand::relative_pilot_paths_count_from_the_start()
 {
     // The current folder is the photo script's as the export starts; a later change of it must
     // not move the pilots that are still to be read.
-    write_bytes(path(QStringLiteral("ace.plr")), pilot_bytes(ace_pilot()));
-    m_gate =
-        std::make_unique<PilotGate>(path(QStringLiteral("gate.plr")), pilot_bytes(PilotRecord{}));
-    m_window->set_pilot_paths({QStringLiteral("gate.plr"), QStringLiteral("ace.plr")});
+    list_worked_example();
+    m_window->set_pilot_paths({QStringLiteral("ace.plr"), QStringLiteral("zero.plr")});
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(path(QStringLiteral("cup.pic")));
+    m_gate = std::make_unique<PoolGate>();
     trigger("mnufileexport");
     QVERIFY(m_window->export_running());
     QDir::setCurrent(make_folder(QStringLiteral("elsewhere")));
-    QVERIFY(m_gate->open());
+    m_gate->open();
     QVERIFY(wait_for_export());
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
 
-    write_bytes(path(QStringLiteral("gate copy.plr")), pilot_bytes(PilotRecord{}));
     const QString expected = make_folder(QStringLiteral("expected"));
-    export_at_once({path(QStringLiteral("gate copy.plr")), path(QStringLiteral("ace.plr"))},
-                   expected);
+    export_at_once({path(QStringLiteral("ace.plr")), path(QStringLiteral("zero.plr"))}, expected);
     QVERIFY(read_bytes(path(QStringLiteral("cup.trn"))) ==
             read_bytes(expected + QStringLiteral("/cup.trn")));
     QVERIFY(read_bytes(path(QStringLiteral("cup.pic"))) ==
             read_bytes(expected + QStringLiteral("/cup.pic")));
 }
 
+void TestExportCommand::closing_the_window_lets_the_export_end_data()
+{
+    QTest::addColumn<bool>("job_started");
+    QTest::newRow("job waiting for a thread") << false;
+    QTest::newRow("job reading the pilots") << true;
+}
+
 void TestExportCommand::closing_the_window_lets_the_export_end()
 {
-    list_worked_example();
-    m_gate =
-        std::make_unique<PilotGate>(path(QStringLiteral("gate.plr")), pilot_bytes(ace_pilot()));
-    m_window->set_pilot_paths(m_window->pilot_paths() + QStringList{m_gate->path()});
+    QFETCH(bool, job_started);
+    make_folder(QStringLiteral("pilots"));
+    QStringList paths;
+    for (int number = 0; number < 2000; ++number) {
+        paths.append(path(QStringLiteral("pilots/%1.plr").arg(number)));
+        write_bytes(paths.last(), pilot_bytes(number % 2 ? ace_pilot() : full_pilot()));
+    }
+    m_window->set_pilot_paths(paths);
     install_stand_in(path(QStringLiteral("enemies.exe")));
     install_stand_in(path(QStringLiteral("photos.exe")));
     m_window->set_export_progress_delay(0ms);
@@ -619,27 +606,26 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(path(QStringLiteral("cup.pic")));
+    if (!job_started)
+        m_gate = std::make_unique<PoolGate>();
     trigger("mnufileexport");
     QVERIFY(progress_shows());
+    if (job_started) {
+        // As far as a test can tell, between the first pilots read and the end.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return !m_window->export_running() || progress_dialog()->value() > 0; }));
+    }
 
-    // The window goes while the job still waits for a pilot; the pilot comes meanwhile.
-    std::jthread late_pilot([this] {
-        QThread::msleep(200);
-        m_gate->open();
-    });
     m_window->close();
     m_window.reset();
-    late_pilot.join();
+    m_gate.reset();
 
     // The job ran to its end and wrote both scripts whole, but no tool is started for a window
     // that is gone.
     QVERIFY(m_desktop->launches.isEmpty());
     QVERIFY(m_desktop->messages.isEmpty());
     const QString expected = make_folder(QStringLiteral("expected"));
-    write_bytes(path(QStringLiteral("gate copy.plr")), pilot_bytes(ace_pilot()));
-    export_at_once({path(QStringLiteral("zero.plr")), path(QStringLiteral("zero.plr")),
-                    path(QStringLiteral("ace.plr")), path(QStringLiteral("gate copy.plr"))},
-                   expected);
+    export_at_once(paths, expected);
     QVERIFY(read_bytes(path(QStringLiteral("cup.trn"))) ==
             read_bytes(expected + QStringLiteral("/cup.trn")));
     QVERIFY(read_bytes(path(QStringLiteral("cup.pic"))) ==
