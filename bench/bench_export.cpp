@@ -117,7 +117,10 @@ public:
     {
         qFatal("unexpected message: %s", qPrintable(request.text));
     }
-    Status start_program(const ProgramLaunch&) override { return Status::success(); }
+    Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch&) override
+    {
+        return Status::failure(QStringLiteral("no programs are started here"));
+    }
 
 protected:
     std::optional<QString> run_file_dialog(QWidget*, const FileDialog&, FileDialogMode) override

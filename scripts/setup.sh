@@ -6,10 +6,12 @@ VRK_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libbenchmark-dev
-    xvfb xauth openbox
+    xvfb xauth openbox xdotool
     fonts-liberation2
     desktop-file-utils
+    help2man lintian appstream dpkg-dev fakeroot file libglib2.0-bin shared-mime-info man-db
     clang libclang-rt-dev clang-format clang-tidy
+    nasm dosbox
 )
 
 vrk_install_missing() {

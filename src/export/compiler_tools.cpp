@@ -4,15 +4,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QSysInfo>
+#include <QtEndian>
 
 namespace vrk {
 namespace {
 
-bool is_dos_program(const QString& path)
+// The characters DOS file names are made of, besides letters and digits.
+constexpr QStringView dos_name_marks = u"!#$%&'()-@^_{}~";
+
+bool is_dos_name_char(QChar c)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           dos_name_marks.contains(c);
+}
+
+quint32 little_endian(const QByteArray& bytes, qsizetype offset, qsizetype size)
+{
+    quint32 value = 0;
+    for (qsizetype i = size - 1; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(offset + i));
+    return value;
+}
+
+// The one place that opens a found file to learn its kind.
+std::optional<ProgramKind> read_program_kind(const QFileInfo& info)
+{
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A program may be runnable without being readable.
+        if (info.isExecutable())
+            return ProgramKind{};
+        return std::nullopt;
+    }
+    return program_kind(file, info.isExecutable());
 }
 
 // Files in `folder` named `name` in any case; the exact spelling first.
@@ -32,19 +57,160 @@ QStringList files_named(const QString& folder, const QString& name)
     return found;
 }
 
-QString find_wine(const ToolSearch& search)
+// The emulator `program` (a path, or a bare name looked for in PATH).
+Result<QString> find_host(const QString& program, const QString& default_name,
+                          const QString& variable, const QString& path_variable)
 {
-    const QStringList path_folders =
-        search.path_variable.split(QDir::listSeparator(), Qt::SkipEmptyParts);
-    for (const QString& folder : path_folders) {
-        const QFileInfo wine(QDir(folder).filePath(QStringLiteral("wine")));
-        if (wine.isFile() && wine.isExecutable())
-            return wine.absoluteFilePath();
+    const auto runnable = [](const QFileInfo& info) {
+        return info.isFile() && info.isExecutable();
+    };
+    if (program.contains(u'/')) {
+        if (runnable(QFileInfo(program)))
+            return QFileInfo(program).absoluteFilePath();
+    } else {
+        for (const QString& folder :
+             path_variable.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+            const QFileInfo host(QDir(folder).filePath(program));
+            if (runnable(host))
+                return host.absoluteFilePath();
+        }
     }
-    return {};
+    if (program == default_name)
+        return Status::failure(QStringLiteral("there is no \"%1\" in PATH").arg(program));
+    return Status::failure(
+        QStringLiteral("\"%1\" (named by %2) was not found").arg(program, variable));
+}
+
+QString install_advice(const ProgramKind& kind)
+{
+    if (kind.kind == ToolKind::Dos)
+        return QStringLiteral("Install DOSBox with: apt install dosbox");
+    QString advice = QStringLiteral("Install wine with: apt install wine");
+    if (!kind.is_64_bit && QSysInfo::currentCpuArchitecture() == u"x86_64")
+        advice += QStringLiteral(
+            " (for this 32-bit program also: dpkg --add-architecture i386 && apt update && "
+            "apt install wine32:i386)");
+    return advice;
+}
+
+Result<FoundTool> found_tool(const QFileInfo& info, const ProgramKind& kind,
+                             const ToolSearch& search)
+{
+    FoundTool tool{info.absoluteFilePath(), kind, {}};
+    if (kind.kind == ToolKind::Direct)
+        return tool;
+    const bool dos = kind.kind == ToolKind::Dos;
+    const Result<QString> host =
+        dos ? find_host(search.dosbox_program, ToolSearch::default_dosbox(),
+                        QStringLiteral("VRK_DOSBOX"), search.path_variable)
+            : find_host(search.wine_program, ToolSearch::default_wine(), QStringLiteral("VRK_WINE"),
+                        search.path_variable);
+    if (!host)
+        return Status::failure(
+            QStringLiteral("\"%1\" is a %2 program, which runs through %3, but %4. %5.")
+                .arg(tool.path, dos ? QStringLiteral("DOS") : QStringLiteral("Windows"),
+                     dos ? QStringLiteral("DOSBox") : QStringLiteral("wine"), host.error(),
+                     install_advice(kind)));
+    tool.host = host.value();
+    return tool;
+}
+
+// Why DOS tools cannot be given the scripts' names, or success.
+Status check_script_names(const QString& tournament_name, const QString& photo_name)
+{
+    QStringList problems;
+    const std::pair<QString, QString> scripts[] = {
+        {QStringLiteral("tournament script"), tournament_name},
+        {QStringLiteral("photo script"), photo_name}};
+    for (const auto& [what, name] : scripts) {
+        if (Status checked = check_dos_name(name); !checked)
+            problems.append(QStringLiteral("The %1's name %2: a name such as %3 would do.")
+                                .arg(what, checked.error(), dos_name_suggestion(name)));
+    }
+    if (problems.isEmpty())
+        return Status::success();
+    return Status::failure(problems.join(u' '));
 }
 
 } // namespace
+
+std::optional<ProgramKind> program_kind(QIODevice& file, bool executable)
+{
+    const QByteArray head = file.read(0x40);
+    if (!head.startsWith("MZ"))
+        return executable ? std::optional(ProgramKind{}) : std::nullopt;
+    const ProgramKind dos{ToolKind::Dos, false};
+    if (head.size() < 0x40)
+        return dos;
+    // Only an MZ header that leaves room for the offset of a newer header has one.
+    const quint32 relocations = little_endian(head, 0x18, 2);
+    const quint32 new_header = little_endian(head, 0x3C, 4);
+    if (relocations < 0x40 || new_header < 0x40 || new_header >= quint64(file.size()) ||
+        !file.seek(new_header))
+        return dos;
+    const QByteArray signature = file.read(6);
+    if (signature.startsWith(QByteArrayView("PE\0\0", 4))) {
+        const bool wide = signature.size() == 6 && (little_endian(signature, 4, 2) == 0x8664 ||
+                                                    little_endian(signature, 4, 2) == 0xAA64);
+        return ProgramKind{ToolKind::Windows, wide};
+    }
+    if (signature.startsWith("NE"))
+        return ProgramKind{ToolKind::Windows, false};
+    // LE, LX and the like: DOS runs their DOS part.
+    return dos;
+}
+
+Status check_dos_name(QStringView name)
+{
+    const QString quoted = u'"' + name.toString() + u'"';
+    if (name.isEmpty())
+        return Status::failure(QStringLiteral("%1 is empty").arg(quoted));
+    if (name.contains(u' '))
+        return Status::failure(QStringLiteral("%1 contains a blank").arg(quoted));
+    for (QChar c : name) {
+        if (c != u'.' && !is_dos_name_char(c))
+            return Status::failure(
+                QStringLiteral("%1 contains \"%2\", which DOS names cannot hold").arg(quoted, c));
+    }
+    if (name.count(u'.') > 1)
+        return Status::failure(QStringLiteral("%1 has more than one dot").arg(quoted));
+    const qsizetype dot = name.indexOf(u'.');
+    const QStringView base = dot < 0 ? name : name.left(dot);
+    if (base.isEmpty())
+        return Status::failure(QStringLiteral("%1 has nothing before its dot").arg(quoted));
+    if (base.size() > 8)
+        return Status::failure(
+            QStringLiteral("%1 has more than 8 characters%2")
+                .arg(quoted, dot < 0 ? QString() : QStringLiteral(" before the dot")));
+    if (dot >= 0) {
+        const QStringView extension = name.mid(dot + 1);
+        // A host file called "CUP." is out of DOS's reach: DOS drops a final dot.
+        if (extension.isEmpty())
+            return Status::failure(QStringLiteral("%1 ends with a dot").arg(quoted));
+        if (extension.size() > 3)
+            return Status::failure(
+                QStringLiteral("%1 has more than 3 characters after the dot").arg(quoted));
+    }
+    return Status::success();
+}
+
+QString dos_name_suggestion(QStringView name)
+{
+    const auto kept = [](QStringView part, qsizetype most) {
+        QString result;
+        for (QChar c : part) {
+            if (is_dos_name_char(c) && result.size() < most)
+                result.append(c.toUpper());
+        }
+        return result;
+    };
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString base = kept(dot < 0 ? name : name.left(dot), 8);
+    const QString extension = dot < 0 ? QString() : kept(name.mid(dot + 1), 3);
+    if (base.isEmpty())
+        base = QStringLiteral("CUP");
+    return extension.isEmpty() ? base : base + u'.' + extension;
+}
 
 ToolSearch ToolSearch::from_environment(const QString& working_directory)
 {
@@ -53,6 +219,12 @@ ToolSearch ToolSearch::from_environment(const QString& working_directory)
     if (QCoreApplication::instance())
         search.editor_directory = QCoreApplication::applicationDirPath();
     search.path_variable = qEnvironmentVariable("PATH");
+    if (const QString dosbox = qEnvironmentVariable("VRK_DOSBOX"); !dosbox.isEmpty())
+        search.dosbox_program = dosbox;
+    if (const QString wine = qEnvironmentVariable("VRK_WINE"); !wine.isEmpty())
+        search.wine_program = wine;
+    const QString window = qEnvironmentVariable("VRK_DOSBOX_WINDOW");
+    search.show_dosbox_window = !window.isEmpty() && window != u"0";
     return search;
 }
 
@@ -74,80 +246,81 @@ QStringList ToolSearch::folders() const
     return folders;
 }
 
-Result<ProgramLaunch> find_tool(const QString& tool, const QStringList& arguments,
-                                const ToolSearch& search)
+Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search)
 {
     const QStringList folders = search.folders();
     QStringList passed_over;
     for (const QString& folder : folders) {
         for (const QString& path : files_named(folder, tool)) {
             const QFileInfo info(path);
-            if (info.isExecutable())
-                return ProgramLaunch{info.absoluteFilePath(), arguments, search.working_directory};
-            if (is_dos_program(path)) {
-                const QString wine = find_wine(search);
-                if (!wine.isEmpty())
-                    return ProgramLaunch{wine, QStringList{info.absoluteFilePath()} + arguments,
-                                         search.working_directory};
-                passed_over.append(
-                    QStringLiteral("\"%1\" is a DOS/Windows program, but there is no wine in "
-                                   "PATH to start it.")
-                        .arg(path));
-            } else {
+            const std::optional<ProgramKind> kind = read_program_kind(info);
+            if (!kind) {
                 passed_over.append(
                     QStringLiteral("\"%1\" is neither marked as a program nor a DOS/Windows "
                                    "program.")
                         .arg(path));
+                continue;
             }
+            Result<FoundTool> found = found_tool(info, *kind, search);
+            if (found)
+                return found;
+            passed_over.append(found.error());
         }
     }
+    // What stands in the way of a file that was found comes first: it is what the user can mend.
     const QString indent = QStringLiteral("\n    ");
     QString message =
-        QStringLiteral("%1 was not found. Looked in:%2%3").arg(tool, indent, folders.join(indent));
-    if (!passed_over.isEmpty())
-        message += QStringLiteral("\nPassed over:") + indent + passed_over.join(indent);
+        passed_over.isEmpty()
+            ? QStringLiteral("%1 was not found.").arg(tool)
+            : passed_over.join(u'\n') +
+                  QStringLiteral("\nNo other %1 that can run here was found.").arg(tool);
+    message += QStringLiteral("\nLooked in:") + indent + folders.join(indent);
     return Status::failure(message);
 }
 
-CompilerLaunches compiler_launches(const QString& tournament_script_path,
+QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                    const QString& photo_script_path)
 {
-    return compiler_launches(
+    return compiler_tools(
         tournament_script_path, photo_script_path,
         ToolSearch::from_environment(QFileInfo(photo_script_path).absolutePath()));
 }
 
-CompilerLaunches compiler_launches(const QString& tournament_script_path,
+QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                    const QString& photo_script_path, const ToolSearch& search)
 {
     // Each name is one argument, blanks and all. The compiler asks for its windows to open
     // minimised (enemies.exe) and maximised (photos.exe); on this desktop a window's state is
-    // for its own program and window manager to decide, so that wish is not passed on.
+    // for its own program and window manager to decide, so that wish is not passed on. A DOS
+    // tool runs without a window at all unless VRK_DOSBOX_WINDOW asks for DOSBox's.
     const QString tournament_name = QFileInfo(tournament_script_path).fileName();
     const QString photo_name = QFileInfo(photo_script_path).fileName();
-    CompilerLaunches result;
-    const std::pair<const QString*, QString> tools[] = {{&enemies_tool, tournament_name},
-                                                        {&photos_tool, photo_name}};
-    for (const auto& [tool, name] : tools) {
-        Result<ProgramLaunch> launch = find_tool(*tool, {name, name}, search);
-        if (launch)
-            result.launches.append(std::move(launch).value());
-        else
-            result.problems.append(launch.error());
+    const Status dos_names = check_script_names(tournament_name, photo_name);
+    QList<CompilerTool> tools;
+    const std::pair<const QString*, QString> wanted[] = {{&enemies_tool, tournament_name},
+                                                         {&photos_tool, photo_name}};
+    for (const auto& [tool, name] : wanted) {
+        CompilerTool compiler_tool{*tool,
+                                   {name, name},
+                                   search.working_directory,
+                                   find_tool(*tool, search),
+                                   search.show_dosbox_window};
+        if (compiler_tool.found && compiler_tool.found.value().kind.kind == ToolKind::Dos) {
+            if (!dos_names) {
+                compiler_tool.found = Status::failure(
+                    QStringLiteral("\"%1\" is a DOS program, and DOS programs see only short "
+                                   "file names (8.3: up to 8 characters, then a dot and up to "
+                                   "3 more, no blanks). %2 The scripts are written; the DOS "
+                                   "tools were not started.")
+                        .arg(compiler_tool.found.value().path, dos_names.error()));
+            } else {
+                // DOS sees every file name in capitals.
+                compiler_tool.arguments = {name.toUpper(), name.toUpper()};
+            }
+        }
+        tools.append(std::move(compiler_tool));
     }
-    return result;
-}
-
-Status start_detached(const ProgramLaunch& launch)
-{
-    QProcess process;
-    process.setProgram(launch.program);
-    process.setArguments(launch.arguments);
-    process.setWorkingDirectory(launch.working_directory);
-    if (!process.startDetached())
-        return Status::failure(
-            QStringLiteral("Cannot start \"%1\": %2.").arg(launch.program, process.errorString()));
-    return Status::success();
+    return tools;
 }
 
 } // namespace vrk

@@ -7,45 +7,90 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QIODevice;
+
 namespace vrk {
 
 // The game's two compiler tools.
 inline const QString enemies_tool = QStringLiteral("enemies.exe");
 inline const QString photos_tool = QStringLiteral("photos.exe");
 
+// How a tool is run on this system, decided by the file's content.
+enum class ToolKind {
+    Direct,  // no "MZ": a native program or a script, started by itself
+    Dos,     // "MZ" and nothing else: started through DOSBox
+    Windows, // "MZ" leading to a "PE" or "NE" header: started through wine
+};
+
+struct ProgramKind {
+    ToolKind kind = ToolKind::Direct;
+    // A 64-bit Windows program; any other Windows program needs wine's 32-bit half.
+    bool is_64_bit = false;
+
+    friend bool operator==(const ProgramKind&, const ProgramKind&) = default;
+};
+
+// What the first bytes of `file` (open for reading, seekable) say it is; `executable`: it
+// carries its run bit. Nothing when it is no program at all.
+std::optional<ProgramKind> program_kind(QIODevice& file, bool executable);
+
+// Whether DOS can name a file `name`: 1 to 8 characters, and optionally a dot and 1 to 3 more,
+// from A-Z, a-z, 0-9 and ! # $ % & ' ( ) - @ ^ _ { } ~. Fails saying what is wrong.
+Status check_dos_name(QStringView name);
+// A DOS name close to `name`, such as CUP.TRN for "My Cup.trn".
+QString dos_name_suggestion(QStringView name);
+
 // Where a tool given by its bare name is looked for: the folder it will run in, the editor's
-// own folder, then the folders of PATH.
+// own folder, then the folders of PATH; and what runs the DOS and Windows ones.
 struct ToolSearch {
     QString working_directory;
     QString editor_directory;
     QString path_variable;
+    // Bare names are looked for in PATH.
+    QString dosbox_program = default_dosbox();
+    QString wine_program = default_wine();
+    // Show DOSBox's window instead of running it without a display.
+    bool show_dosbox_window = false;
 
-    // The editor's folder is the running program's; PATH is this process's.
+    // The editor's folder is the running program's; PATH, VRK_DOSBOX, VRK_WINE and
+    // VRK_DOSBOX_WINDOW are this process's.
     static ToolSearch from_environment(const QString& working_directory);
     QStringList folders() const;
+
+    static QString default_dosbox() { return QStringLiteral("dosbox"); }
+    static QString default_wine() { return QStringLiteral("wine"); }
 };
 
-// How to start `tool` with `arguments` in the search's working folder: the first file of that
-// name (any case) that carries its run bit is started directly; a DOS/Windows program ("MZ")
-// without one is started through wine from PATH. Fails with a message naming the tool and the
-// folders searched.
-Result<ProgramLaunch> find_tool(const QString& tool, const QStringList& arguments,
-                                const ToolSearch& search);
+// A tool's file, and what starts it.
+struct FoundTool {
+    QString path;
+    ProgramKind kind;
+    QString host; // the DOSBox or wine program; empty for a direct one
+};
 
-struct CompilerLaunches {
-    QList<ProgramLaunch> launches; // the tools that were found, enemies.exe first
-    QStringList problems;          // one message per tool that was not
+// Finds `tool`: the first file of that name (any case) in the search's folders that is a
+// program this system can run. Fails with a message naming the tool, the folders searched and
+// each file passed over, with what to install for the ones that need DOSBox or wine.
+Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search);
+
+// One of the compiler's tools, ready to run.
+struct CompilerTool {
+    QString name;              // enemies.exe or photos.exe
+    QStringList arguments;     // its script's file name twice (in capitals for a DOS program)
+    QString working_directory; // the photo script's folder
+    Result<FoundTool> found;   // or why it cannot run
+    bool show_dosbox_window = false;
 };
 
 // enemies.exe with the tournament script's file name twice and photos.exe with the photo
 // script's file name twice, each name one argument, both working in the photo script's folder
-// (the tools find the scripts by bare name from there).
-CompilerLaunches compiler_launches(const QString& tournament_script_path,
+// (the tools find the scripts by bare name from there). A DOS tool is not run when either
+// name is no DOS name: the tournament script names the photo script.
+QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                    const QString& photo_script_path);
-CompilerLaunches compiler_launches(const QString& tournament_script_path,
+QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                    const QString& photo_script_path, const ToolSearch& search);
-
-// Starts the program without a shell and without waiting for it.
-Status start_detached(const ProgramLaunch& launch);
 
 } // namespace vrk

@@ -1,13 +1,18 @@
 // vrk-export: File "Export to VRK" without a display, for shells and makefiles.
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
+#include "export/tool_run.h"
 #include "files/tournament_project_file.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace vrk;
 
@@ -15,7 +20,12 @@ namespace {
 
 enum ExitStatus { written = 0, failed = 1, wrong_usage = 2 };
 
-const char usage_text[] =
+const char usage_line[] =
+    "Usage: vrk-export [--compile] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
+    "Try 'vrk-export --help' for more.\n";
+
+// The whole --help text, written out so that it reads well as a manual page too.
+const char help_text[] =
     "Usage: vrk-export [--compile] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
     "\n"
     "Writes the tournament script and the photo script of the tournament project\n"
@@ -24,23 +34,90 @@ const char usage_text[] =
     "script refers to the photo script by its file name without folder. Relative\n"
     "pilot paths in the project count from the current folder.\n"
     "\n"
-    "  --compile   then start enemies.exe and photos.exe on the scripts, in the\n"
-    "              photo script's folder, as the editor does\n"
-    "  -h, --help  show this text\n"
+    "With --compile, enemies.exe and photos.exe are then run on the scripts in the\n"
+    "photo script's folder, both at once, and vrk-export waits for them. Each is\n"
+    "looked for (in any case) in that folder, beside vrk-export, then in PATH. A\n"
+    "DOS program runs through DOSBox (apt install dosbox), without a window; both\n"
+    "script names must then be DOS names such as CUP.TRN. A Windows program runs\n"
+    "through wine (apt install wine; a 32-bit one on amd64 also needs\n"
+    "dpkg --add-architecture i386 and wine32:i386). Any other program with its run\n"
+    "bit is started directly. Every line a tool writes is printed with the tool's\n"
+    "name in front, and then how it ended.\n"
     "\n"
-    "Exit status: 0 when both scripts are written, 1 on any problem (a problem in\n"
-    "the input leaves every file as it was), 2 for wrong usage.\n";
+    "Options:\n"
+    "  --compile      then run the compiler tools on the scripts and wait for them\n"
+    "  -h, --help     show this text and exit\n"
+    "  -v, --version  show the program's name and version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the scripts are written; with --compile, both tools also ran and\n"
+    "     returned 0\n"
+    "  1  a problem: the input could not be exported (every file is left as it\n"
+    "     was), or with --compile a tool could not be found or started, or it\n"
+    "     crashed or returned another code (the scripts stay written)\n"
+    "  2  wrong usage\n"
+    "\n"
+    "Environment:\n"
+    "  PATH               the last places where the tools are looked for\n"
+    "  VRK_DOSBOX         the DOSBox program that runs DOS tools (default: dosbox\n"
+    "                     from PATH)\n"
+    "  VRK_WINE           the wine program that runs Windows tools (default: wine\n"
+    "                     from PATH)\n"
+    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n";
 
 void print_error(const QString& message)
 {
     std::fprintf(stderr, "vrk-export: %s\n", message.toLocal8Bit().constData());
 }
 
+void print_line(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
 int usage_error(const QString& problem)
 {
     print_error(problem);
-    std::fputs(usage_text, stderr);
+    std::fputs(usage_line, stderr);
     return wrong_usage;
+}
+
+// Runs both tools at once and waits for them; true when both returned 0.
+bool compile(const QString& tournament_script, const QString& photo_script)
+{
+    std::vector<std::unique_ptr<ToolRun>> runs;
+    for (CompilerTool& tool : compiler_tools(tournament_script, photo_script))
+        runs.push_back(std::make_unique<ToolRun>(std::move(tool), start_process));
+    QEventLoop loop;
+    int running = 0;
+    for (const std::unique_ptr<ToolRun>& run : runs) {
+        const QString name = run->tool().name;
+        QObject::connect(run.get(), &ToolRun::output_line, &loop, [name](const QString& line) {
+            print_line(name + QStringLiteral(": ") + line);
+        });
+        QObject::connect(run.get(), &ToolRun::finished, &loop, [&running, &loop] {
+            if (--running == 0)
+                loop.quit();
+        });
+        ++running;
+        run->start();
+    }
+    if (running > 0)
+        loop.exec();
+    bool all_well = true;
+    for (const std::unique_ptr<ToolRun>& run : runs) {
+        const ToolOutcome& outcome = run->outcome();
+        if (outcome.end == ToolOutcome::End::NotRun) {
+            print_error(run->tool().name + QStringLiteral(" did not run. ") + outcome.reason +
+                        QStringLiteral("\nThe scripts are written; only the compiler did not "
+                                       "run."));
+        } else {
+            print_line(run->tool().name + u' ' + outcome.text());
+        }
+        all_well = all_well && !outcome.failed();
+    }
+    return all_well;
 }
 
 } // namespace
@@ -48,24 +125,33 @@ int usage_error(const QString& problem)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    bool compile = false;
-    bool options_done = false;
-    QStringList names;
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    for (const QString& argument : arguments) {
-        if (!options_done && argument == u"--") {
-            options_done = true;
-        } else if (!options_done && (argument == u"-h" || argument == u"--help")) {
-            std::fputs(usage_text, stdout);
-            return written;
-        } else if (!options_done && argument == u"--compile") {
-            compile = true;
-        } else if (!options_done && argument.startsWith(u'-') && argument.size() > 1) {
-            return usage_error(QStringLiteral("unknown option \"%1\"").arg(argument));
-        } else {
-            names.append(argument);
-        }
+    QCoreApplication::setApplicationName(QStringLiteral("vrk-export"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(VRK_VERSION_MAJOR)
+                                                .arg(VRK_VERSION_MINOR)
+                                                .arg(VRK_VERSION_PATCH));
+
+    // The help text is our own (above); the parser only parses.
+    QCommandLineParser parser;
+    const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
+                                         QStringLiteral("Show the help."));
+    const QCommandLineOption version_option({QStringLiteral("v"), QStringLiteral("version")},
+                                            QStringLiteral("Show the version."));
+    const QCommandLineOption compile_option(QStringLiteral("compile"),
+                                            QStringLiteral("Run the compiler tools."));
+    parser.addOptions({help_option, version_option, compile_option});
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usage_error(parser.errorText());
+    if (parser.isSet(help_option)) {
+        std::fputs(help_text, stdout);
+        return written;
     }
+    if (parser.isSet(version_option)) {
+        print_line(QCoreApplication::applicationName() + u' ' +
+                   QCoreApplication::applicationVersion());
+        return written;
+    }
+    const QStringList names = parser.positionalArguments();
     if (names.size() != 3)
         return usage_error(
             QStringLiteral("expected 3 names (project, tournament script, photo script), got %1")
@@ -91,21 +177,7 @@ int main(int argc, char* argv[])
         print_error(exported.error());
         return failed;
     }
-    if (!compile)
+    if (!parser.isSet(compile_option))
         return written;
-
-    const CompilerLaunches tools = compiler_launches(tournament_script, photo_script);
-    int status = written;
-    for (const ProgramLaunch& launch : tools.launches) {
-        if (Status started = start_detached(launch); !started) {
-            print_error(started.error());
-            status = failed;
-        }
-    }
-    for (const QString& problem : tools.problems) {
-        print_error(problem + QStringLiteral("\nThe scripts are written; only the compiler did "
-                                             "not run."));
-        status = failed;
-    }
-    return status;
+    return compile(tournament_script, photo_script) ? written : failed;
 }

@@ -378,6 +378,16 @@ QString PilotEditor::unstorable_field(const PilotRecord& pilot) const
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+namespace {
+
+void report_not_loaded(Desktop& desktop, QWidget* editor, const QString& problem)
+{
+    show_error(desktop, editor, QStringLiteral("File error"),
+               QStringLiteral("The pilot was not loaded; nothing was changed.\n\n%1").arg(problem));
+}
+
+} // namespace
+
 void PilotEditor::cmdload_Click()
 {
     while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Open)) {
@@ -392,18 +402,39 @@ void PilotEditor::cmdload_Click()
                 continue;
             break;
         }
-        // The whole file is read before anything is shown: a broken file changes nothing.
-        Result<PilotRecord> pilot = read_pilot_file(file, path);
-        file.close();
-        if (pilot)
-            apply(pilot.value());
-        else
-            show_error(m_desktop, this, QStringLiteral("File error"),
-                       QStringLiteral("The pilot was not loaded; nothing was changed.\n\n%1")
-                           .arg(pilot.error()));
+        // Another pilot is on screen now: Save no longer offers the one opened before.
+        if (read_pilot(file, path))
+            m_save_name.clear();
         break;
     }
     CommonDialog1.reset();
+}
+
+bool PilotEditor::load_file(const QString& path)
+{
+    QFile file(path);
+    if (Status opened = open_for_reading(file); !opened) {
+        // No dialog to try again in: say what is wrong and keep what is on screen.
+        report_not_loaded(m_desktop, this, opened.error());
+        return false;
+    }
+    if (!read_pilot(file, path))
+        return false;
+    m_save_name = path;
+    return true;
+}
+
+bool PilotEditor::read_pilot(QFile& file, const QString& path)
+{
+    // The whole file is read before anything is shown: a broken file changes nothing.
+    Result<PilotRecord> pilot = read_pilot_file(file, path);
+    file.close();
+    if (!pilot) {
+        report_not_loaded(m_desktop, this, pilot.error());
+        return false;
+    }
+    apply(pilot.value());
+    return true;
 }
 
 void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
@@ -421,6 +452,10 @@ void PilotEditor::cmdsave_Click()
         show_error(m_desktop, this, QStringLiteral("Pilot not saved"), problem);
         return;
     }
+    // A pilot opened from the tournament's list goes back where it came from, unless the user
+    // picks another name.
+    if (!m_save_name.isEmpty())
+        CommonDialog1.file_name = m_save_name;
     while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Save)) {
         const QString path = CommonDialog1.file_name;
         if (QFileInfo::exists(path)) {

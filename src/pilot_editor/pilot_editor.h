@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFile;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,11 @@ public:
     void apply(const PilotRecord& record);
 
     const FileDialog& file_dialog() const { return CommonDialog1; }
+
+    // Reads the pilot file at `path` as Load reads a chosen one, without a dialog; a file that
+    // cannot be opened or read is reported and changes nothing. Once read, Save's dialog starts
+    // at that name for as long as this editor lives (or until Load reads another file).
+    bool load_file(const QString& path);
 
 public Q_SLOTS:
     void cmdsave_Click();
@@ -100,6 +106,9 @@ private:
     bool arrange();
     void run_rule(QLineEdit* box, int item);
 
+    // Load's reader: the whole file, then the three windows; a broken file is reported.
+    bool read_pilot(QFile& file, const QString& path);
+
     // The first text field the pilot file cannot give back, described for the user; or empty.
     QString unstorable_field(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
@@ -139,6 +148,8 @@ private:
 
     // Load and Save share it; each command sets it back to its pattern when it ends.
     FileDialog CommonDialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
+    // The file load_file() read, which Save offers first; empty: none.
+    QString m_save_name;
 };
 
 } // namespace vrk

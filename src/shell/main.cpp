@@ -1,29 +1,32 @@
-#include "main_window.h"
+#include "start_up.h"
 #include "ui/qt_desktop.h"
-#include "splash_window.h"
 
 #include <QApplication>
+#include <QIcon>
 
-#include <memory>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    vrk::CommandLine command_line;
+    {
+        // Answered before there is any window system: --help works without a display.
+        QCoreApplication probe(argc, argv);
+        vrk::set_application_names();
+        command_line = vrk::read_command_line(QCoreApplication::arguments());
+    }
+    if (command_line.exit_status) {
+        std::fputs(command_line.output.toLocal8Bit().constData(), stdout);
+        std::fputs(command_line.errors.toLocal8Bit().constData(), stderr);
+        return *command_line.exit_status;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vrk-editor"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(VRK_VERSION_MAJOR)
-                                            .arg(VRK_VERSION_MINOR)
-                                            .arg(VRK_VERSION_PATCH));
+    vrk::set_application_names();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vrk/icon32.png")));
 
     vrk::QtDesktop desktop;
-    std::unique_ptr<vrk::MainWindow> main_window;
-
-    vrk::SplashWindow splash;
-    QObject::connect(&splash, &vrk::SplashWindow::hand_over_requested, &app, [&] {
-        main_window = std::make_unique<vrk::MainWindow>(desktop);
-        main_window->show();
-    });
-    splash.show();
+    vrk::StartUp start_up(desktop, command_line.files);
+    start_up.start();
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -64,8 +65,11 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     List1->setAccessibleName(QStringLiteral("Pilot list"));
     List1->setGeometry(10, 60, 556, 264);
     connect(List1, &PilotListWidget::files_dropped, this, &MainWindow::List1_FilesDropped);
+    // A double click selects the entry with its first press.
+    connect(List1, &QListWidget::itemDoubleClicked, this, &MainWindow::mnupilotedit_Click);
 
     build_menus();
+    build_list_menu();
     setFixedSize(client_size.width(), client_size.height() + menuBar()->sizeHint().height());
     center_on_screen(*this);
 }
@@ -109,6 +113,39 @@ void MainWindow::build_menus()
     add(help, "mnuabout", QStringLiteral("About"), QKeySequence(Qt::Key_F1),
         &MainWindow::mnuabout_Click);
     add(help, "mnunotes", QStringLiteral("Notes"), QKeySequence(), &MainWindow::mnunotes_Click);
+}
+
+void MainWindow::build_list_menu()
+{
+    m_list_menu = new QMenu(List1);
+    m_list_menu->setObjectName(QStringLiteral("mnupilot"));
+    const auto add = [this](const char* name, const QString& text, const QList<QKeySequence>& keys,
+                            void (MainWindow::*handler)()) {
+        QAction* action = m_list_menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        // The keys act on the list's selection, so only while the list has the focus.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        List1->addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    add("mnupilotedit", QStringLiteral("Edit pilot"),
+        {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)},
+        &MainWindow::mnupilotedit_Click);
+    m_move_up = add("mnupilotup", QStringLiteral("Move up"), {QKeySequence(Qt::ALT | Qt::Key_Up)},
+                    &MainWindow::mnupilotup_Click);
+    m_move_down = add("mnupilotdown", QStringLiteral("Move down"),
+                      {QKeySequence(Qt::ALT | Qt::Key_Down)}, &MainWindow::mnupilotdown_Click);
+    add("mnupilotremove", QStringLiteral("Remove pilot"), {}, &MainWindow::Command2_Click);
+
+    List1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(List1, &QWidget::customContextMenuRequested, this, &MainWindow::List1_ContextMenu);
+    // What the menu greyed out for its entry, the keys may try on the next one.
+    connect(m_list_menu, &QMenu::aboutToHide, this, [this] {
+        m_move_up->setEnabled(true);
+        m_move_down->setEnabled(true);
+    });
 }
 
 QStringList MainWindow::pilot_paths() const
@@ -173,6 +210,11 @@ void MainWindow::Command4_Click()
 
 void MainWindow::List1_FilesDropped(const QStringList& paths)
 {
+    add_pilot_files(paths);
+}
+
+void MainWindow::add_pilot_files(const QStringList& paths)
+{
     // A file that is no pilot is reported and skipped; the others still go in, until the list
     // is full.
     for (const QString& path : paths) {
@@ -189,6 +231,48 @@ void MainWindow::Command2_Click()
     delete List1->takeItem(row);
     List1->setCurrentRow(-1);
     List1->clearSelection();
+}
+
+void MainWindow::List1_ContextMenu(const QPoint& where)
+{
+    QListWidgetItem* entry = List1->itemAt(where);
+    if (!entry)
+        return;
+    List1->setCurrentItem(entry);
+    const int row = List1->row(entry);
+    m_move_up->setEnabled(row > 0);
+    m_move_down->setEnabled(row + 1 < List1->count());
+    m_list_menu->popup(List1->viewport()->mapToGlobal(where));
+}
+
+void MainWindow::mnupilotup_Click()
+{
+    move_selected_pilot(-1);
+}
+
+void MainWindow::mnupilotdown_Click()
+{
+    move_selected_pilot(1);
+}
+
+void MainWindow::move_selected_pilot(int step)
+{
+    const int row = selected_pilot();
+    const int to = row + step;
+    if (row < 0 || to < 0 || to >= List1->count())
+        return;
+    List1->insertItem(to, List1->takeItem(row));
+    List1->setCurrentRow(to);
+}
+
+void MainWindow::mnupilotedit_Click()
+{
+    const int row = selected_pilot();
+    if (row < 0)
+        return;
+    const QString path = List1->item(row)->text();
+    Command1_Click();
+    m_windows.form2.get().load_file(path);
 }
 
 void MainWindow::Command1_Click()

@@ -9,11 +9,13 @@
 #include <chrono>
 
 class QAction;
+class QMenu;
 class QPushButton;
 
 namespace vrk {
 
 class ExportJob;
+class CompilerWindow;
 class PilotListWidget;
 
 // "Vorrkan - Tournament Editor" (Form1): the pilot list, its buttons and the menus.
@@ -40,6 +42,11 @@ public:
     {
         m_export_progress_delay = delay;
     }
+    // File "Load" of the project at `path`: all or nothing; a broken file is reported.
+    void load_project_file(const QString& path);
+    // "Add pilot" of each path in turn; a file that is no pilot is reported and skipped, and
+    // adding stops when the list is full.
+    void add_pilot_files(const QStringList& paths);
 
 public Q_SLOTS:
     void Command4_Click(); // Add pilot
@@ -47,6 +54,12 @@ public Q_SLOTS:
     void Command1_Click(); // Create/edit Pilot
     void Command5_Click(); // minimise
     void List1_FilesDropped(const QStringList& paths);
+    void List1_ContextMenu(const QPoint& where);
+    // The pilot list's own commands, on its context menu and keys; each works on the selected
+    // entry and does nothing without one.
+    void mnupilotedit_Click(); // the listed pilot in the pilot editor
+    void mnupilotup_Click();
+    void mnupilotdown_Click();
 
     void mnufilenew_Click();
     void mnufilesafe_Click();
@@ -62,6 +75,9 @@ protected:
 
 private:
     void build_menus();
+    void build_list_menu();
+    // Moves the selected entry `step` places, keeping it selected; nothing past either end.
+    void move_selected_pilot(int step);
     // Proves `path` readable as a pilot file and appends it; false (after saying why) if not.
     bool add_pilot_file(const QString& path);
     bool pilot_list_full();
@@ -70,7 +86,7 @@ private:
     // Starts writing both scripts beside the window; once they are written, starts the compiler
     // tools on them. Says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
-    // Starts both compiler tools on the written scripts; says what went wrong.
+    // Starts both compiler tools on the written scripts, shown in the Compiler window.
     void start_compiler(const QString& tournament_script, const QString& photo_script);
 
     Desktop& m_desktop;
@@ -78,6 +94,11 @@ private:
     PilotListWidget* List1 = nullptr;
     ExportJob* m_export = nullptr; // while an export runs
     std::chrono::milliseconds m_export_progress_delay{200};
+    QMenu* m_list_menu = nullptr;
+    QAction* m_move_up = nullptr;
+    QAction* m_move_down = nullptr;
+    // "Compiler", made by the first export that gets as far as the tools.
+    CompilerWindow* m_compiler = nullptr;
 
     // A typed name without extension means a pilot file.
     FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};

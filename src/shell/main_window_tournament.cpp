@@ -1,6 +1,8 @@
 // File "Save", "Load" and "Export to VRK".
 #include "main_window.h"
 
+#include "compiler_window.h"
+
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
 #include "export_job.h"
@@ -49,18 +51,22 @@ void MainWindow::mnufileload_Click()
 {
     // The whole file is read before anything changes: a Cancel or a broken file keeps the
     // tournament on screen as it was.
-    if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Open)) {
-        const Result<TournamentProject> project = read_tournament_project(m_dialog2.file_name);
-        if (project) {
-            m_windows.form5.get().set_properties(project.value().properties);
-            set_pilot_paths(project.value().pilot_paths);
-        } else {
-            show_error(m_desktop, this, QStringLiteral("File error"),
-                       QStringLiteral("The tournament was not loaded; nothing has changed.\n\n%1")
-                           .arg(project.error()));
-        }
-    }
+    if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Open))
+        load_project_file(m_dialog2.file_name);
     m_dialog2.reset();
+}
+
+void MainWindow::load_project_file(const QString& path)
+{
+    const Result<TournamentProject> project = read_tournament_project(path);
+    if (project) {
+        m_windows.form5.get().set_properties(project.value().properties);
+        set_pilot_paths(project.value().pilot_paths);
+    } else {
+        show_error(m_desktop, this, QStringLiteral("File error"),
+                   QStringLiteral("The tournament was not loaded; nothing has changed.\n\n%1")
+                       .arg(project.error()));
+    }
 }
 
 void MainWindow::mnufileexport_Click()
@@ -102,17 +108,10 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
 
 void MainWindow::start_compiler(const QString& tournament_script, const QString& photo_script)
 {
-    const CompilerLaunches tools = compiler_launches(tournament_script, photo_script);
-    QStringList problems = tools.problems;
-    for (const ProgramLaunch& launch : tools.launches) {
-        if (Status started = m_desktop.start_program(launch); !started)
-            problems.append(started.error());
-    }
-    if (!problems.isEmpty())
-        show_error(m_desktop, this, QStringLiteral("Compiler not started"),
-                   QStringLiteral("Both scripts are written, but the compiler did not run "
-                                  "on them.\n\n%1")
-                       .arg(problems.join(QStringLiteral("\n\n"))));
+    // The editor does not wait: the window follows the tools while the user goes on.
+    if (!m_compiler)
+        m_compiler = new CompilerWindow(m_desktop, this);
+    m_compiler->run(compiler_tools(tournament_script, photo_script));
 }
 
 } // namespace vrk

@@ -24,7 +24,10 @@ QStringList local_files(const QMimeData* mime)
 PilotListWidget::PilotListWidget(QWidget* parent) : QListWidget(parent)
 {
     setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    // Entries move within the list; files come from outside (below).
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setUniformItemSizes(true);
@@ -32,18 +35,30 @@ PilotListWidget::PilotListWidget(QWidget* parent) : QListWidget(parent)
 
 void PilotListWidget::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (event->source() == this) {
+        QListWidget::dragEnterEvent(event);
+        return;
+    }
     if (!local_files(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void PilotListWidget::dragMoveEvent(QDragMoveEvent* event)
 {
+    if (event->source() == this) {
+        QListWidget::dragMoveEvent(event);
+        return;
+    }
     if (!local_files(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void PilotListWidget::dropEvent(QDropEvent* event)
 {
+    if (event->source() == this) {
+        QListWidget::dropEvent(event);
+        return;
+    }
     const QStringList paths = local_files(event->mimeData());
     if (paths.isEmpty())
         return;

@@ -5,7 +5,7 @@
 namespace vrk {
 
 // The pilot list (List1). Pilot files dropped from a file manager are offered to the owner,
-// which adds them as Add pilot does.
+// which adds them as Add pilot does; an entry dragged within the list moves there.
 class PilotListWidget : public QListWidget {
     Q_OBJECT
 public:

@@ -92,6 +92,8 @@ SplashWindow::SplashWindow(QWidget* parent)
 
     m_timer.setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(hand_over_ms);
+    // A coarse timer may fire up to 5 % early.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SplashWindow::Timer1_Timer);
 }
 

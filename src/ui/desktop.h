@@ -50,7 +50,8 @@ public:
     // The first of `buttons` is the default one.
     virtual QMessageBox::StandardButton show_message(QWidget* parent,
                                                      const MessageRequest& request) = 0;
-    virtual Status start_program(const ProgramLaunch& launch) = 0;
+    // Starts an outside program as start_process() does; the caller owns the running process.
+    virtual Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch& launch) = 0;
 
 protected:
     // The path the user confirmed, or nothing on Cancel.

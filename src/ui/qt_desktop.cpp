@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace vrk {
 
@@ -45,16 +44,9 @@ QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const Messa
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-Status QtDesktop::start_program(const ProgramLaunch& launch)
+Result<std::unique_ptr<QProcess>> QtDesktop::start_program(const ProgramLaunch& launch)
 {
-    QProcess process;
-    process.setProgram(launch.program);
-    process.setArguments(launch.arguments);
-    process.setWorkingDirectory(launch.working_directory);
-    if (!process.startDetached())
-        return Status::failure(QStringLiteral("Cannot start \"%1\": %2.")
-                                   .arg(launch.program, process.errorString()));
-    return Status::success();
+    return start_process(launch);
 }
 
 } // namespace vrk

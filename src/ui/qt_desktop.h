@@ -4,12 +4,12 @@
 
 namespace vrk {
 
-// The desktop as Qt offers it: QFileDialog, QMessageBox and QProcess.
+// The desktop as Qt offers it: QFileDialog, QMessageBox and start_process().
 class QtDesktop final : public Desktop {
 public:
     QMessageBox::StandardButton show_message(QWidget* parent,
                                              const MessageRequest& request) override;
-    Status start_program(const ProgramLaunch& launch) override;
+    Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch& launch) override;
 
 protected:
     std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,

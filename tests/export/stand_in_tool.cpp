@@ -1,9 +1,25 @@
 // Stands in for the compiler's tools (copied as enemies.exe, photos.exe or wine): writes the
-// folder it runs in and its arguments to "<its own path>.log", one per line.
+// folder it runs in and its arguments to "<its own path>.log", one per line, and says the same
+// on its standard output, then "done" on its standard error. A file "<its own path>.sleep"
+// holding N makes it wait N seconds first; "<its own path>.exit" holding N makes it exit with N.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
+
+namespace {
+
+int number_in(const std::string& path)
+{
+    std::ifstream in(path);
+    int value = 0;
+    in >> value;
+    return value;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -13,14 +29,23 @@ int main(int argc, char* argv[])
         return 1;
     const std::string log = self.string() + ".log";
     const std::string part = log + ".part";
+    if (const int seconds = number_in(self.string() + ".sleep"); seconds > 0)
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << "cwd=" << std::filesystem::current_path().string() << '\n';
-        for (int i = 1; i < argc; ++i)
+        std::printf("cwd=%s\n", std::filesystem::current_path().c_str());
+        for (int i = 1; i < argc; ++i) {
             out << "arg=" << argv[i] << '\n';
+            std::printf("arg=%s\n", argv[i]);
+        }
         if (!out)
             return 1;
     }
+    std::fflush(stdout);
+    std::fputs("done\n", stderr);
     // Readers never see half a record.
-    return std::rename(part.c_str(), log.c_str()) == 0 ? 0 : 1;
+    if (std::rename(part.c_str(), log.c_str()) != 0)
+        return 1;
+    return number_in(self.string() + ".exit");
 }

@@ -1,12 +1,13 @@
 // vrk-export, run as a user runs it from a shell.
-#include "support/export_fixtures.h"
 #include "files/tournament_project_file.h"
+#include "support/export_fixtures.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,17 +36,24 @@ private Q_SLOTS:
     void names_are_used_exactly();
     void problems_leave_every_file_as_it_was_data();
     void problems_leave_every_file_as_it_was();
+    void version();
     void compile_starts_the_tools();
+    void compile_tells_a_failing_tool();
     void compile_without_a_tool();
+    void compile_runs_dos_tools_through_dosbox_data();
+    void compile_runs_dos_tools_through_dosbox();
+    void compile_without_dosbox();
 
 private:
     // Runs vrk-export in the fixture folder, with no compiler tools in PATH.
-    Run run(const QStringList& arguments)
+    Run run(const QStringList& arguments, const QStringList& settings = {})
     {
         QProcess process;
         process.setWorkingDirectory(m_dir->path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("empty")));
+        for (const QString& setting : settings)
+            environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         process.setProcessEnvironment(environment);
         process.start(test_program(QStringLiteral("vrk-export")), arguments);
         if (!process.waitForFinished(60000))
@@ -108,8 +116,21 @@ void TestVrkExport::help()
     QFETCH(QString, option);
     const Run result = run({option});
     QCOMPARE(result.exit_code, 0);
-    QVERIFY(result.out.contains(u"Usage: vrk-export"));
-    QVERIFY(result.out.contains(u"--compile"));
+    // Complete enough for a manual page: usage, options, exit status, environment.
+    for (const char* part : {"Usage: vrk-export", "--compile", "--version",
+                             "Exit status:", "Environment:", "VRK_DOSBOX ", "VRK_WINE",
+                             "VRK_DOSBOX_WINDOW", "apt install dosbox"})
+        QVERIFY2(result.out.contains(QString::fromLatin1(part)), part);
+}
+
+void TestVrkExport::version()
+{
+    const Run result = run({QStringLiteral("--version")});
+    QCOMPARE(result.exit_code, 0);
+    QCOMPARE(result.out, QStringLiteral("vrk-export %1.%2.%3\n")
+                             .arg(VRK_VERSION_MAJOR)
+                             .arg(VRK_VERSION_MINOR)
+                             .arg(VRK_VERSION_PATCH));
 }
 
 void TestVrkExport::writes_the_scripts()
@@ -195,12 +216,92 @@ void TestVrkExport::compile_starts_the_tools()
     const Run result = run({"--compile", "cup.tor", "my cup.trn", "photo folder/cup.pic"});
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));
     QVERIFY(QFile::exists(path(QStringLiteral("my cup.trn"))));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(enemies + QStringLiteral(".log")), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(photos + QStringLiteral(".log")), 20000);
+    // Both have ended when vrk-export does.
+    QVERIFY(QFile::exists(enemies + QStringLiteral(".log")));
+    QVERIFY(QFile::exists(photos + QStringLiteral(".log")));
+    // What each tool said, line by line with its name, then how it ended.
+    QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList enemies_said = lines.filter(QRegularExpression(QStringLiteral("^enemies")));
+    QCOMPARE(enemies_said.mid(0, 4),
+             (QStringList{"enemies.exe: cwd=" + photo_folder, "enemies.exe: arg=my cup.trn",
+                          "enemies.exe: arg=my cup.trn", "enemies.exe: done"}));
+    QVERIFY2(enemies_said.value(4).startsWith(u"enemies.exe finished with exit code 0 after "),
+             qPrintable(result.out));
+    QVERIFY2(lines.filter(QStringLiteral("photos.exe finished with exit code 0 after ")).size() ==
+                 1,
+             qPrintable(result.out));
     QCOMPARE(QString::fromLocal8Bit(read_bytes(enemies + QStringLiteral(".log"))),
              QStringLiteral("cwd=%1\narg=my cup.trn\narg=my cup.trn\n").arg(photo_folder));
     QCOMPARE(QString::fromLocal8Bit(read_bytes(photos + QStringLiteral(".log"))),
              QStringLiteral("cwd=%1\narg=cup.pic\narg=cup.pic\n").arg(photo_folder));
+}
+
+void TestVrkExport::compile_tells_a_failing_tool()
+{
+    make_worked_example();
+    install_stand_in(path(QStringLiteral("enemies.exe")));
+    install_stand_in(path(QStringLiteral("photos.exe")));
+    make_stand_in_exit(path(QStringLiteral("photos.exe")), 4);
+    const Run result = run({"--compile", "cup.tor", "cup.trn", "cup.pic"});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.out.contains(u"enemies.exe finished with exit code 0 after "),
+             qPrintable(result.out));
+    QVERIFY2(result.out.contains(u"photos.exe finished with exit code 4 after "),
+             qPrintable(result.out));
+}
+
+void TestVrkExport::compile_runs_dos_tools_through_dosbox_data()
+{
+    QTest::addColumn<int>("photos_code");
+    QTest::addColumn<int>("exit_code");
+    QTest::newRow("both return 0") << 0 << 0;
+    QTest::newRow("photos.exe returns 5") << 5 << 1;
+}
+
+void TestVrkExport::compile_runs_dos_tools_through_dosbox()
+{
+    QFETCH(int, photos_code);
+    QFETCH(int, exit_code);
+    if (const std::optional<QString> missing = dos_tools_missing())
+        QSKIP(qPrintable(*missing));
+    make_worked_example();
+    const QString tools = path(QStringLiteral("dos tools"));
+    QDir().mkpath(tools);
+    QVERIFY(make_dos_tool(tools + QStringLiteral("/ENEMIES.EXE"), 0, QStringLiteral("E.LOG")).ok());
+    QVERIFY(
+        make_dos_tool(tools + QStringLiteral("/photos.exe"), photos_code, QStringLiteral("P.LOG"))
+            .ok());
+    const Run result =
+        run({"--compile", "cup.tor", "cup.trn", "faces"},
+            {QStringLiteral("PATH=") + tools,
+             QStringLiteral("VRK_DOSBOX=") + *installed_program(QStringLiteral("dosbox"))});
+    QVERIFY2(result.exit_code == exit_code, qPrintable(result.out + result.err));
+    QVERIFY2(result.out.contains(u"enemies.exe: tail= CUP.TRN CUP.TRN\nenemies.exe: folder=C:\\\n"),
+             qPrintable(result.out));
+    QVERIFY2(result.out.contains(u"photos.exe: tail= FACES FACES\n"), qPrintable(result.out));
+    QVERIFY2(result.out.contains(u"enemies.exe finished with exit code 0 after "),
+             qPrintable(result.out));
+    QVERIFY2(result.out.contains(
+                 QStringLiteral("photos.exe finished with exit code %1 after ").arg(photos_code)),
+             qPrintable(result.out));
+    QVERIFY(QFile::exists(path(QStringLiteral("E.LOG"))));
+}
+
+void TestVrkExport::compile_without_dosbox()
+{
+    make_worked_example();
+    write_bytes(path(QStringLiteral("enemies.exe")), QByteArray("MZ\x90\0", 4));
+    install_stand_in(path(QStringLiteral("photos.exe")));
+    const QString missing = path(QStringLiteral("no such/dosbox"));
+    const Run result = run({"--compile", "cup.tor", "cup.trn", "cup.pic"},
+                           {QStringLiteral("VRK_DOSBOX=") + missing});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(path(QStringLiteral("enemies.exe")) +
+                                 QStringLiteral("\" is a DOS program")),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains(u"named by VRK_DOSBOX"), qPrintable(result.err));
+    QVERIFY2(result.err.contains(u"apt install dosbox"), qPrintable(result.err));
+    QVERIFY2(result.out.contains(u"photos.exe finished with exit code 0"), qPrintable(result.out));
 }
 
 void TestVrkExport::compile_without_a_tool()

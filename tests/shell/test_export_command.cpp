@@ -1,5 +1,6 @@
 // File "Export to VRK" in the main window, and the same export through vrk-export.
 #include "export/export_scripts.h"
+#include "shell/compiler_window.h"
 #include "shell/export_job.h"
 #include "shell/main_window.h"
 #include "support/export_fixtures.h"
@@ -12,10 +13,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
@@ -95,6 +100,12 @@ private Q_SLOTS:
     void tool_that_will_not_start_is_told();
     void unreadable_pilot_stops_everything();
     void editor_and_vrk_export_give_the_same_bytes();
+    void compiler_window_shows_a_clean_run();
+    void failing_tool_is_marked_and_brought_forward();
+    void stop_ends_the_running_tools();
+    void dos_tools_run_through_dosbox();
+    void dos_tool_needs_dos_names();
+    void missing_dosbox_is_told();
     void export_runs_beside_the_window();
     void input_is_refused_while_exporting_data();
     void input_is_refused_while_exporting();
@@ -137,6 +148,29 @@ private:
         QDir().mkpath(path(name));
         return path(name);
     }
+    CompilerWindow* compiler() const { return m_window->findChild<CompilerWindow*>(); }
+    // Waits until every tool of the Compiler window's run has ended.
+    bool compiler_done() const
+    {
+        if (!compiler())
+            return false;
+        return QTest::qWaitFor([this] { return !compiler()->is_running(); }, 60000);
+    }
+    QString result(int tool) const { return compiler()->panel(tool).result->text(); }
+    QString output(int tool) const { return compiler()->panel(tool).output->toPlainText(); }
+    // Both tools as stand-ins in `folder`.
+    void install_tools(const QString& folder)
+    {
+        install_stand_in(folder + QStringLiteral("/enemies.exe"));
+        install_stand_in(folder + QStringLiteral("/photos.exe"));
+    }
+    void export_to(const QString& tournament_script, const QString& photo_script)
+    {
+        m_desktop->choose(tournament_script);
+        m_desktop->choose(photo_script);
+        trigger("mnufileexport");
+        QVERIFY(wait_for_export());
+    }
     // The worked example's three pilots in the list.
     void list_worked_example()
     {
@@ -178,6 +212,7 @@ void TestExportCommand::init()
 void TestExportCommand::cleanup()
 {
     m_gate.reset();
+    qunsetenv("VRK_DOSBOX");
     m_window.reset();
     m_desktop.reset();
     // The dialogs moved the current folder into the fixture.
@@ -251,6 +286,7 @@ void TestExportCommand::exports_and_starts_both_tools()
          {"example.pic", "example.pic"},
          photo_folder}};
     QCOMPARE(m_desktop->launches, expected);
+    QVERIFY(compiler_done());
 }
 
 void TestExportCommand::tools_really_start_in_the_photo_folder()
@@ -260,7 +296,6 @@ void TestExportCommand::tools_really_start_in_the_photo_folder()
     qputenv("PATH", tools.toLocal8Bit());
     install_stand_in(tools + QStringLiteral("/enemies.exe"));
     install_stand_in(tools + QStringLiteral("/photos.exe"));
-    m_desktop->set_start_for_real(true);
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(photo_folder + QStringLiteral("/faces"));
 
@@ -285,12 +320,20 @@ void TestExportCommand::missing_tools_are_told_and_scripts_stay()
     trigger("mnufileexport");
     QVERIFY(wait_for_export());
     QVERIFY(m_desktop->launches.isEmpty());
-    QCOMPARE(m_desktop->messages.size(), 1);
-    const QString text = m_desktop->messages.first().text;
-    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
-    QVERIFY2(text.contains(u"enemies.exe was not found"), qPrintable(text));
-    QVERIFY2(text.contains(u"photos.exe was not found"), qPrintable(text));
-    QVERIFY2(text.contains(path(QStringLiteral("no tools"))), qPrintable(text));
+    // Told in the Compiler window, which comes forward, not in a message box.
+    QVERIFY(m_desktop->messages.isEmpty());
+    QVERIFY(compiler_done());
+    QVERIFY(compiler()->isVisible());
+    for (int tool = 0; tool < 2; ++tool) {
+        const QString name = tool == 0 ? enemies_tool : photos_tool;
+        const QString text = result(tool);
+        QVERIFY2(
+            text.startsWith(QStringLiteral("Failed: %1 did not run: %1 was not found.").arg(name)),
+            qPrintable(text));
+        // The whole reason, with the folders searched, is in the tool's output box.
+        QVERIFY2(output(tool).contains(path(QStringLiteral("no tools"))), qPrintable(output(tool)));
+        QCOMPARE(compiler()->panel(tool).host->text(), QStringLiteral("not started"));
+    }
     QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))),
              read_bytes(golden_path(QStringLiteral("empty_list.trn")))
                  .replace("example.pic", "cup.pic"));
@@ -309,12 +352,15 @@ void TestExportCommand::tool_that_will_not_start_is_told()
 
     trigger("mnufileexport");
     QVERIFY(wait_for_export());
-    // Both were tried; each failure is told once, and the scripts stay written.
+    // Both were tried; each failure is told in its tool's place, and the scripts stay written.
     QCOMPARE(m_desktop->launches.size(), 2);
-    QCOMPARE(m_desktop->messages.size(), 1);
-    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
-    const QString text = m_desktop->messages.first().text;
-    QCOMPARE(text.count(u"permission denied"), 2);
+    QVERIFY(m_desktop->messages.isEmpty());
+    QVERIFY(compiler_done());
+    for (int tool = 0; tool < 2; ++tool)
+        QVERIFY2(result(tool).startsWith(u"Failed: ") &&
+                     result(tool).endsWith(u"did not run: Cannot start the program: permission "
+                                           u"denied."),
+                 qPrintable(result(tool)));
     QCOMPARE(read_bytes(path(QStringLiteral("cup.pic"))), QByteArray("PHOTO PATH=\r\n\r\n"));
     QVERIFY(!read_bytes(path(QStringLiteral("cup.trn"))).isEmpty());
 }
@@ -369,9 +415,10 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
     m_desktop->choose(editor + QStringLiteral("/cup photos"));
     trigger("mnufileexport");
     QVERIFY(wait_for_export());
-    // Only the missing tools are told.
-    QCOMPARE(m_desktop->messages.size(), 1);
-    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
+    // Only the missing tools are told, in the Compiler window.
+    QVERIFY(m_desktop->messages.isEmpty());
+    QVERIFY(compiler_done());
+    QVERIFY(result(0).contains(u"enemies.exe was not found"));
 
     QProcess process;
     process.start(test_program(QStringLiteral("vrk-export")),
@@ -434,8 +481,10 @@ void TestExportCommand::export_runs_beside_the_window()
     m_gate->open();
     QVERIFY(wait_for_export());
     QVERIFY(!progress);
-    QCOMPARE(m_desktop->messages.size(), 1);
-    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
+    // Then the tools were looked for, and their absence told in the Compiler window.
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QVERIFY(compiler_done());
+    QVERIFY(result(0).contains(u"enemies.exe was not found"));
 
     const QString expected = make_folder(QStringLiteral("expected"));
     export_at_once(paths, expected);
@@ -571,8 +620,10 @@ void TestExportCommand::relative_pilot_paths_count_from_the_start()
     QDir::setCurrent(make_folder(QStringLiteral("elsewhere")));
     m_gate->open();
     QVERIFY(wait_for_export());
-    QCOMPARE(m_desktop->messages.size(), 1);
-    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("Compiler not started"));
+    // Then the tools were looked for, and their absence told in the Compiler window.
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QVERIFY(compiler_done());
+    QVERIFY(result(0).contains(u"enemies.exe was not found"));
 
     const QString expected = make_folder(QStringLiteral("expected"));
     export_at_once({path(QStringLiteral("ace.plr")), path(QStringLiteral("zero.plr"))}, expected);
@@ -630,6 +681,171 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
             read_bytes(expected + QStringLiteral("/cup.trn")));
     QVERIFY(read_bytes(path(QStringLiteral("cup.pic"))) ==
             read_bytes(expected + QStringLiteral("/cup.pic")));
+}
+
+void TestExportCommand::compiler_window_shows_a_clean_run()
+{
+    const QString photo_folder = make_folder(QStringLiteral("photo folder"));
+    install_tools(photo_folder);
+    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+
+    CompilerWindow* window = compiler();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Compiler"));
+    QVERIFY(window->isVisible());
+    // Not modal: the editor stays usable while the tools run.
+    QCOMPARE(window->windowModality(), Qt::NonModal);
+    QCOMPARE(window->parentWidget(), m_window.get());
+    QVERIFY(compiler_done());
+    QCOMPARE(window->panel_count(), 2);
+    const QString tools[] = {enemies_tool, photos_tool};
+    const QString scripts[] = {QStringLiteral("cup.trn"), QStringLiteral("cup.pic")};
+    for (int tool = 0; tool < 2; ++tool) {
+        const CompilerWindow::ToolPanel& panel = window->panel(tool);
+        QCOMPARE(panel.box->title(), tools[tool]);
+        QCOMPARE(panel.command_line->text(),
+                 QStringLiteral("'%1/%2' %3 %3").arg(photo_folder, tools[tool], scripts[tool]));
+        QCOMPARE(panel.folder->text(), photo_folder);
+        QCOMPARE(panel.host->text(), QStringLiteral("direct"));
+        QCOMPARE(output(tool),
+                 QStringLiteral("cwd=%1\narg=%2\narg=%2\ndone").arg(photo_folder, scripts[tool]));
+        QVERIFY2(result(tool).startsWith(tools[tool] +
+                                         QStringLiteral(" finished with exit code 0 after ")),
+                 qPrintable(result(tool)));
+        // Every control says what it holds.
+        for (QWidget* control :
+             {static_cast<QWidget*>(panel.command_line), static_cast<QWidget*>(panel.folder),
+              static_cast<QWidget*>(panel.host), static_cast<QWidget*>(panel.output),
+              static_cast<QWidget*>(panel.result)})
+            QVERIFY2(control->accessibleName().startsWith(tools[tool] + u' '),
+                     qPrintable(control->objectName()));
+    }
+    auto* stop = window->findChild<QPushButton*>(QStringLiteral("cmdstop"));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(!stop->accessibleName().isEmpty());
+}
+
+void TestExportCommand::failing_tool_is_marked_and_brought_forward()
+{
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    install_tools(tools);
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    // The user puts the window away after a clean run; the next failure brings it back.
+    compiler()->findChild<QPushButton*>(QStringLiteral("cmdclose"))->click();
+    QVERIFY(!compiler()->isVisible());
+    make_stand_in_exit(tools + QStringLiteral("/photos.exe"), 3);
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    QVERIFY(compiler()->isVisible());
+    QVERIFY2(result(0).startsWith(u"enemies.exe finished with exit code 0"), qPrintable(result(0)));
+    QCOMPARE(compiler()->panel(0).box->title(), enemies_tool);
+    QVERIFY2(result(1).startsWith(u"Failed: photos.exe finished with exit code 3 after "),
+             qPrintable(result(1)));
+    QCOMPARE(compiler()->panel(1).box->title(), QStringLiteral("photos.exe (failed)"));
+    QVERIFY(compiler()->panel(1).result->font().bold());
+    QVERIFY(m_desktop->messages.isEmpty());
+}
+
+void TestExportCommand::stop_ends_the_running_tools()
+{
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    install_tools(tools);
+    for (const char* tool : {"/enemies.exe", "/photos.exe"})
+        make_stand_in_sleep(tools + QString::fromLatin1(tool), 60);
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler()->is_running());
+    auto* stop = compiler()->findChild<QPushButton*>(QStringLiteral("cmdstop"));
+    QVERIFY(stop->isEnabled());
+    // The editor takes input meanwhile.
+    QVERIFY(m_window->isEnabled());
+    QCOMPARE(result(0), QStringLiteral("running..."));
+    stop->click();
+    QVERIFY(compiler_done());
+    for (int tool = 0; tool < 2; ++tool)
+        QVERIFY2(result(tool).contains(u" was stopped after "), qPrintable(result(tool)));
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(!QFile::exists(tools + QStringLiteral("/enemies.exe.log")));
+}
+
+void TestExportCommand::dos_tools_run_through_dosbox()
+{
+    if (const std::optional<QString> missing = dos_tools_missing())
+        QSKIP(qPrintable(*missing));
+    qputenv("VRK_DOSBOX", installed_program(QStringLiteral("dosbox"))->toLocal8Bit());
+    list_worked_example();
+    const QString photo_folder = make_folder(QStringLiteral("photo folder"));
+    QVERIFY(make_dos_tool(photo_folder + QStringLiteral("/ENEMIES.EXE"), 0,
+                          QStringLiteral("ENEMIES.LOG"))
+                .ok());
+    QVERIFY(
+        make_dos_tool(photo_folder + QStringLiteral("/PHOTOS.EXE"), 3, QStringLiteral("PHOTOS.LOG"))
+            .ok());
+    export_to(make_folder(QStringLiteral("scripts")) + QStringLiteral("/cup"),
+              photo_folder + QStringLiteral("/faces.pic"));
+    QVERIFY(compiler_done());
+    QCOMPARE(output(0), QStringLiteral("tail= CUP.TRN CUP.TRN\nfolder=C:\\"));
+    QCOMPARE(output(1), QStringLiteral("tail= FACES.PIC FACES.PIC\nfolder=C:\\"));
+    QCOMPARE(compiler()->panel(0).command_line->text(),
+             QStringLiteral("'%1/ENEMIES.EXE' CUP.TRN CUP.TRN").arg(photo_folder));
+    QVERIFY2(compiler()->panel(0).host->text().startsWith(u"DOSBox: "),
+             qPrintable(compiler()->panel(0).host->text()));
+    QVERIFY2(result(0).startsWith(u"enemies.exe finished with exit code 0 after "),
+             qPrintable(result(0)));
+    QVERIFY2(result(1).startsWith(u"Failed: photos.exe finished with exit code 3 after "),
+             qPrintable(result(1)));
+    QVERIFY(compiler()->isVisible());
+    QCOMPARE(read_bytes(photo_folder + QStringLiteral("/ENEMIES.LOG")),
+             QByteArray("tail= CUP.TRN CUP.TRN\r\nfolder=C:\\\r\n"));
+}
+
+void TestExportCommand::dos_tool_needs_dos_names()
+{
+    // Any program will do as DOSBox: none is started.
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    install_stand_in(tools + QStringLiteral("/dosbox"));
+    write_bytes(tools + QStringLiteral("/enemies.exe"), QByteArray("MZ\x90\0", 4));
+    install_stand_in(tools + QStringLiteral("/photos.exe"));
+    export_to(path(QStringLiteral("My Cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    // Only the native tool started.
+    QCOMPARE(m_desktop->launches.size(), 1);
+    QCOMPARE(m_desktop->launches.first().program, tools + QStringLiteral("/photos.exe"));
+    QVERIFY2(result(0).startsWith(u"Failed: enemies.exe did not run: "), qPrintable(result(0)));
+    for (const char* part : {"DOS programs see only short file names",
+                             "The tournament script's name \"My Cup.trn\" contains a blank",
+                             "MYCUP.TRN", "The scripts are written"}) {
+        QVERIFY2(result(0).contains(QString::fromLatin1(part)), qPrintable(result(0)));
+        QVERIFY2(output(0).contains(QString::fromLatin1(part)), qPrintable(output(0)));
+    }
+    QVERIFY(!read_bytes(path(QStringLiteral("My Cup.trn"))).isEmpty());
+    QVERIFY(QFile::exists(path(QStringLiteral("cup.pic"))));
+}
+
+void TestExportCommand::missing_dosbox_is_told()
+{
+    const QString missing = path(QStringLiteral("nowhere/dosbox"));
+    qputenv("VRK_DOSBOX", missing.toLocal8Bit());
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    write_bytes(tools + QStringLiteral("/ENEMIES.EXE"), QByteArray("MZ\x90\0", 4));
+    write_bytes(tools + QStringLiteral("/PHOTOS.EXE"), QByteArray("MZ\x90\0", 4));
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    QVERIFY(m_desktop->launches.isEmpty());
+    for (int tool = 0; tool < 2; ++tool) {
+        // Said first, in the result line too.
+        const QString text = result(tool) + output(tool);
+        QVERIFY2(result(tool).contains(u"apt install dosbox"), qPrintable(result(tool)));
+        for (const QString& part :
+             {QStringLiteral("is a DOS program, which runs through DOSBox"),
+              QStringLiteral("\"%1\" (named by VRK_DOSBOX) was not found").arg(missing),
+              QStringLiteral("apt install dosbox")})
+            QVERIFY2(text.contains(part), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestExportCommand)

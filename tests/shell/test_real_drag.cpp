@@ -10,6 +10,8 @@
 #include "support/test_windows.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QListWidget>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +38,33 @@ void drag(QWidget* from, QWidget* to)
     QTest::mousePress(window, Qt::LeftButton, {}, start);
 }
 
+// Presses the mouse at `from` in `item_view`, moves it and lets go at `to`. An item view starts
+// its drag on a move, not on the press, and the drag's own event loop runs from inside
+// that move, so the rest waits until the drag is under way.
+void drag_within(QAbstractItemView* item_view, QPoint from, QPoint to)
+{
+    QWidget* widget = item_view->viewport();
+    QWindow* window = widget->window()->windowHandle();
+    const QPoint start = widget->mapTo(widget->window(), from);
+    const QPoint end = widget->mapTo(widget->window(), to);
+    QTimer rest;
+    rest.setInterval(10);
+    QObject::connect(&rest, &QTimer::timeout, window, [&rest, item_view, window, start, end] {
+        if (!item_view->findChild<QDrag*>())
+            return;
+        rest.stop();
+        QTest::mouseMove(window, (start + end) / 2);
+        QTest::mouseMove(window, end);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+    });
+    rest.start();
+    QCursor::setPos(window->mapToGlobal(start));
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    // The first move readies the drag, the next one beyond the drag distance starts it.
+    QTest::mouseMove(window, start + QPoint(0, 1));
+    QTest::mouseMove(window, start + QPoint(0, QApplication::startDragDistance() + 5));
+}
+
 } // namespace
 
 class TestRealDrag : public QObject {
@@ -44,6 +73,8 @@ private Q_SLOTS:
     void in_the_notes_window_data();
     void in_the_notes_window();
     void in_the_splash();
+    void within_the_pilot_list_data();
+    void within_the_pilot_list();
 };
 
 void TestRealDrag::in_the_notes_window_data()
@@ -88,6 +119,47 @@ void TestRealDrag::in_the_splash()
     QWidget* banner = shown_window(QStringLiteral("Form10"));
     QVERIFY(banner);
     QCOMPARE(banner->parentWidget(), &splash);
+}
+
+void TestRealDrag::within_the_pilot_list_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("onto"); // an entry's lower edge; -1: the empty space below the last
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("first below the last") << 0 << -1 << QStringList{"b", "c", "a"};
+    QTest::newRow("last between the first two") << 2 << 0 << QStringList{"a", "c", "b"};
+}
+
+void TestRealDrag::within_the_pilot_list()
+{
+    QFETCH(int, from);
+    QFETCH(int, onto);
+    QFETCH(QStringList, order);
+    const auto path = [](const QString& name) { return QStringLiteral("/p/%1.plr").arg(name); };
+
+    vrk::testing::ScriptedDesktop desktop;
+    MainWindow main(desktop);
+    main.set_pilot_paths({path("a"), path("b"), path("c")});
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto* pilots = main.findChild<QListWidget*>(QStringLiteral("List1"));
+
+    const QRect start = pilots->visualItemRect(pilots->item(from));
+    const QRect last = pilots->visualItemRect(pilots->item(pilots->count() - 1));
+    const QPoint end = onto < 0 ? QPoint(last.center().x(), last.bottom() + 2 * last.height())
+                                : pilots->visualItemRect(pilots->item(onto)).bottomLeft() +
+                                      QPoint(start.width() / 2, -1);
+    drag_within(pilots, start.center(), end);
+
+    QStringList expected;
+    for (const QString& name : order)
+        expected << path(name);
+    QCOMPARE(main.pilot_paths(), expected);
+    // The moved pilot is still the selected one.
+    const QString moved = path(QStringList{"a", "b", "c"}.at(from));
+    QCOMPARE(main.selected_pilot(), int(expected.indexOf(moved)));
+    QVERIFY(desktop.messages.isEmpty() && desktop.dialogs.isEmpty());
 }
 
 QTEST_MAIN(TestRealDrag)

@@ -186,12 +186,20 @@ void TestSplashWindow::timer_hands_over_once()
     SplashWindow splash;
     QSignalSpy handed(&splash, &SplashWindow::hand_over_requested);
     QSignalSpy ended(&splash, &SplashWindow::ended);
+    QElapsedTimer since_shown;
+    qint64 handed_after_ms = -1;
+    connect(&splash, &SplashWindow::hand_over_requested, this,
+            [&] { handed_after_ms = since_shown.elapsed(); });
+    since_shown.start();
     splash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&splash));
 
     QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, 20000);
     QVERIFY(splash.isHidden());
     QVERIFY(splash.handed_over());
+    // Never early: a coarse timer may fire up to 5 % before its time.
+    QVERIFY2(handed_after_ms >= SplashWindow::hand_over_ms,
+             qPrintable(QString::number(handed_after_ms)));
 
     // Later ticks, forced and real, change nothing.
     splash.Timer1_Timer();

@@ -1,7 +1,5 @@
 #include "scripted_desktop.h"
 
-#include <QProcess>
-
 namespace vrk::testing {
 
 std::optional<QString> ScriptedDesktop::run_file_dialog(QWidget*, const FileDialog& dialog,
@@ -28,20 +26,12 @@ QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const Messag
     return QMessageBox::NoButton;
 }
 
-Status ScriptedDesktop::start_program(const ProgramLaunch& launch)
+Result<std::unique_ptr<QProcess>> ScriptedDesktop::start_program(const ProgramLaunch& launch)
 {
     launches.append(launch);
     if (!m_start_failure.isEmpty())
         return Status::failure(m_start_failure);
-    if (m_start_for_real) {
-        QProcess process;
-        process.setProgram(launch.program);
-        process.setArguments(launch.arguments);
-        process.setWorkingDirectory(launch.working_directory);
-        if (!process.startDetached())
-            return Status::failure(process.errorString());
-    }
-    return Status::success();
+    return start_process(launch);
 }
 
 } // namespace vrk::testing

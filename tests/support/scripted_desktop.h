@@ -34,8 +34,7 @@ public:
     // Answers for the next message boxes, in order. Unscripted boxes take their default.
     void answer(QMessageBox::StandardButton button) { m_message_answers.enqueue(button); }
 
-    // When set, programs are started for real (detached); otherwise only recorded.
-    void set_start_for_real(bool really) { m_start_for_real = really; }
+    // Programs are recorded and started for real, unless starts are set to fail.
     void fail_starts(const QString& reason) { m_start_failure = reason; }
 
     QList<FileDialogCall> dialogs;
@@ -44,12 +43,15 @@ public:
     // File dialogs shown with no answer left in the script (they were cancelled).
     int unscripted_dialogs = 0;
 
-    QString last_message_text() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    QString last_message_text() const
+    {
+        return messages.isEmpty() ? QString() : messages.last().text;
+    }
     bool script_used_up() const { return m_file_answers.isEmpty() && m_message_answers.isEmpty(); }
 
     QMessageBox::StandardButton show_message(QWidget* parent,
                                              const MessageRequest& request) override;
-    Status start_program(const ProgramLaunch& launch) override;
+    Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch& launch) override;
 
 protected:
     std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
@@ -58,7 +60,6 @@ protected:
 private:
     QQueue<std::optional<QString>> m_file_answers;
     QQueue<QMessageBox::StandardButton> m_message_answers;
-    bool m_start_for_real = false;
     QString m_start_failure;
 };
 

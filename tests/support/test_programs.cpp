@@ -1,10 +1,26 @@
 #include "test_programs.h"
 
+#include "test_files.h"
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace vrk::testing {
+namespace {
+
+// Tests replace PATH to keep this machine's tools out; the programs they need are found
+// through the PATH the test program was started with.
+const QString& original_path()
+{
+    static const QString path = qEnvironmentVariable("PATH");
+    return path;
+}
+[[maybe_unused]] const bool path_kept = !original_path().isNull();
+
+} // namespace
 
 QString test_program(const QString& name)
 {
@@ -16,6 +32,54 @@ void install_stand_in(const QString& path)
     QFile::remove(path);
     QVERIFY(QFile::copy(test_program(QStringLiteral("stand_in_tool")), path));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void make_stand_in_sleep(const QString& path, int seconds)
+{
+    write_bytes(path + QStringLiteral(".sleep"), QByteArray::number(seconds));
+}
+
+void make_stand_in_exit(const QString& path, int code)
+{
+    write_bytes(path + QStringLiteral(".exit"), QByteArray::number(code));
+}
+
+std::optional<QString> installed_program(const QString& name)
+{
+    QStringList folders = original_path().split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    folders << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/bin");
+    const QString found = QStandardPaths::findExecutable(name, folders);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found;
+}
+
+std::optional<QString> dos_tools_missing()
+{
+    for (const char* tool : {"nasm", "dosbox"}) {
+        if (!installed_program(QString::fromLatin1(tool)))
+            return QStringLiteral("%1 is not installed (apt install nasm dosbox)")
+                .arg(QString::fromLatin1(tool));
+    }
+    return std::nullopt;
+}
+
+Status make_dos_tool(const QString& path, int exit_code, const QString& log_name)
+{
+    const std::optional<QString> nasm = installed_program(QStringLiteral("nasm"));
+    if (!nasm)
+        return Status::failure(QStringLiteral("no nasm"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(*nasm, {QStringLiteral("-f"), QStringLiteral("bin"),
+                          QStringLiteral("-DEXIT_CODE=%1").arg(exit_code),
+                          QStringLiteral("-DLOG_NAME=\"%1\"").arg(log_name), QStringLiteral("-o"),
+                          path, QStringLiteral(VRK_DOS_TOOL_SOURCE)});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return Status::failure(QStringLiteral("nasm failed: ") +
+                               QString::fromLocal8Bit(process.readAll()));
+    return Status::success();
 }
 
 } // namespace vrk::testing

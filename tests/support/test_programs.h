@@ -1,6 +1,10 @@
 #pragma once
 
+#include "files/result.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace vrk::testing {
 
@@ -8,5 +12,18 @@ namespace vrk::testing {
 QString test_program(const QString& name);
 // Copies the stand-in compiler tool to `path`, over any file there, with its run bit.
 void install_stand_in(const QString& path);
+// Makes the stand-in at `path` wait `seconds` before it does anything, or exit with `code`.
+void make_stand_in_sleep(const QString& path, int seconds);
+void make_stand_in_exit(const QString& path, int code);
+
+// The installed program `name` (PATH as it was when the tests started, then /usr/bin), or
+// nothing.
+std::optional<QString> installed_program(const QString& name);
+// Why the DOS tool cannot be made and run here (nasm or dosbox missing), or nothing.
+std::optional<QString> dos_tools_missing();
+// Assembles the DOS test tool into `path`: it writes its command tail and the current DOS
+// folder to its standard output and to `log_name` in its current folder, and exits with
+// `exit_code`.
+Status make_dos_tool(const QString& path, int exit_code, const QString& log_name);
 
 } // namespace vrk::testing

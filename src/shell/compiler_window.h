@@ -1,0 +1,73 @@
+#pragma once
+
+#include "export/compiler_tools.h"
+#include "ui/desktop.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vrk {
+
+class ToolRun;
+
+// "Compiler": the compiler tools of the last export as they run: each one's command line, the
+// folder it works in, what runs it (directly, wine or DOSBox), what it says as it says it, and
+// how it ended. Not modal: the editor stays usable while the tools run. A failure is marked
+// and brings the window forward; a clean run leaves the user alone.
+class CompilerWindow : public QWidget {
+    Q_OBJECT
+public:
+    CompilerWindow(Desktop& desktop, QWidget* owner);
+    // Tools still running are ended with the window.
+    ~CompilerWindow() override;
+
+    // Starts `tools`, all at once, in place of any earlier run (tools of that one still
+    // running are stopped: their scripts have just been replaced).
+    void run(QList<CompilerTool> tools);
+    bool is_running() const;
+
+    // One tool's part of the window.
+    struct ToolPanel {
+        QGroupBox* box = nullptr;
+        QLineEdit* command_line = nullptr;
+        QLineEdit* folder = nullptr;
+        QLineEdit* host = nullptr;
+        QPlainTextEdit* output = nullptr;
+        QLabel* result = nullptr;
+    };
+    const ToolPanel& panel(int index) const { return m_panels.at(index); }
+    int panel_count() const { return int(m_panels.size()); }
+
+public Q_SLOTS:
+    void cmdstop_Click();
+    void cmdclose_Click();
+
+Q_SIGNALS:
+    // Every tool of the run has ended.
+    void run_finished();
+
+private:
+    ToolPanel add_panel(const ToolRun& run, int index);
+    void tool_finished(int index);
+    void clear();
+    void update_stop_button();
+
+    Desktop& m_desktop;
+    QVBoxLayout* m_tools_layout = nullptr;
+    QPushButton* cmdstop = nullptr;
+    QPushButton* cmdclose = nullptr;
+    std::vector<std::unique_ptr<ToolRun>> m_runs;
+    std::vector<ToolPanel> m_panels;
+};
+
+} // namespace vrk

@@ -1,0 +1,207 @@
+#include "start_up.h"
+
+#include "main_window.h"
+#include "ui/desktop.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace vrk {
+namespace {
+
+constexpr int usage_error = 2;
+
+// Qt's own options, which QApplication takes out of the arguments. They are named here so that
+// they are not taken for wrong options, nor their values for files; --help-all lists them.
+struct QtOption {
+    QStringList names;
+    QString value; // empty: a switch
+    QString description;
+};
+
+QList<QtOption> qt_options()
+{
+    return {
+        {{QStringLiteral("platform")},
+         QStringLiteral("name"),
+         QStringLiteral("Window system plugin: xcb, wayland, offscreen, ...")},
+        {{QStringLiteral("platformpluginpath")},
+         QStringLiteral("folder"),
+         QStringLiteral("Where to look for window system plugins.")},
+        {{QStringLiteral("platformtheme")},
+         QStringLiteral("name"),
+         QStringLiteral("Platform theme.")},
+        {{QStringLiteral("plugin")},
+         QStringLiteral("name"),
+         QStringLiteral("Extra input plugin to load.")},
+        {{QStringLiteral("style")},
+         QStringLiteral("style"),
+         QStringLiteral("Widget style: Fusion, Windows, ...")},
+        {{QStringLiteral("stylesheet")},
+         QStringLiteral("file"),
+         QStringLiteral("Style sheet for every window.")},
+        {{QStringLiteral("reverse")},
+         QString(),
+         QStringLiteral("Lays the windows out right to left.")},
+        {{QStringLiteral("qwindowgeometry"), QStringLiteral("geometry")},
+         QStringLiteral("geometry"),
+         QStringLiteral("Place and size of the first window.")},
+        {{QStringLiteral("qwindowicon"), QStringLiteral("icon")},
+         QStringLiteral("file"),
+         QStringLiteral("Window icon.")},
+        {{QStringLiteral("qwindowtitle"), QStringLiteral("title")},
+         QStringLiteral("title"),
+         QStringLiteral("Title of the first window.")},
+        {{QStringLiteral("session")}, QStringLiteral("id"), QStringLiteral("Session to restore.")},
+        {{QStringLiteral("display")},
+         QStringLiteral("display"),
+         QStringLiteral("X display to use.")},
+        {{QStringLiteral("name")},
+         QStringLiteral("name"),
+         QStringLiteral("Program name for the X window system.")},
+        {{QStringLiteral("visual")}, QStringLiteral("id"), QStringLiteral("X visual to use.")},
+        {{QStringLiteral("nograb")},
+         QString(),
+         QStringLiteral("Never grab the mouse or the keyboard.")},
+        {{QStringLiteral("dograb")}, QString(), QStringLiteral("Grab even under a debugger.")},
+        {{QStringLiteral("testability")},
+         QString(),
+         QStringLiteral("Loads the testability plugin.")},
+        {{QStringLiteral("widgetcount")},
+         QString(),
+         QStringLiteral("Prints the number of widgets left at the end.")},
+    };
+}
+
+bool is_project_file(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(u"tor", Qt::CaseInsensitive) == 0;
+}
+
+// The list holds full paths, as the file dialogs give them.
+QString full_path(const QString& path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help;
+    QCommandLineOption help_all{QStringLiteral("help-all")};
+    QCommandLineOption version;
+
+    explicit Parser(bool list_qt_options)
+        : help(parser.addHelpOption()), version(parser.addVersionOption())
+    {
+        // Qt's options are single words behind one dash.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(
+            QStringLiteral("Builds tournaments for the robot fighting game Vorrkan: pilot files "
+                           "(.plr) collected into a tournament project (.tor), exported as the "
+                           "scripts of the game's tournament compiler.\n\n"
+                           "A tournament project named on the command line is loaded as File "
+                           "\"Load\" loads it, and the pilot files named are added to its "
+                           "pilot list as \"Add pilot\" adds them, in their order."));
+        parser.addPositionalArgument(QStringLiteral("FILE"),
+                                     QStringLiteral("A tournament project (.tor, at most one) "
+                                                    "or a pilot file (.plr)."),
+                                     QStringLiteral("[FILE...]"));
+        for (const QtOption& qt : qt_options()) {
+            QCommandLineOption option(qt.names, qt.description);
+            if (!qt.value.isEmpty())
+                option.setValueName(qt.value);
+            if (!list_qt_options)
+                option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+    }
+};
+
+} // namespace
+
+void set_application_names()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("vrk-editor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(VRK_VERSION_MAJOR)
+                                                .arg(VRK_VERSION_MINOR)
+                                                .arg(VRK_VERSION_PATCH));
+}
+
+CommandLine read_command_line(const QStringList& arguments)
+{
+    Parser command(false);
+    CommandLine result;
+    const bool parsed = command.parser.parse(arguments);
+    // Help and version answer even beside a wrong option.
+    if (command.parser.isSet(command.help_all)) {
+        result.exit_status = 0;
+        result.output = Parser(true).parser.helpText();
+    } else if (command.parser.isSet(command.help)) {
+        result.exit_status = 0;
+        result.output = command.parser.helpText();
+    } else if (command.parser.isSet(command.version)) {
+        result.exit_status = 0;
+        result.output = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                      QCoreApplication::applicationVersion());
+    } else if (!parsed) {
+        result.exit_status = usage_error;
+        result.errors = QStringLiteral("%1: %2\n\n%3")
+                            .arg(QCoreApplication::applicationName(), command.parser.errorText(),
+                                 command.parser.helpText());
+    } else {
+        result.files = command.parser.positionalArguments();
+    }
+    return result;
+}
+
+void open_files(MainWindow& window, Desktop& desktop, const QStringList& files)
+{
+    QStringList projects;
+    QStringList pilots;
+    for (const QString& file : files)
+        (is_project_file(file) ? projects : pilots).append(full_path(file));
+
+    if (projects.size() > 1) {
+        const QStringList left_out = projects.sliced(1);
+        show_error(desktop, &window, QStringLiteral("File error"),
+                   QStringLiteral("Only one tournament project can be opened at a time: \"%1\" "
+                                  "is taken; \"%2\" %3 left out.")
+                       .arg(projects.constFirst(), left_out.join(QStringLiteral("\", \"")),
+                            left_out.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+    }
+    if (!projects.isEmpty())
+        window.load_project_file(projects.constFirst());
+    if (!pilots.isEmpty())
+        window.add_pilot_files(pilots);
+}
+
+StartUp::StartUp(Desktop& desktop, QStringList files)
+    : m_desktop(desktop), m_files(std::move(files))
+{
+    QObject::connect(&m_splash, &SplashWindow::hand_over_requested, &m_splash,
+                     [this] { hand_over(); });
+}
+
+StartUp::~StartUp() = default;
+
+void StartUp::start()
+{
+    m_splash.show();
+}
+
+void StartUp::hand_over()
+{
+    m_main_window = std::make_unique<MainWindow>(m_desktop);
+    m_main_window->show();
+    if (m_files.isEmpty())
+        return;
+    // Once the main window is up, so that any message about the files stands over it.
+    QTimer::singleShot(0, m_main_window.get(),
+                       [this] { open_files(*m_main_window, m_desktop, m_files); });
+}
+
+} // namespace vrk

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "splash_window.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace vrk {
+
+class Desktop;
+class MainWindow;
+
+// What the editor's command line asks for.
+struct CommandLine {
+    // Set when the command line is answered without opening a window (--help, --version, a
+    // wrong option): the exit status, with the text for standard output or standard error.
+    std::optional<int> exit_status;
+    QString output;
+    QString errors;
+    // The files to open, as given.
+    QStringList files;
+};
+
+// The program's name and version, for QCommandLineParser and the windows.
+void set_application_names();
+
+// Reads `arguments` (the program first). Qt's own options (-platform, -style, ...) are known
+// here only to be let through: the QApplication made afterwards takes them.
+CommandLine read_command_line(const QStringList& arguments);
+
+// Opens the command line's files in `window`: the tournament project first, as File "Load"
+// loads it, whatever the order, then the pilot files, as "Add pilot" adds them, in their order.
+void open_files(MainWindow& window, Desktop& desktop, const QStringList& files);
+
+// The start: the splash, then at its hand-over the main window with the files opened in it.
+class StartUp {
+public:
+    StartUp(Desktop& desktop, QStringList files);
+    ~StartUp();
+
+    void start();
+    SplashWindow& splash() { return m_splash; }
+    MainWindow* main_window() const { return m_main_window.get(); }
+
+private:
+    void hand_over();
+
+    Desktop& m_desktop;
+    QStringList m_files;
+    SplashWindow m_splash;
+    std::unique_ptr<MainWindow> m_main_window;
+};
+
+} // namespace vrk
