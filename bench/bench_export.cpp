@@ -133,7 +133,7 @@ private:
 };
 
 // The export's dialogs get the tournament script and the photo script in turn. No compiler tool
-// is installed: its message is expected, any other one is kept to fail the run.
+// is installed (the Compiler window tells so); a message means the export failed.
 class ExportDesktop final : public Desktop {
 public:
     ExportDesktop(QString tournament_script, QString photo_script)
@@ -142,11 +142,13 @@ public:
     }
     QMessageBox::StandardButton show_message(QWidget*, const MessageRequest& request) override
     {
-        if (request.title != QStringLiteral("Compiler not started"))
-            failure = request.text;
+        failure = request.text;
         return QMessageBox::Ok;
     }
-    Status start_program(const ProgramLaunch&) override { return Status::success(); }
+    Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch&) override
+    {
+        return Status::failure(QStringLiteral("no programs are started here"));
+    }
 
     QString failure;
 
