@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -68,7 +69,9 @@ bool write_tournament(const QString& folder, int count)
     for (int number = 0; number < count; ++number) {
         const QString path =
             dir.filePath(QStringLiteral("pilots/pilot%1.plr").arg(number, 5, 10, QChar(u'0')));
-        if (!write_pilot_file(path, generated_pilot(number)))
+        // Written plainly: a fixture needs neither the sync nor the safe replacement of a save.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !write_pilot_file(file, generated_pilot(number)))
             return false;
         project.pilot_paths.append(path);
     }

@@ -11,6 +11,7 @@ VRK_PACKAGES=(
     desktop-file-utils
     help2man lintian appstream dpkg-dev fakeroot file libglib2.0-bin shared-mime-info man-db
     clang libclang-rt-dev clang-format clang-tidy
+    strace time util-linux
     nasm dosbox
 )
 

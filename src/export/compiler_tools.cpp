@@ -1,5 +1,7 @@
 #include "compiler_tools.h"
 
+#include "files/item_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -30,8 +32,10 @@ quint32 little_endian(const QByteArray& bytes, qsizetype offset, qsizetype size)
 // The one place that opens a found file to learn its kind.
 std::optional<ProgramKind> read_program_kind(const QFileInfo& info)
 {
+    // Only a regular file is opened, and without blocking: a named pipe of a tool's name would
+    // otherwise hold the export until something writes to it.
     QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!open_for_reading(file)) {
         // A program may be runnable without being readable.
         if (info.isExecutable())
             return ProgramKind{};

@@ -1,18 +1,24 @@
 #include "export_scripts.h"
 
+#include "files/file_replacement.h"
 #include "files/pilot_record.h"
 #include "files/text_codec.h"
+#include "files/tournament_project_file.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <thread>
+#include <deque>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -321,7 +327,7 @@ Status ScriptWriter::finish()
     return m_photo.finish();
 }
 
-QString pilot_export_problem(const QList<ItemValue>& items, const QString& path)
+Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path)
 {
     for (int number = 1; number <= items.size(); ++number) {
         if (number != item::forget && !is_check_item(number))
@@ -330,12 +336,34 @@ QString pilot_export_problem(const QList<ItemValue>& items, const QString& path)
         const ItemValue& value = items.at(number - 1);
         if (!value.is_text())
             continue;
-        return QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
-            .arg(path)
-            .arg(number)
-            .arg(pilot_items::field_name(number), sample_for_message(value.text()));
+        return Status::failure(
+            QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
+                .arg(path)
+                .arg(number)
+                .arg(pilot_items::field_name(number), sample_for_message(value.text())));
     }
-    return {};
+    return Status::success();
+}
+
+Status check_export_values(const TournamentProperties& properties, const QString& photo_script_name)
+{
+    const auto refused = [](const QString& what, const Status& problem) {
+        return Status::failure(
+            QStringLiteral("%1 %2. No script was written.").arg(what, problem.error()));
+    };
+    for (int index = 0; index < project_file::single_line_fields; ++index) {
+        if (Status held = Windows1252::check_holds(project_file::field(properties, index)); !held)
+            return refused(
+                QStringLiteral("The tournament's \"%1\"").arg(project_file::field_label(index)),
+                held);
+    }
+    if (Status held = Windows1252::check_holds(properties.description); !held)
+        return refused(QStringLiteral("The tournament's description"), held);
+    // The tournament script names the photo script; a "?" there would name another file.
+    if (Status held = Windows1252::check_holds(photo_script_name); !held)
+        return refused(QStringLiteral("The photo script's name \"%1\"").arg(photo_script_name),
+                       held);
+    return Status::success();
 }
 
 namespace {
@@ -344,7 +372,13 @@ namespace {
 struct PilotPart {
     QByteArray block;       // in the tournament script
     QByteArray photo_entry; // in the photo script
-    QString problem;        // empty when the pilot can be exported
+    Status status = Status::success();
+};
+
+// The parts of a run of pilots next to each other in the list.
+struct PilotRun {
+    std::vector<PilotPart> parts;
+    qsizetype largest_part = 0; // in bytes
 };
 
 QByteArray take_bytes(QBuffer& buffer)
@@ -354,106 +388,132 @@ QByteArray take_bytes(QBuffer& buffer)
     return bytes;
 }
 
-// Exporting a pilot is mostly opening a small file, reading it and formatting its lines, which
-// does not depend on any other pilot. A few helper threads make the next batch of pilots while
-// the caller appends the current one to the scripts; the parts come back in list order.
-class PilotPartMaker {
-public:
-    static constexpr qsizetype batch_size = 1024;
-
-    explicit PilotPartMaker(const QStringList& paths) : m_paths(paths)
-    {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        // A short list is done on the spot: starting threads would cost more than it saves.
-        m_helpers = paths.size() < 64 ? 0 : static_cast<int>(std::clamp(cores - 1, 1u, 4u));
-    }
-    ~PilotPartMaker() { take(); }
-
-    // Starts making the parts of the pilots from `first` on, at most batch_size of them.
-    void start(qsizetype first)
-    {
-        m_first = first;
-        m_count = std::min(batch_size, m_paths.size() - first);
-        m_next = 0;
-        m_batch.assign(static_cast<size_t>(m_count), {});
-        if (m_helpers == 0) {
-            work();
-            return;
+// Reads, checks and writes one pilot.
+PilotPart make_part(ScriptWriter& writer, QBuffer& tournament, QBuffer& photo, const QString& path,
+                    qsizetype position)
+{
+    PilotPart part;
+    try {
+        const Result<QList<ItemValue>> items = read_pilot_values(path);
+        if (!items) {
+            part.status = items.status();
+            return part;
         }
-        for (int helper = 0; helper < m_helpers; ++helper)
-            m_threads.emplace_back([this] { work(); });
+        if (Status checked = check_pilot_for_export(items.value(), path); !checked) {
+            part.status = checked;
+            return part;
+        }
+        writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position),
+                               items.value());
+        if (Status finished = writer.finish(); !finished) {
+            part.status = finished;
+            return part;
+        }
+        part.block = take_bytes(tournament);
+        part.photo_entry = take_bytes(photo);
+    } catch (const std::bad_alloc&) {
+        // Told like any other problem of this pilot rather than lost on a helper thread.
+        part = PilotPart{};
+        part.status = Status::failure(
+            QStringLiteral("\"%1\": there is not enough memory to export it.").arg(path));
     }
+    return part;
+}
 
-    // Waits for the started batch.
-    std::vector<PilotPart> take()
-    {
-        m_threads.clear(); // joins
-        return std::move(m_batch);
+// Exporting a pilot is mostly opening a small file, reading it and formatting its lines, which
+// does not depend on any other pilot: runs of pilots are made on a thread pool while the
+// caller writes the runs before them.
+PilotRun make_run(const QStringList& paths, qsizetype first, qsizetype count)
+{
+    QBuffer tournament;
+    QBuffer photo;
+    tournament.open(QIODevice::WriteOnly);
+    photo.open(QIODevice::WriteOnly);
+    ScriptWriter writer(tournament, photo);
+    PilotRun run;
+    run.parts.reserve(static_cast<size_t>(count));
+    for (qsizetype position = first; position < first + count; ++position) {
+        run.parts.push_back(make_part(writer, tournament, photo, paths.at(position), position));
+        const PilotPart& part = run.parts.back();
+        run.largest_part = std::max(run.largest_part, part.block.size() + part.photo_entry.size());
     }
+    return run;
+}
+
+// How much is made ahead of the writing. Until the first pilots show how large they are,
+// only a couple of runs of one pilot each are made; then runs grow while pilots stay small, and
+// large pilots (an item can hold a megabyte) are made one or a few at a time, so that memory
+// stays within a few tens of megabytes whatever the pilots hold.
+constexpr int runs_ahead_per_thread = 2;
+constexpr int most_threads = 8;
+constexpr qsizetype run_bytes = qsizetype(256) * 1024;
+constexpr qsizetype longest_run = 64;
+constexpr size_t first_pending = 2;
+constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
+// What a pilot takes while it is made, as a multiple of its part of the scripts: its items as
+// text, the lines formed from them and their bytes.
+constexpr qsizetype making_factor = 8;
+
+// Gathers small parts into large writes.
+class BufferedOutput {
+public:
+    explicit BufferedOutput(ScriptOutput& output) : m_output(output) {}
+    Status write(const QByteArray& bytes)
+    {
+        m_pending += bytes;
+        return m_pending.size() >= output_chunk ? flush() : Status::success();
+    }
+    Status flush();
 
 private:
-    void work()
-    {
-        QBuffer tournament;
-        QBuffer photo;
-        tournament.open(QIODevice::WriteOnly);
-        photo.open(QIODevice::WriteOnly);
-        ScriptWriter writer(tournament, photo);
-        for (qsizetype index; (index = m_next++) < m_count;) {
-            const qsizetype position = m_first + index;
-            PilotPart& part = m_batch[static_cast<size_t>(index)];
-            part.problem = make(writer, position);
-            if (!part.problem.isEmpty()) {
-                m_problem_seen = true;
-                continue;
-            }
-            // Nothing will be written once a pilot has failed, but every pilot is still checked.
-            if (m_problem_seen)
-                continue;
-            if (Status finished = writer.finish(); !finished) {
-                part.problem = finished.error();
-                continue;
-            }
-            part.block = take_bytes(tournament);
-            part.photo_entry = take_bytes(photo);
-        }
-    }
-
-    // Reads and checks one pilot and, unless some pilot has failed, writes its lines.
-    QString make(ScriptWriter& writer, qsizetype position)
-    {
-        const QString& path = m_paths.at(position);
-        const Result<QList<ItemValue>> items = read_pilot_values(path);
-        if (!items)
-            return items.error();
-        if (QString problem = pilot_export_problem(items.value(), path); !problem.isEmpty())
-            return problem;
-        if (!m_problem_seen)
-            writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position),
-                                   items.value());
-        return {};
-    }
-
-    const QStringList& m_paths;
-    int m_helpers = 0;
-    qsizetype m_first = 0;
-    qsizetype m_count = 0;
-    std::atomic<qsizetype> m_next{0};
-    std::atomic<bool> m_problem_seen{false};
-    std::vector<PilotPart> m_batch;
-    std::vector<std::jthread> m_threads;
+    static constexpr qsizetype output_chunk = qsizetype(256) * 1024;
+    ScriptOutput& m_output;
+    QByteArray m_pending;
 };
+
+Status write_bytes(ScriptOutput& output, const QByteArray& bytes)
+{
+    if (output.device.write(bytes) == bytes.size())
+        return Status::success();
+    const QString reason = output.device.errorString();
+    return Status::failure(
+        QStringLiteral("Cannot write \"%1\": %2.")
+            .arg(output.name,
+                 reason.isEmpty() ? QStringLiteral("the data could not be written") : reason));
+}
+
+// A pool thread that cannot be created leaves the runs given to it undone for ever: the pool
+// has no way to tell. When memory is so short that not even one thread can be made, the pilots
+// are made on the export's own thread instead.
+bool threads_can_start(uint stack_size)
+{
+    const std::unique_ptr<QThread> probe(QThread::create([] {}));
+    probe->setStackSize(stack_size);
+    probe->start();
+    const bool started = probe->isRunning() || probe->isFinished();
+    probe->wait();
+    return started;
+}
+
+Status BufferedOutput::flush()
+{
+    const Status written = write_bytes(m_output, m_pending);
+    m_pending.clear();
+    return written;
+}
 
 } // namespace
 
-Result<ExportScripts> build_export_scripts(const TournamentProject& project,
-                                           const QString& photo_script_name,
-                                           const ExportProgress& progress)
+Status write_export_scripts(const TournamentProject& project, const QString& photo_script_name,
+                            ScriptOutput tournament_script, ScriptOutput photo_script,
+                            const ExportProgress& progress)
 {
-    ExportScripts scripts;
+    if (Status values = check_export_values(project.properties, photo_script_name); !values)
+        return values;
     {
-        QBuffer tournament(&scripts.tournament_script);
-        QBuffer photo(&scripts.photo_script);
+        // Made in memory first, so that a failure names the script that could not be written.
+        QBuffer tournament;
+        QBuffer photo;
         tournament.open(QIODevice::WriteOnly);
         photo.open(QIODevice::WriteOnly);
         ScriptWriter writer(tournament, photo);
@@ -461,36 +521,83 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
         writer.write_photo_head();
         if (Status finished = writer.finish(); !finished)
             return finished;
+        if (Status written = write_bytes(tournament_script, tournament.data()); !written)
+            return written;
+        if (Status written = write_bytes(photo_script, photo.data()); !written)
+            return written;
     }
 
     // Every pilot is read and checked; the first few problems are told together, so that a
-    // user who moved a folder of pilots sees more than one of them at a time.
+    // user who moved a folder of pilots sees more than one of them at a time. Nothing more is
+    // written once a pilot has failed.
     constexpr int problems_shown = 5;
     QStringList problems;
     int problem_count = 0;
-    const qsizetype pilot_count = project.pilot_paths.size();
-    PilotPartMaker maker(project.pilot_paths);
-    if (pilot_count > 0)
-        maker.start(0);
-    for (qsizetype first = 0; first < pilot_count; first += PilotPartMaker::batch_size) {
-        const std::vector<PilotPart> batch = maker.take();
-        if (first + PilotPartMaker::batch_size < pilot_count)
-            maker.start(first + PilotPartMaker::batch_size);
-        for (size_t offset = 0; offset < batch.size(); ++offset) {
-            const PilotPart& part = batch[offset];
-            if (part.problem.isEmpty()) {
-                scripts.tournament_script += part.block;
-                scripts.photo_script += part.photo_entry;
+    const QStringList& paths = project.pilot_paths;
+    const qsizetype pilot_count = paths.size();
+
+    struct PendingRun {
+        qsizetype first;
+        QFuture<PilotRun> run;
+    };
+    std::deque<PendingRun> pending;
+    // Last of the locals the tasks use: its destructor waits for them, also on an early return.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, most_threads));
+    // The work needs little stack; less address space per thread also leaves more for a
+    // process under a memory limit.
+    constexpr uint thread_stack = 1024 * 1024;
+    pool.setStackSize(thread_stack);
+    const bool on_pool = pilot_count > 0 && threads_can_start(thread_stack);
+    const size_t most_pending =
+        static_cast<size_t>(pool.maxThreadCount()) * static_cast<size_t>(runs_ahead_per_thread);
+    size_t allowed_pending = std::min(first_pending, most_pending);
+    qsizetype next = 0;
+    qsizetype run_length = 1; // until the pilots' size is known
+    const auto start_runs = [&] {
+        while (pending.size() < allowed_pending && next < pilot_count) {
+            const qsizetype count = std::min(run_length, pilot_count - next);
+            pending.push_back(
+                {next, on_pool ? QtConcurrent::run(&pool, make_run, std::cref(paths), next, count)
+                               : QtFuture::makeReadyFuture(make_run(paths, next, count))});
+            next += count;
+        }
+    };
+
+    BufferedOutput tournament(tournament_script);
+    BufferedOutput photo(photo_script);
+    qsizetype largest_part = 0;
+    start_runs();
+    while (!pending.empty()) {
+        const qsizetype first = pending.front().first;
+        const PilotRun run = pending.front().run.result();
+        pending.pop_front();
+        largest_part = std::max(largest_part, run.largest_part);
+        run_length =
+            std::clamp<qsizetype>(run_bytes / std::max<qsizetype>(largest_part, 1), 1, longest_run);
+        const qsizetype pilot_bytes = std::max<qsizetype>(largest_part, 1) * making_factor;
+        allowed_pending = std::clamp<size_t>(
+            static_cast<size_t>(pending_bytes / (pilot_bytes * run_length)), 1, most_pending);
+        start_runs();
+        for (size_t offset = 0; offset < run.parts.size(); ++offset) {
+            const PilotPart& part = run.parts[offset];
+            if (part.status.ok()) {
+                if (problem_count > 0)
+                    continue;
+                if (Status written = tournament.write(part.block); !written)
+                    return written;
+                if (Status written = photo.write(part.photo_entry); !written)
+                    return written;
                 continue;
             }
             if (++problem_count <= problems_shown)
                 problems.append(QStringLiteral("Pilot %1 of %2 in the list: %3")
                                     .arg(first + static_cast<qsizetype>(offset) + 1)
                                     .arg(pilot_count)
-                                    .arg(part.problem));
+                                    .arg(part.status.error()));
         }
         if (progress)
-            progress(first + static_cast<qsizetype>(batch.size()), pilot_count);
+            progress(first + static_cast<qsizetype>(run.parts.size()), pilot_count);
     }
     if (problem_count > 0) {
         if (problem_count > problems_shown)
@@ -499,14 +606,28 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
         problems.append(QStringLiteral("No script was written."));
         return Status::failure(problems.join(QStringLiteral("\n\n")));
     }
-    return scripts;
+    if (Status written = tournament.flush(); !written)
+        return written;
+    return photo.flush();
 }
 
-Status write_export_scripts(const QString& tournament_script_path, const QString& photo_script_path,
-                            const ExportScripts& scripts)
+Result<ExportScripts> build_export_scripts(const TournamentProject& project,
+                                           const QString& photo_script_name,
+                                           const ExportProgress& progress)
 {
-    return write_files_atomically({{photo_script_path, scripts.photo_script},
-                                   {tournament_script_path, scripts.tournament_script}});
+    ExportScripts scripts;
+    QBuffer tournament(&scripts.tournament_script);
+    QBuffer photo(&scripts.photo_script);
+    tournament.open(QIODevice::WriteOnly);
+    photo.open(QIODevice::WriteOnly);
+    if (Status written = write_export_scripts(
+            project, photo_script_name, {tournament, QStringLiteral("the tournament script")},
+            {photo, QStringLiteral("the photo script")}, progress);
+        !written)
+        return written;
+    tournament.close();
+    photo.close();
+    return scripts;
 }
 
 bool same_file(const QString& a, const QString& b)
@@ -555,11 +676,20 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
             check_export_targets(tournament_script_path, photo_script_path, project.pilot_paths);
         !targets)
         return targets;
-    const Result<ExportScripts> scripts =
-        build_export_scripts(project, QFileInfo(photo_script_path).fileName(), progress);
-    if (!scripts)
-        return scripts.status();
-    return write_export_scripts(tournament_script_path, photo_script_path, scripts.value());
+    // Both scripts go into temporary files beside them; whatever fails, those are removed and
+    // the old scripts stay as they were.
+    FileReplacement photo(photo_script_path);
+    FileReplacement tournament(tournament_script_path);
+    if (Status opened = photo.open(); !opened)
+        return opened;
+    if (Status opened = tournament.open(); !opened)
+        return opened;
+    if (Status written = write_export_scripts(project, QFileInfo(photo_script_path).fileName(),
+                                              {tournament.device(), tournament_script_path},
+                                              {photo.device(), photo_script_path}, progress);
+        !written)
+        return written;
+    return commit_replacements({&photo, &tournament});
 }
 
 } // namespace vrk

@@ -32,7 +32,7 @@ public:
     // One line of the photo script, upper-cased.
     void WritePhotoLine(QStringView text);
     // One pilot's block in the tournament script and its entry in the photo script. `items`
-    // are the 92 values of its pilot file, already checked with pilot_export_problem().
+    // are the 92 values of its pilot file, already checked with check_pilot_for_export().
     void WritePilotBlock(int enemy_number, int position, const QList<ItemValue>& items);
 
     // Fails if either device refused any of the lines.
@@ -51,9 +51,14 @@ private:
     QString m_upper;
 };
 
-// What makes a pilot file's values unfit for the export (a check item or forget that is not
-// a number), naming `path`, the item and the field; empty when they are fine.
-QString pilot_export_problem(const QList<ItemValue>& items, const QString& path);
+// Refuses a pilot file's values that are unfit for the export (a check item or forget that is
+// not a number), naming `path`, the item and the field.
+Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path);
+
+// Refuses values that the scripts cannot carry as they are: a character of a tournament field
+// or of the photo script's name (written into the tournament script) that the code page lacks.
+Status check_export_values(const TournamentProperties& properties,
+                           const QString& photo_script_name);
 
 // The two scripts' bytes.
 struct ExportScripts {
@@ -65,16 +70,24 @@ struct ExportScripts {
 // thread that runs the export.
 using ExportProgress = std::function<void(qsizetype pilots_done, qsizetype pilots_total)>;
 
-// Builds both scripts in memory from the project, reading and checking every listed pilot file
-// first. Relative pilot paths count from the current folder.
+// Where write_export_scripts() puts a script, and how its failures name it.
+struct ScriptOutput {
+    QIODevice& device;
+    QString name;
+};
+
+// Writes both scripts from the project as they are made, reading and checking every listed
+// pilot file (several at a time, written in list order); memory stays small however long the
+// scripts grow. Relative pilot paths count from the current folder. On a failure the devices
+// hold part of the scripts, for the caller to throw away.
+Status write_export_scripts(const TournamentProject& project, const QString& photo_script_name,
+                            ScriptOutput tournament_script, ScriptOutput photo_script,
+                            const ExportProgress& progress = {});
+
+// The same, into memory.
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
                                            const QString& photo_script_name,
                                            const ExportProgress& progress = {});
-
-// Replaces both files together: neither is replaced unless both new scripts reached the disk
-// whole.
-Status write_export_scripts(const QString& tournament_script_path, const QString& photo_script_path,
-                            const ExportScripts& scripts);
 
 // True when both names lead to the same file (or would, once created).
 bool same_file(const QString& a, const QString& b);
@@ -83,9 +96,10 @@ bool same_file(const QString& a, const QString& b);
 Status check_export_targets(const QString& tournament_script_path, const QString& photo_script_path,
                             const QStringList& pilot_paths);
 
-// The whole export without the tools: checks the names, builds both scripts (the photo script
-// is named in the tournament script by its file name without folder) and writes them. Nothing
-// on disk changes when it fails.
+// The whole export without the tools: checks the names, writes both scripts into temporary
+// files beside them (the photo script is named in the tournament script by its file name
+// without folder) and puts both in place together. Nothing on disk changes when it fails. Safe
+// to run off the user-interface thread: it only reads the current folder.
 Status export_tournament(const TournamentProject& project, const QString& tournament_script_path,
                          const QString& photo_script_path, const ExportProgress& progress = {});
 

@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 using namespace vrk;
@@ -83,6 +85,30 @@ int usage_error(const QString& problem)
     return wrong_usage;
 }
 
+// Names reach Qt as UTF-8; the bytes of one that is not would turn into U+FFFD and lead to
+// another file, or none. Refused up front, with the bytes shown as they are.
+bool arguments_are_utf8(int argc, char* argv[])
+{
+    bool all = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView bytes(argv[i]);
+        if (bytes.isValidUtf8())
+            continue;
+        QByteArray shown;
+        for (char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            shown += byte >= 0x20 && byte < 0x7f ? QByteArray(1, c)
+                                                 : "\\x" + QByteArray::number(byte, 16).toUpper();
+        }
+        std::fprintf(stderr,
+                     "vrk-export: \"%s\": the name is not valid UTF-8, and vrk-export can only "
+                     "use names that are. Rename the file. Nothing was written.\n",
+                     shown.constData());
+        all = false;
+    }
+    return all;
+}
+
 // Runs both tools at once and waits for them; true when both returned 0.
 bool compile(const QString& tournament_script, const QString& photo_script)
 {
@@ -120,11 +146,11 @@ bool compile(const QString& tournament_script, const QString& photo_script)
     return all_well;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (!arguments_are_utf8(argc, argv))
+        return failed;
     QCoreApplication::setApplicationName(QStringLiteral("vrk-export"));
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                                 .arg(VRK_VERSION_MAJOR)
@@ -180,4 +206,20 @@ int main(int argc, char* argv[])
     if (!parser.isSet(compile_option))
         return written;
     return compile(tournament_script, photo_script) ? written : failed;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Past a file-size limit a write then fails with "File too large" and is told like any
+    // other write error, instead of the signal ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The temporary files went with the stack; no script was replaced.
+        std::fputs("vrk-export: there is not enough memory.\n", stderr);
+        return failed;
+    }
 }

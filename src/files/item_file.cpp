@@ -1,9 +1,10 @@
 #include "item_file.h"
 
+#include "file_replacement.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,10 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vrk {
 
@@ -184,74 +189,33 @@ Status ItemFileWriter::finish()
     return Status::success();
 }
 
-namespace {
-
-Status write_failure(const QString& path, const QString& reason)
-{
-    return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason));
-}
-
-// Writes a file's new contents next to it, ready to replace it with commit().
-Status stage(QSaveFile& file, const std::function<Status(QIODevice&)>& write_contents)
-{
-    const QString path = file.fileName();
-    if (QFileInfo(path).isDir())
-        return write_failure(path, QStringLiteral("it is a folder"));
-    if (!file.open(QIODevice::WriteOnly))
-        return write_failure(path, file.errorString());
-    if (Status written = write_contents(file); !written) {
-        file.cancelWriting();
-        return write_failure(path, written.error());
-    }
-    // QSaveFile can report a successful commit while its buffer still holds data that a full
-    // disk refused; push the buffer out and check before committing.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return write_failure(path, reason);
-    }
-    return Status::success();
-}
-
-Status commit(QSaveFile& file)
-{
-    if (!file.commit())
-        return write_failure(file.fileName(), file.errorString());
-    return Status::success();
-}
-
-} // namespace
-
 Status write_file_atomically(const QString& path,
                              const std::function<Status(QIODevice&)>& write_contents)
 {
-    QSaveFile file(path);
-    if (Status staged = stage(file, write_contents); !staged)
-        return staged;
-    return commit(file);
+    FileReplacement file(path);
+    if (Status opened = file.open(); !opened)
+        return opened;
+    if (Status written = write_contents(file.device()); !written)
+        return file.write_failure(written.error());
+    return commit_replacements({&file});
 }
 
 Status write_files_atomically(const QList<FileContents>& files)
 {
     // Every new file is complete on disk before the first one replaces its old version; one
-    // that is never committed is thrown away with its QSaveFile.
-    std::vector<std::unique_ptr<QSaveFile>> staged;
+    // that is never committed is removed with its FileReplacement.
+    std::vector<std::unique_ptr<FileReplacement>> staged;
+    std::vector<FileReplacement*> commit;
     for (const FileContents& contents : files) {
-        auto file = std::make_unique<QSaveFile>(contents.path);
-        const Status written = stage(*file, [&contents](QIODevice& device) {
-            if (device.write(contents.bytes) != contents.bytes.size())
-                return Status::failure(device.errorString());
-            return Status::success();
-        });
-        if (!written)
-            return written;
+        auto file = std::make_unique<FileReplacement>(contents.path);
+        if (Status opened = file->open(); !opened)
+            return opened;
+        if (file->device().write(contents.bytes) != contents.bytes.size())
+            return file->write_failure(file->device().errorString());
+        commit.push_back(file.get());
         staged.push_back(std::move(file));
     }
-    for (const auto& file : staged) {
-        if (Status committed = commit(*file); !committed)
-            return committed;
-    }
-    return Status::success();
+    return commit_replacements(commit);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,16 +318,16 @@ void ItemFileReader::skip_line_end()
         consume(1);
 }
 
-std::optional<ItemFileReader::RawItem> ItemFileReader::read_item()
+Result<ItemFileReader::RawItem> ItemFileReader::read_item()
 {
     if (m_failure != Failure::None)
-        return std::nullopt;
+        return failed();
 
     skip_blanks();
     if (at_end(0)) {
         if (m_failure == Failure::None)
             m_failure = Failure::EndOfFile;
-        return std::nullopt;
+        return failed();
     }
 
     // The item's bytes are decoded as soon as they are found: reading on may move the buffer.
@@ -374,7 +338,7 @@ std::optional<ItemFileReader::RawItem> ItemFileReader::read_item()
         const qsizetype length = scan(quote, m_max_item_bytes);
         if (length < 0) {
             m_failure = Failure::ItemTooLong;
-            return std::nullopt;
+            return failed();
         }
         item.text = m_codec.decode(QByteArrayView(m_buffer.constData() + m_pos, length));
         consume(length);
@@ -384,14 +348,14 @@ std::optional<ItemFileReader::RawItem> ItemFileReader::read_item()
         const qsizetype rest = scan(ends_item, m_max_item_bytes);
         if (rest < 0) {
             m_failure = Failure::ItemTooLong;
-            return std::nullopt;
+            return failed();
         }
         consume(rest);
     } else {
         const qsizetype length = scan(ends_item, m_max_item_bytes);
         if (length < 0) {
             m_failure = Failure::ItemTooLong;
-            return std::nullopt;
+            return failed();
         }
         qsizetype kept = length;
         while (kept > 0 && is_blank(peek(kept - 1)))
@@ -400,7 +364,7 @@ std::optional<ItemFileReader::RawItem> ItemFileReader::read_item()
         consume(length);
     }
     if (m_failure == Failure::DeviceError)
-        return std::nullopt;
+        return failed();
     if (!at_end(0)) {
         if (peek(0) == ',')
             consume(1);
@@ -410,28 +374,28 @@ std::optional<ItemFileReader::RawItem> ItemFileReader::read_item()
     return item;
 }
 
-std::optional<QString> ItemFileReader::read_text()
+Result<QString> ItemFileReader::read_text()
 {
-    auto item = read_item();
+    Result<RawItem> item = read_item();
     if (!item)
-        return std::nullopt;
-    return std::move(item->text);
+        return item.status();
+    return std::move(item.value().text);
 }
 
-std::optional<ItemValue> ItemFileReader::read_value()
+Result<ItemValue> ItemFileReader::read_value()
 {
-    auto item = read_item();
+    Result<RawItem> item = read_item();
     if (!item)
-        return std::nullopt;
-    if (item->quoted)
-        return ItemValue::from_text(std::move(item->text));
-    return ItemValue::classify(item->text);
+        return item.status();
+    if (item.value().quoted)
+        return ItemValue::from_text(std::move(item.value().text));
+    return ItemValue::classify(item.value().text);
 }
 
-std::optional<QString> ItemFileReader::read_chars(qint64 count)
+Result<QString> ItemFileReader::read_chars(qint64 count)
 {
     if (m_failure != Failure::None)
-        return std::nullopt;
+        return failed();
     if (count <= 0)
         return QString();
     // Grow with what the file really holds, never with what a count claims.
@@ -440,7 +404,7 @@ std::optional<QString> ItemFileReader::read_chars(qint64 count)
         if (at_end(0)) {
             if (m_failure == Failure::None)
                 m_failure = Failure::EndOfFile;
-            return std::nullopt;
+            return failed();
         }
         const qsizetype available = m_buffer.size() - m_pos;
         const qsizetype take =
@@ -451,19 +415,22 @@ std::optional<QString> ItemFileReader::read_chars(qint64 count)
     return m_codec.decode(bytes);
 }
 
-QString ItemFileReader::failure_text() const
+Status ItemFileReader::failed() const
 {
     switch (m_failure) {
     case Failure::None:
-        return {};
+        break;
     case Failure::EndOfFile:
-        return QStringLiteral("the file ends");
+        return Status::failure(QStringLiteral("the file ends"));
     case Failure::ItemTooLong:
-        return QStringLiteral("the item is longer than %1 bytes").arg(m_max_item_bytes);
+        return Status::failure(
+            QStringLiteral("the item is longer than %1 bytes").arg(m_max_item_bytes));
     case Failure::DeviceError:
-        return QStringLiteral("the file could not be read: %1").arg(m_device.errorString());
+        return Status::failure(
+            QStringLiteral("the file could not be read: %1").arg(m_device.errorString()));
     }
-    return {};
+    Q_ASSERT_X(false, "ItemFileReader", "failed() without a failure");
+    return Status::failure(QStringLiteral("the file could not be read"));
 }
 
 QString sample_for_message(const QString& text)
@@ -477,16 +444,66 @@ QString sample_for_message(const QString& text)
     return text.size() > limit ? sample + QStringLiteral("...") : sample;
 }
 
+namespace {
+
+// What a path leads to when it is no file, for "Cannot open "path": ...".
+QString not_a_file(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a file");
+    return QStringLiteral("it is not a regular file");
+}
+
+Status cannot_open(const QString& path, const QString& reason)
+{
+    return Status::failure(QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
+}
+
+} // namespace
+
 Status open_for_reading(QFile& file)
 {
-    // Unbuffered: the item reader has a buffer of its own.
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Status::success();
-    // Asked only on failure: a folder is refused by the open itself.
     const QString path = file.fileName();
-    if (QFileInfo(path).isDir())
-        return Status::failure(QStringLiteral("Cannot open \"%1\": it is a folder.").arg(path));
-    return Status::failure(QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
+    // Non-blocking, so that a named pipe without a writer cannot hold the program; the kind of
+    // file is asked of what was opened, not of the name, which could change in between.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        // Qt turns bytes of a name that are no UTF-8 into U+FFFD, and no file has that name.
+        if (error == ENOENT && path.contains(QChar::ReplacementCharacter))
+            return cannot_open(path, QStringLiteral("its name is not valid UTF-8 (shown here with "
+                                                    "\"%1\" in place of the bytes that are not): "
+                                                    "rename the file and pick it again")
+                                         .arg(QChar(QChar::ReplacementCharacter)));
+        // A socket cannot be opened at all; say what it is rather than "No such device".
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            return cannot_open(path, not_a_file(info.st_mode));
+        return cannot_open(path, qt_error_string(error));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return cannot_open(path, qt_error_string(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return cannot_open(path, not_a_file(info.st_mode));
+    }
+    // O_NONBLOCK means nothing to a regular file: reads go on as usual, so it stays set.
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return cannot_open(path, file.errorString());
+    }
+    return Status::success();
 }
 
 } // namespace vrk

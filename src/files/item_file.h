@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace vrk {
 
@@ -66,7 +65,7 @@ private:
 };
 
 // Writes a whole file atomically: an existing file stays byte-identical unless every byte of
-// the new one reached the disk.
+// the new one reached the disk (see file_replacement.h).
 Status write_file_atomically(const QString& path,
                              const std::function<Status(QIODevice&)>& write_contents);
 
@@ -79,29 +78,32 @@ struct FileContents {
 Status write_files_atomically(const QList<FileContents>& files);
 
 // Reads one item file forward: item reading (as text or as a value) and character reading.
+// A failed read says what went wrong in words that fit after "item N (field): ": "the file
+// ends", "the item is longer than ... bytes", "the file could not be read: ...". Once a read has
+// failed, every later one fails the same way.
 class ItemFileReader {
 public:
-    enum class Failure { None, EndOfFile, ItemTooLong, DeviceError };
-
     // An item longer than this is refused rather than buffered without bound.
     static constexpr qsizetype default_max_item_bytes = 1 << 20;
 
     explicit ItemFileReader(QIODevice& device, qsizetype max_item_bytes = default_max_item_bytes);
 
-    std::optional<QString> read_text();
-    std::optional<ItemValue> read_value();
-    std::optional<QString> read_chars(qint64 count);
+    Result<QString> read_text();
+    Result<ItemValue> read_value();
+    Result<QString> read_chars(qint64 count);
 
-    Failure failure() const { return m_failure; }
-    // What went wrong, in words that fit after "item N (field)": "the file ends", ...
-    QString failure_text() const;
+    // True when reading failed because the file ended, which file kinds word on their own.
+    bool ended() const { return m_failure == Failure::EndOfFile; }
 
 private:
+    enum class Failure { None, EndOfFile, ItemTooLong, DeviceError };
+    Status failed() const;
+
     struct RawItem {
         QString text;
         bool quoted = false;
     };
-    std::optional<RawItem> read_item();
+    Result<RawItem> read_item();
     // Makes at least `wanted` unread bytes available unless the device ends first.
     bool fill(qsizetype wanted) { return m_buffer.size() - m_pos >= wanted || refill(wanted); }
     bool refill(qsizetype wanted);
@@ -127,7 +129,11 @@ private:
 // What a file held, for a message: at most 40 characters, unprintable ones shown as "?".
 QString sample_for_message(const QString& text);
 
-// Opens a file for reading; the message names the file and the reason.
+// Opens a file for reading, unbuffered (the item reader has a buffer of its own). Only a
+// regular file is opened: a named pipe, socket, device or folder is refused before it could
+// block or feed endless bytes. The message names the file and the reason, and says when a name
+// is no valid UTF-8 (Qt then holds a name that leads nowhere). The file is opened by its
+// descriptor, so the open QFile reports no fileName() of its own: messages name the path.
 Status open_for_reading(QFile& file);
 
 } // namespace vrk

@@ -1,5 +1,7 @@
 #include "pilot_record.h"
 
+#include "text_codec.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -132,14 +134,15 @@ QString file_ends_message(const QString& source, int items_read)
         .arg(pilot_items::count);
 }
 
-QString read_failure_message(const ItemFileReader& reader, const QString& source, int item)
+QString read_failure_message(const ItemFileReader& reader, const Status& failure,
+                             const QString& source, int item)
 {
-    if (reader.failure() == ItemFileReader::Failure::EndOfFile)
+    if (reader.ended())
         return file_ends_message(source, item - 1);
     return QStringLiteral("\"%1\": item %2 (%3): %4.")
         .arg(source)
         .arg(item)
-        .arg(pilot_items::field_name(item), reader.failure_text());
+        .arg(pilot_items::field_name(item), failure.error());
 }
 
 } // namespace
@@ -206,9 +209,10 @@ Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source)
     PilotRecord record;
     ItemFileReader reader(device);
     for (int item = 1; item <= pilot_items::count; ++item) {
-        std::optional<QString> text = reader.read_text();
-        if (!text)
-            return Status::failure(read_failure_message(reader, source, item));
+        Result<QString> read = reader.read_text();
+        if (!read)
+            return Status::failure(read_failure_message(reader, read.status(), source, item));
+        QString* const text = &read.value();
         const auto kind = pilot_items::kind(item);
         if (kind == pilot_items::Kind::Text) {
             text_item(record, item) = std::move(*text);
@@ -255,10 +259,10 @@ Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& sou
     values.reserve(item_count);
     ItemFileReader reader(device);
     for (int item = 1; item <= item_count; ++item) {
-        std::optional<ItemValue> value = reader.read_value();
+        Result<ItemValue> value = reader.read_value();
         if (!value)
-            return Status::failure(read_failure_message(reader, source, item));
-        values.append(std::move(*value));
+            return Status::failure(read_failure_message(reader, value.status(), source, item));
+        values.append(std::move(value).value());
     }
     return values;
 }
@@ -287,6 +291,9 @@ QString item_limit_problem(const QString& value)
         return QStringLiteral("begins with a blank");
     if (!value.isEmpty() && is_dropped(value.back()))
         return QStringLiteral("ends with a blank");
+    // Written, such a character would come back as "?": a different name, a different path.
+    if (Status held = Windows1252::check_holds(value); !held)
+        return held.error();
     return {};
 }
 

@@ -143,7 +143,8 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path,
                                            int item_count = pilot_items::count);
 
 // A text value the file cannot give back unchanged (comma, double quote, line break, blanks at
-// either end), described for a message, or an empty string when the value is safe.
+// either end, a character outside the code page), described for a message, or an empty string
+// when the value is safe.
 QString item_limit_problem(const QString& value);
 // The first text item of the record that breaks the limits, with what is wrong with it.
 struct UnstorableItem {

@@ -130,4 +130,28 @@ bool Windows1252::can_hold(QStringView text)
     return true;
 }
 
+Status Windows1252::check_holds(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (can_hold(text.sliced(i, 1)))
+            continue;
+        char32_t code_point = text[i].unicode();
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code_point = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        // A character that cannot be shown (a control, a lone surrogate) is told by its code.
+        const QString character = text.sliced(i, length).toString();
+        const QString code =
+            QStringLiteral("U+%1").arg(uint(code_point), 4, 16, QChar(u'0')).toUpper();
+        const bool printable = length == 2 || text[i].isPrint();
+        const QString shown = printable ? QStringLiteral("\"%1\" (%2)").arg(character, code) : code;
+        return Status::failure(
+            QStringLiteral("contains %1, which the Windows-1252 code page of the files cannot hold")
+                .arg(shown));
+    }
+    return Status::success();
+}
+
 } // namespace vrk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
@@ -20,6 +22,9 @@ public:
     QString decode(QByteArrayView bytes);
     // True when every character of `text` has a byte of its own in the code page.
     static bool can_hold(QStringView text);
+    // Fails when `text` has a character the code page cannot hold; the message names the first
+    // one, for a sentence such as "\"Name\" contains ...": the file would give back "?".
+    static Status check_holds(QStringView text);
 
 private:
     // Opened on first use: most texts are plain ASCII and never need it.

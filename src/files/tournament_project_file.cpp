@@ -90,10 +90,10 @@ public:
     {
         TournamentProject project;
         for (int index = 0; index < single_line_fields; ++index) {
-            std::optional<QString> text = m_reader.read_text();
+            Result<QString> text = m_reader.read_text();
             if (!text)
-                return failed(index + 1, field_description(index));
-            project_file::field(project.properties, index) = std::move(*text);
+                return failed(text.status(), index + 1, field_description(index));
+            project_file::field(project.properties, index) = std::move(text).value();
         }
 
         const auto count = read_whole_number(count_line, QStringLiteral("the pilot count"),
@@ -104,11 +104,11 @@ public:
         const int paths = std::max(0, count.value());
         project.pilot_paths.reserve(paths);
         for (int path = 0; path < paths; ++path) {
-            std::optional<QString> text = m_reader.read_text();
+            Result<QString> text = m_reader.read_text();
             if (!text)
-                return failed(count_line + 1 + path,
+                return failed(text.status(), count_line + 1 + path,
                               QStringLiteral("path %1 of %2").arg(path + 1).arg(paths));
-            project.pilot_paths.append(std::move(*text));
+            project.pilot_paths.append(std::move(text).value());
         }
 
         const int length_line = count_line + 1 + paths;
@@ -119,9 +119,9 @@ public:
         project.properties.description.clear();
         if (length.value() > 0) {
             // The reader grows with what the file holds, not with what the length line claims.
-            std::optional<QString> description = m_reader.read_chars(length.value());
+            Result<QString> description = m_reader.read_chars(length.value());
             if (!description) {
-                if (m_reader.failure() == ItemFileReader::Failure::EndOfFile)
+                if (m_reader.ended())
                     return Status::failure(
                         QStringLiteral("\"%1\", line %2 (the description): the file ends before "
                                        "the %3 characters that line %4 announces.")
@@ -129,17 +129,18 @@ public:
                             .arg(length_line + 1)
                             .arg(length.value())
                             .arg(length_line));
-                return failed(length_line + 1, QStringLiteral("the description"));
+                return failed(description.status(), length_line + 1,
+                              QStringLiteral("the description"));
             }
-            project.properties.description = std::move(*description);
+            project.properties.description = std::move(description).value();
         }
         return project;
     }
 
 private:
-    Status failed(int line, const QString& what) const
+    Status failed(const Status& failure, int line, const QString& what) const
     {
-        if (m_reader.failure() == ItemFileReader::Failure::EndOfFile) {
+        if (m_reader.ended()) {
             if (line == 1)
                 return Status::failure(
                     QStringLiteral("\"%1\" is empty: it is no tournament project file.")
@@ -152,15 +153,15 @@ private:
         return Status::failure(QStringLiteral("\"%1\", line %2 (%3): %4.")
                                    .arg(m_source)
                                    .arg(line)
-                                   .arg(what, m_reader.failure_text()));
+                                   .arg(what, failure.error()));
     }
 
     Result<int> read_whole_number(int line, const QString& what, qint64 lowest, qint64 highest)
     {
-        std::optional<ItemValue> value = m_reader.read_value();
+        Result<ItemValue> value = m_reader.read_value();
         if (!value)
-            return failed(line, what);
-        const std::optional<int> number = whole_number(*value, lowest, highest);
+            return failed(value.status(), line, what);
+        const std::optional<int> number = whole_number(value.value(), lowest, highest);
         if (!number) {
             const QString range =
                 QStringLiteral("a whole number from %1 to %2").arg(lowest).arg(highest);
@@ -168,7 +169,7 @@ private:
                                                   "belongs.")
                                        .arg(m_source)
                                        .arg(line)
-                                       .arg(what, sample_for_message(value->text()), range));
+                                       .arg(what, sample_for_message(value.value().text()), range));
         }
         return *number;
     }
@@ -186,6 +187,9 @@ QString tournament_project_limit_problem(const TournamentProject& project)
         if (!problem.isEmpty())
             return QStringLiteral("%1 %2").arg(field_description(index), problem);
     }
+    // The description may hold what the other fields may not, but not what the code page lacks.
+    if (Status held = Windows1252::check_holds(project.properties.description); !held)
+        return QStringLiteral("the description %1").arg(held.error());
     if (project.pilot_paths.size() > project_file::max_pilots)
         return QStringLiteral("the pilot list holds %1 pilots, more than the %2 a project file "
                               "can hold")

@@ -393,11 +393,16 @@ void PilotEditor::cmdload_Click()
     while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Open)) {
         const QString path = CommonDialog1.file_name;
         QFile file(path);
-        if (!open_for_reading(file)) {
+        if (Status opened = open_for_reading(file); !opened) {
+            QString question = QStringLiteral("File does not exist try again?");
+            // Something is there but is no file to read (a named pipe, a device), or its name is
+            // no UTF-8: the question alone would mislead, so the reason follows it.
+            const QFileInfo found(path);
+            if ((found.exists() && !found.isDir()) || path.contains(QChar::ReplacementCharacter))
+                question += QStringLiteral("\n\n") + opened.error();
             const auto answer = m_desktop.show_message(
-                this,
-                {QStringLiteral("File not exist"), QStringLiteral("File does not exist try again?"),
-                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoIcon});
+                this, {QStringLiteral("File not exist"), question,
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::NoIcon});
             if (answer == QMessageBox::Yes)
                 continue;
             break;

@@ -3,10 +3,10 @@
 #include "export/export_scripts.h"
 #include "export_job.h"
 #include "files/pilot_record.h"
-#include "ui/modal.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_list_widget.h"
 #include "tournament_properties/tournament_properties_dialog.h"
+#include "ui/modal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -189,10 +189,10 @@ bool MainWindow::add_pilot_file(const QString& path)
     const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
     // The number items among them must hold numbers, as the export will need: that tells a
     // pilot file from any other file with enough lines in it.
-    const QString problem = values ? pilot_export_problem(values.value(), path) : values.error();
-    if (!problem.isEmpty()) {
+    const Status checked = values ? check_pilot_for_export(values.value(), path) : values.status();
+    if (!checked) {
         show_error(m_desktop, this, QStringLiteral("File error"),
-                   QStringLiteral("This pilot was not added.\n\n%1").arg(problem));
+                   QStringLiteral("This pilot was not added.\n\n%1").arg(checked.error()));
         return false;
     }
     List1->addItem(path);

@@ -4,6 +4,7 @@
 #include "files/pilot_record.h"
 #include "support/test_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,9 @@ private Q_SLOTS:
     void refused_targets_data();
     void refused_targets();
     void unwritable_photo_script_keeps_tournament_script();
+    void values_the_scripts_cannot_carry_data();
+    void values_the_scripts_cannot_carry();
+    void progress_is_told_in_order();
 
 private:
     QString pilot_file(const QString& name, const QByteArray& bytes)
@@ -345,6 +349,62 @@ void TestExportScripts::unwritable_photo_script_keeps_tournament_script()
     QVERIFY(!exported.ok());
     QVERIFY2(exported.error().contains(pic), qPrintable(exported.error()));
     QCOMPARE(read_bytes(trn), QByteArray("before\r\n"));
+}
+
+void TestExportScripts::values_the_scripts_cannot_carry_data()
+{
+    QTest::addColumn<TournamentProperties>("properties");
+    QTest::addColumn<QString>("photo_name");
+    QTest::addColumn<QString>("problem");
+    TournamentProperties name;
+    name.tournament_name = QStringLiteral("\u041a\u0443\u0431\u043e\u043a");
+    QTest::newRow("tournament name")
+        << name << "photos.pic"
+        << "The tournament's \"Tournament name\" contains \"\u041a\" (U+041A)";
+    TournamentProperties description;
+    description.description = QStringLiteral("Winner takes \u2603 all");
+    QTest::newRow("description") << description << "photos.pic"
+                                 << "The tournament's description contains \"\u2603\" (U+2603)";
+    QTest::newRow("photo script's name")
+        << TournamentProperties{} << "\u0444\u043e\u0442\u043e.pic"
+        << "The photo script's name \"\u0444\u043e\u0442\u043e.pic\" contains \"\u0444\" (U+0444)";
+}
+
+void TestExportScripts::values_the_scripts_cannot_carry()
+{
+    QFETCH(TournamentProperties, properties);
+    QFETCH(QString, photo_name);
+    QFETCH(QString, problem);
+    const TournamentProject project{
+        properties, {pilot_file(QStringLiteral("pilot.plr"), pilot_bytes(ace_pilot()))}};
+    const QString trn = m_dir->filePath(QStringLiteral("cup.trn"));
+    write_bytes(trn, "before\r\n");
+    const Status exported = export_tournament(project, trn, m_dir->filePath(photo_name));
+    QVERIFY(!exported.ok());
+    QVERIFY2(exported.error().startsWith(problem) &&
+                 exported.error().endsWith(u"No script was written."),
+             qPrintable(exported.error()));
+    QCOMPARE(read_bytes(trn), QByteArray("before\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"cup.trn", "pilot.plr"}));
+}
+
+void TestExportScripts::progress_is_told_in_order()
+{
+    // Enough pilots for several runs on several threads; the count only grows, to the total.
+    TournamentProject project;
+    const QString path = pilot_file(QStringLiteral("pilot.plr"), pilot_bytes(ace_pilot()));
+    project.pilot_paths = QStringList(3000, path);
+    QList<qsizetype> told;
+    const auto scripts = build_export_scripts(project, QStringLiteral("x.pic"),
+                                              [&told](qsizetype done, qsizetype total) {
+                                                  QCOMPARE(total, 3000);
+                                                  told.append(done);
+                                              });
+    QVERIFY(scripts.ok());
+    QVERIFY(!told.isEmpty());
+    QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+    QCOMPARE(told.last(), 3000);
 }
 
 QTEST_GUILESS_MAIN(TestExportScripts)

@@ -57,6 +57,11 @@ int main(int argc, char* argv[])
         std::fputs("the old file changed\n", stderr);
         return 1;
     }
+    if (!status.error().contains(QStringLiteral("No space left on device"))) {
+        std::fprintf(stderr, "the message does not give the reason: %s\n",
+                     qPrintable(status.error()));
+        return 1;
+    }
     std::printf("refused as it should be: %s\n", qPrintable(status.error()));
 
     // Two files replaced together: the first fits, the second does not, so neither changes.

@@ -1,7 +1,14 @@
 #include "files/item_file.h"
+#include "support/special_files.h"
+#include "support/test_files.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace vrk;
 
@@ -16,6 +23,20 @@ QByteArray written(const std::function<void(ItemFileWriter&)>& write)
     if (!writer.finish())
         qFatal("write failed");
     return buffer.data();
+}
+
+// Opens `path` on a thread of its own: an open that blocks fails the test instead of hanging it.
+std::optional<Status> open_within_seconds(const QString& path, int seconds)
+{
+    auto promise = std::make_shared<std::promise<Status>>();
+    std::future<Status> opened = promise->get_future();
+    std::thread([path, promise] {
+        QFile file(path);
+        promise->set_value(open_for_reading(file));
+    }).detach();
+    if (opened.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready)
+        return std::nullopt;
+    return opened.get();
 }
 
 struct Reading {
@@ -48,6 +69,10 @@ private Q_SLOTS:
     void overlong_item_is_refused();
     void windows_1252_round_trip();
     void unrepresentable_characters_become_question_marks();
+    void only_regular_files_are_opened_data();
+    void only_regular_files_are_opened();
+    void regular_file_reads_as_usual();
+    void name_that_is_no_utf8();
 };
 
 void TestItemFile::number_items_data()
@@ -109,10 +134,10 @@ void TestItemFile::item_reading()
     for (const QString& expected : items) {
         const auto item = r.reader.read_text();
         QVERIFY(item);
-        QCOMPARE(*item, expected);
+        QCOMPARE(item.value(), expected);
     }
     QVERIFY(!r.reader.read_text());
-    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+    QVERIFY(r.reader.ended());
 }
 
 void TestItemFile::values_data()
@@ -146,15 +171,15 @@ void TestItemFile::values()
     Reading r(bytes);
     const auto value = r.reader.read_value();
     QVERIFY(value);
-    QCOMPARE(int(value->kind()), kind);
-    QCOMPARE(value->text(), text);
+    QCOMPARE(int(value.value().kind()), kind);
+    QCOMPARE(value.value().text(), text);
 }
 
 void TestItemFile::last_line_without_line_end()
 {
     Reading r("first\r\nlast");
-    QCOMPARE(*r.reader.read_text(), QStringLiteral("first"));
-    QCOMPARE(*r.reader.read_text(), QStringLiteral("last"));
+    QCOMPARE(r.reader.read_text().value(), QStringLiteral("first"));
+    QCOMPARE(r.reader.read_text().value(), QStringLiteral("last"));
     QVERIFY(!r.reader.read_text());
 }
 
@@ -164,7 +189,7 @@ void TestItemFile::one_item_past_the_end_fails()
     QVERIFY(r.reader.read_value());
     QVERIFY(r.reader.read_value());
     QVERIFY(!r.reader.read_value());
-    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+    QVERIFY(r.reader.ended());
     QVERIFY(!r.reader.read_chars(1)); // stays failed
 }
 
@@ -173,17 +198,17 @@ void TestItemFile::read_chars_after_number_item()
     const QByteArray description = "Line one\r\n\r\nLine, \"three\"\r\n";
     Reading r(" 26 \r\n" + description + "\r\n");
     const auto length = r.reader.read_value();
-    QVERIFY(length && length->is_number(26));
+    QVERIFY(length && length.value().is_number(26));
     const auto chars = r.reader.read_chars(26);
     QVERIFY(chars);
-    QCOMPARE(chars->toLatin1(), description.left(26));
+    QCOMPARE(chars.value().toLatin1(), description.left(26));
 }
 
 void TestItemFile::read_chars_does_not_trust_the_count()
 {
     Reading r("short");
     QVERIFY(!r.reader.read_chars(2'000'000'000));
-    QCOMPARE(r.reader.failure(), ItemFileReader::Failure::EndOfFile);
+    QVERIFY(r.reader.ended());
 }
 
 void TestItemFile::overlong_item_is_refused()
@@ -192,8 +217,10 @@ void TestItemFile::overlong_item_is_refused()
     buffer.setData(QByteArray(5000, 'x') + "\r\n");
     buffer.open(QIODevice::ReadOnly);
     ItemFileReader reader(buffer, 1000);
-    QVERIFY(!reader.read_text());
-    QCOMPARE(reader.failure(), ItemFileReader::Failure::ItemTooLong);
+    const Result<QString> item = reader.read_text();
+    QVERIFY(!item);
+    QVERIFY(!reader.ended());
+    QCOMPARE(item.error(), QStringLiteral("the item is longer than 1000 bytes"));
 }
 
 void TestItemFile::windows_1252_round_trip()
@@ -202,7 +229,7 @@ void TestItemFile::windows_1252_round_trip()
     const QByteArray bytes = written([&](ItemFileWriter& w) { w.write_text(text); });
     QCOMPARE(bytes, QByteArray("Zo\xeb \x80" "5 \x92quoted\x92 \x8a\r\n"));
     Reading r(bytes);
-    QCOMPARE(*r.reader.read_text(), text);
+    QCOMPARE(r.reader.read_text().value(), text);
 }
 
 void TestItemFile::unrepresentable_characters_become_question_marks()
@@ -210,6 +237,61 @@ void TestItemFile::unrepresentable_characters_become_question_marks()
     const QString text = QStringLiteral("a\u0101b\U0001F600c\u001a");
     QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }),
              QByteArray("a?b?c\x1a\r\n"));
+}
+
+void TestItemFile::only_regular_files_are_opened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QStringList reasons{"it is a named pipe, not a file",
+                              "it is a socket, not a file",
+                              "it is a device, not a file",
+                              "it is a device, not a file",
+                              "it is a folder",
+                              "No such file or directory",
+                              "Too many levels of symbolic links"};
+    const QStringList kinds = vrk::testing::special_file_kinds();
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        QTest::newRow(qPrintable(kinds.at(i))) << kinds.at(i) << reasons.at(i);
+}
+
+void TestItemFile::only_regular_files_are_opened()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = vrk::testing::make_special_file(dir.path(), kind);
+    const std::optional<Status> opened = open_within_seconds(path, 10);
+    QVERIFY2(opened, "the open blocked");
+    QVERIFY(!opened->ok());
+    QCOMPARE(opened->error(), QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
+}
+
+void TestItemFile::regular_file_reads_as_usual()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pilot.plr"));
+    vrk::testing::write_bytes(path, "first\r\n");
+    QFile file(path);
+    QVERIFY(open_for_reading(file).ok());
+    QVERIFY(!file.isSequential());
+    ItemFileReader reader(file);
+    QCOMPARE(reader.read_text().value(), QStringLiteral("first"));
+}
+
+void TestItemFile::name_that_is_no_utf8()
+{
+    QTemporaryDir dir;
+    const QString path =
+        vrk::testing::make_file_with_byte_name(dir.path(), "caf\xe9.plr", "first\r\n");
+    QVERIFY(path.contains(QChar::ReplacementCharacter));
+    QFile file(path);
+    const Status opened = open_for_reading(file);
+    vrk::testing::remove_file_with_byte_name(dir.path(), "caf\xe9.plr");
+    QVERIFY(!opened);
+    QVERIFY2(opened.error().contains(path) &&
+                 opened.error().contains(u"its name is not valid UTF-8"),
+             qPrintable(opened.error()));
 }
 
 QTEST_GUILESS_MAIN(TestItemFile)

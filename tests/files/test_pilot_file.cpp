@@ -193,6 +193,18 @@ void TestPilotFile::limit_problems_name_the_field()
     QCOMPARE(item_limit_problem(QStringLiteral("a\"b")), QStringLiteral("contains a double quote"));
     QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")), QStringLiteral("contains a line break"));
     QCOMPARE(item_limit_problem(QStringLiteral("ab ")), QStringLiteral("ends with a blank"));
+    // What the code page holds is stored; anything else would come back as "?".
+    QCOMPARE(item_limit_problem(QStringLiteral("Zo\u00eb \u20ac \u0160")), QString());
+    QCOMPARE(item_limit_problem(QStringLiteral("\u041f\u0438\u043b\u043e\u0442")),
+             QStringLiteral("contains \"\u041f\" (U+041F), which the Windows-1252 code page of the "
+                            "files cannot hold"));
+    r.sex = QStringLiteral("Male");
+    r.name = QStringLiteral("Ace \u2603");
+    found = first_unstorable_item(r);
+    QVERIFY(found);
+    QCOMPARE(found->item, 3);
+    QVERIFY2(found->problem.startsWith(u"contains \"\u2603\" (U+2603)"),
+             qPrintable(found->problem));
 }
 
 void TestPilotFile::save_keeps_old_file_when_folder_is_missing()

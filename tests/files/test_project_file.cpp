@@ -242,6 +242,25 @@ void TestProjectFile::refused_values_data()
     QTest::newRow("path with a trailing blank")
         << -1 << "/home/a.plr "
         << "pilot 2 in the list, \"/home/a.plr \", ends with a blank";
+    // Stored as "?", these would come back as another name, or a path to no file.
+    const QString unheld =
+        QStringLiteral(", which the Windows-1252 code page of the files cannot hold");
+    QTest::newRow("Cyrillic in a path")
+        << -1 << QStringLiteral("/home/\u041f\u0438\u043b\u043e\u0442.plr")
+        << QStringLiteral("pilot 2 in the list, \"/home/\u041f\u0438\u043b\u043e\u0442.plr\", "
+                          "contains \"\u041f\" (U+041F)") +
+               unheld;
+    QTest::newRow("no UTF-8 in a path")
+        << -1 << QStringLiteral("/home/caf\ufffd.plr")
+        << QStringLiteral("pilot 2 in the list, \"/home/caf\ufffd.plr\", contains \"\ufffd\" "
+                          "(U+FFFD)") +
+               unheld;
+    QTest::newRow("emoji in the name")
+        << 16 << QStringLiteral("Cup \U0001F600")
+        << QStringLiteral("\"Tournament name\" contains \"\U0001F600\" (U+1F600)") + unheld;
+    QTest::newRow("invisible character in a page")
+        << 5 << QStringLiteral("a\u200bb")
+        << QStringLiteral("\"All page 1\" contains U+200B") + unheld;
 }
 
 void TestProjectFile::refused_values()

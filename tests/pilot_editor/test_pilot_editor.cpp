@@ -1,6 +1,7 @@
 #include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_editor/spin_arrows.h"
 #include "pilot_test_support.h"
+#include "support/special_files.h"
 
 #include <QAbstractSlider>
 #include <QAction>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void load_refuses_broken_files();
     void load_unopenable_name_data();
     void load_unopenable_name();
+    void load_of_what_is_no_file_says_why();
     void save_under_existing_name_data();
     void save_under_existing_name();
     void lists_keep_partial_names_data();
@@ -777,6 +779,28 @@ void TestPilotEditor::load_unopenable_name()
         QCOMPARE(m_desktop->dialogs[1].file_name, QDir::toNativeSeparators(path(answers.first())));
     QCOMPARE(editor().record(), loaded ? full_pilot() : before);
     QCOMPARE(editor().file_dialog().file_name, QStringLiteral("*.plr"));
+}
+
+void TestPilotEditor::load_of_what_is_no_file_says_why()
+{
+    const QString pipe =
+        vrk::testing::make_special_file(m_dir.path(), QStringLiteral("named pipe"));
+    PilotRecord before;
+    before.name = QStringLiteral("Before");
+    editor().apply(before);
+    m_desktop->choose(pipe);
+    m_desktop->answer(QMessageBox::No);
+    {
+        vrk::testing::HangGuard guard("the pilot editor's Load");
+        click(&editor(), QStringLiteral("Load"));
+    }
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().title, QStringLiteral("File not exist"));
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("File does not exist try again?\n\nCannot open \"%1\": it is a named "
+                            "pipe, not a file.")
+                 .arg(pipe));
+    QCOMPARE(editor().record(), before);
 }
 
 void TestPilotEditor::save_under_existing_name_data()

@@ -4,6 +4,7 @@
 #include "pilot_editor/secret_options_dialog.h"
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
+#include "support/special_files.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
 #include "support/written_bytes.h"
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace vrk;
@@ -154,6 +156,8 @@ private Q_SLOTS:
     void list_limit();
     void dropped_files_data();
     void dropped_files();
+    void what_is_no_file_is_refused_without_a_freeze_data();
+    void what_is_no_file_is_refused_without_a_freeze();
     void file_new_discards_data_windows();
 
 private:
@@ -513,6 +517,63 @@ void TestMainWindow::dropped_files()
         QVERIFY2(text.contains(path_of(named.at(i))), qPrintable(text));
     }
     QVERIFY(m_desktop->dialogs.isEmpty());
+}
+
+void TestMainWindow::what_is_no_file_is_refused_without_a_freeze_data()
+{
+    QTest::addColumn<QString>("kind"); // a special file, or "no UTF-8 name"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "named pipe"
+                                << "it is a named pipe, not a file";
+    QTest::newRow("socket") << "socket"
+                            << "it is a socket, not a file";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "it is a device, not a file";
+    QTest::newRow("no UTF-8 name") << "no UTF-8 name"
+                                   << "its name is not valid UTF-8";
+}
+
+void TestMainWindow::what_is_no_file_is_refused_without_a_freeze()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QByteArray byte_name = "caf\xe9.plr";
+    const bool bad_name = kind == u"no UTF-8 name";
+    const QString path = bad_name ? vrk::testing::make_file_with_byte_name(
+                                        dir.path(), byte_name, pilot_bytes(PilotRecord{}))
+                                  : vrk::testing::make_special_file(dir.path(), kind);
+    // A file manager hands over the name's bytes, %E9 and all.
+    const QString dropped =
+        bad_name ? QString::fromLatin1("file://" +
+                                       QUrl::toPercentEncoding(
+                                           QFile::encodeName(dir.path()) + '/' + byte_name, "/"))
+                 : path;
+    const QStringList before{QStringLiteral("/pilots/first.plr")};
+    m_window->set_pilot_paths(before);
+
+    {
+        vrk::testing::HangGuard guard("Add pilot");
+        m_desktop->choose(path);
+        QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+    }
+    {
+        vrk::testing::HangGuard guard("dropping a file");
+        drop_files(*m_window, {dropped});
+    }
+    if (bad_name)
+        vrk::testing::remove_file_with_byte_name(dir.path(), byte_name);
+    QCOMPARE(m_desktop->messages.size(), 2);
+    for (const auto& message : m_desktop->messages) {
+        QCOMPARE(message.title, QStringLiteral("File error"));
+        QVERIFY2(message.text.contains(path) && message.text.contains(reason),
+                 qPrintable(message.text));
+    }
+    QCOMPARE(m_window->pilot_paths(), before);
+    // The window goes on taking events.
+    bool fired = false;
+    QTimer::singleShot(0, m_window.get(), [&fired] { fired = true; });
+    QTRY_VERIFY(fired);
 }
 
 void TestMainWindow::file_new_discards_data_windows()

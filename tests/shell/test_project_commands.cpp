@@ -2,6 +2,7 @@
 #include "files/tournament_project_file.h"
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
+#include "support/special_files.h"
 #include "support/test_files.h"
 #include "support/written_bytes.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vrk;
 using vrk::testing::project_bytes;
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void load_of_a_broken_file_changes_nothing_data();
     void load_of_a_broken_file_changes_nothing();
     void file_new_after_load_gives_defaults();
+    void load_of_what_is_no_file_data();
+    void load_of_what_is_no_file();
 
 private:
     void trigger(const char* action)
@@ -245,6 +249,52 @@ void TestProjectCommands::file_new_after_load_gives_defaults()
     trigger("mnufilenew");
     QCOMPARE(properties().properties(), TournamentProperties{});
     QVERIFY(m_window->pilot_paths().isEmpty());
+}
+
+void TestProjectCommands::load_of_what_is_no_file_data()
+{
+    QTest::addColumn<QString>("kind"); // a special file, or "no UTF-8 name"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "named pipe"
+                                << "it is a named pipe, not a file";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder";
+    QTest::newRow("no UTF-8 name") << "no UTF-8 name"
+                                   << "its name is not valid UTF-8";
+}
+
+void TestProjectCommands::load_of_what_is_no_file()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QByteArray byte_name = "caf\xe9.tor";
+    const QString file = kind == u"no UTF-8 name"
+                             ? vrk::testing::make_file_with_byte_name(
+                                   m_dir->path(), byte_name, project_bytes({some_properties(), {}}))
+                             : vrk::testing::make_special_file(m_dir->path(), kind);
+    const QStringList paths{QStringLiteral("/p/a.plr")};
+    m_window->set_pilot_paths(paths);
+    TournamentProperties before;
+    before.tournament_name = QStringLiteral("Keep me");
+    properties().set_properties(before);
+
+    m_desktop->choose(file);
+    {
+        vrk::testing::HangGuard guard("File Load");
+        trigger("mnufileload");
+    }
+    vrk::testing::remove_file_with_byte_name(m_dir->path(), byte_name);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    const QString text = m_desktop->messages.first().text;
+    QVERIFY2(text.contains(file) && text.contains(reason), qPrintable(text));
+    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(properties().properties(), before);
+    // The window goes on taking events.
+    bool fired = false;
+    QTimer::singleShot(0, m_window.get(), [&fired] { fired = true; });
+    QTRY_VERIFY(fired);
 }
 
 QTEST_MAIN(TestProjectCommands)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "result.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QTemporaryFile>
+
+#include <span>
+
+namespace vrk {
+
+// The new version of one file, written into a temporary file beside it and put in its place
+// only by commit_replacements(). The temporary file is named after its target, for example
+// ".cup.trn.vrk-save-a1B2c3" beside "cup.trn", and is removed again unless it was committed,
+// so a failed save leaves the folder as it was.
+class FileReplacement {
+public:
+    // `target` may be a symbolic link: the file it leads to is replaced, the link stays.
+    explicit FileReplacement(const QString& target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Creates the temporary file; first removes what an interrupted save of the same target
+    // left behind.
+    Status open();
+    // Where the new contents go, unbuffered: every write reaches the system at once, so a full
+    // disk is told by the write that meets it.
+    QIODevice& device() { return m_file; }
+    // The target as given, for messages.
+    const QString& target() const { return m_target; }
+    // "Cannot write "target": reason."
+    Status write_failure(const QString& reason) const;
+
+private:
+    friend Status commit_replacements(std::span<FileReplacement* const> files);
+    Status sync();
+    Status rename_into_place();
+
+    // QTemporaryFile's open(OpenMode) is protected; the writers want no buffer of Qt's. The
+    // system is asked to start writing the data out as it comes, so that the sync before the
+    // renames has little left to wait for.
+    class TemporaryFile : public QTemporaryFile {
+    public:
+        bool open_unbuffered() { return QTemporaryFile::open(ReadWrite | Unbuffered); }
+
+    protected:
+        qint64 writeData(const char* data, qint64 size) override;
+
+    private:
+        qint64 m_unflushed = 0;
+    };
+
+    QString m_target;
+    QString m_final_path;     // the target, with symbolic links followed
+    QString m_temporary_path; // known once synced: Qt may give the file its name only then
+    TemporaryFile m_file;
+    bool m_committed = false;
+};
+
+// Puts every new file in place: all of them are synced to the disk first, then renamed over
+// their targets one right after the other, so that an interruption leaves either the old or the
+// new version of every file, and a mix only in the instant between two renames.
+Status commit_replacements(std::span<FileReplacement* const> files);
+inline Status commit_replacements(std::initializer_list<FileReplacement*> files)
+{
+    return commit_replacements(std::span<FileReplacement* const>(files.begin(), files.size()));
+}
+
+// True when `name` is what a FileReplacement of a file called `target_name` calls its
+// temporary file (a folder holds these only when a save was interrupted).
+bool is_replacement_leftover(const QString& name, const QString& target_name);
+
+} // namespace vrk

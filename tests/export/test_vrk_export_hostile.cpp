@@ -1,0 +1,349 @@
+// vrk-export against what a hostile or unlucky user gives it: files that are no files, names
+// the files cannot carry, a kill in the middle of replacing the scripts, a full disk.
+#include "files/tournament_project_file.h"
+#include "support/export_fixtures.h"
+#include "support/special_files.h"
+#include "support/test_files.h"
+#include "support/test_programs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vrk;
+using namespace vrk::testing;
+
+namespace {
+
+struct Run {
+    int exit_code = -1; // -1: killed or crashed
+    QString out;
+    QString err;
+};
+
+bool can_run(const QString& program, const QStringList& arguments)
+{
+    QProcess probe;
+    probe.start(program, arguments);
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+}
+
+} // namespace
+
+class TestVrkExportHostile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void project_that_is_no_file_data();
+    void project_that_is_no_file();
+    void pilot_that_is_no_file_data();
+    void pilot_that_is_no_file();
+    void name_that_is_no_utf8_data();
+    void name_that_is_no_utf8();
+    void photo_script_name_outside_the_code_page();
+    void killed_while_replacing_the_scripts_data();
+    void killed_while_replacing_the_scripts();
+    void full_disk();
+    void file_size_limit();
+    void memory_limit();
+
+private:
+    // Runs `program` in the fixture folder; a run that takes longer than 30 s is killed and
+    // fails the test as blocked.
+    Run run_program(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_dir->path());
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished();
+            qWarning() << program << arguments << "blocked";
+            return {-2, {}, {}};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+    Run run(const QStringList& arguments)
+    {
+        return run_program(test_program(QStringLiteral("vrk-export")), arguments);
+    }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    // A project of `pilots` entries (two pilot files taking turns) as cup.tor.
+    void make_project(int pilots = 3)
+    {
+        QDir(m_dir->path()).mkpath(QStringLiteral("pilots"));
+        write_bytes(path(QStringLiteral("pilots/zero.plr")), pilot_bytes(PilotRecord{}));
+        write_bytes(path(QStringLiteral("pilots/ace.plr")), pilot_bytes(ace_pilot()));
+        TournamentProject project;
+        for (int i = 0; i < pilots; ++i)
+            project.pilot_paths.append(i % 2 ? QStringLiteral("pilots/ace.plr")
+                                             : QStringLiteral("pilots/zero.plr"));
+        QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    }
+    // The names in `folder` other than the fixture's own, hidden ones included.
+    static QStringList names_in(const QString& folder)
+    {
+        return QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestVrkExportHostile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestVrkExportHostile::project_that_is_no_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : special_file_kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestVrkExportHostile::project_that_is_no_file()
+{
+    QFETCH(QString, kind);
+    const QString project = make_special_file(m_dir->path(), kind);
+    const QStringList before = names_in(m_dir->path());
+    const Run result = run({project, "out.trn", "out.pic"});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Cannot open \"%1\": ").arg(project)),
+             qPrintable(result.err));
+    QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::pilot_that_is_no_file_data()
+{
+    project_that_is_no_file_data();
+}
+
+void TestVrkExportHostile::pilot_that_is_no_file()
+{
+    QFETCH(QString, kind);
+    make_project(1);
+    const QString special = make_special_file(m_dir->path(), kind);
+    TournamentProject project;
+    project.pilot_paths = {QStringLiteral("pilots/zero.plr"), special};
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    write_bytes(path(QStringLiteral("out.trn")), "the last export");
+    const QStringList before = names_in(m_dir->path());
+
+    const Run result = run({"cup.tor", "out.trn", "out.pic"});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(
+                 QStringLiteral("Pilot 2 of 2 in the list: Cannot open \"%1\": ").arg(special)),
+             qPrintable(result.err));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("the last export"));
+    QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::name_that_is_no_utf8_data()
+{
+    QTest::addColumn<int>("position"); // of the name among the three
+    QTest::newRow("project") << 0;
+    QTest::newRow("tournament script") << 1;
+    QTest::newRow("photo script") << 2;
+}
+
+void TestVrkExportHostile::name_that_is_no_utf8()
+{
+    QFETCH(int, position);
+    make_project();
+    make_file_with_byte_name(m_dir->path(), "caf\xe9.tor",
+                             read_bytes(path(QStringLiteral("cup.tor"))));
+    const QStringList before = names_in(m_dir->path());
+    // Arguments of QProcess are text; the shell makes the byte.
+    QStringList names{"cup.tor", "out.trn", "out.pic"};
+    names[position] = QStringLiteral("$(printf 'caf\\351.tor')");
+    const Run result =
+        run_program(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                           QStringLiteral("exec \"$0\" \"%1\" \"%2\" \"%3\"")
+                                               .arg(names.at(0), names.at(1), names.at(2)),
+                                           test_program(QStringLiteral("vrk-export"))});
+    remove_file_with_byte_name(m_dir->path(), "caf\xe9.tor");
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(u"\"caf\\xE9.tor\": the name is not valid UTF-8"),
+             qPrintable(result.err));
+    QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::photo_script_name_outside_the_code_page()
+{
+    make_project();
+    const QStringList before = names_in(m_dir->path());
+    const Run result = run({"cup.tor", "out.trn", QStringLiteral("\u0424oto.pic")});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("The photo script's name \"\u0424oto.pic\" "
+                                                "contains \"\u0424\" (U+0424)")) &&
+                 result.err.contains(u"No script was written"),
+             qPrintable(result.err));
+    QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::killed_while_replacing_the_scripts_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("when");
+    // Each temporary file is synced, then linked into the folder; then the renames, then the
+    // folder's sync. Counts past the last call of a kind kill nothing, which is fine too.
+    for (const char* call : {"fdatasync", "linkat", "rename", "fsync"}) {
+        for (int when = 1; when <= 3; ++when)
+            QTest::addRow("%s %d", call, when) << QString::fromLatin1(call) << when;
+    }
+}
+
+void TestVrkExportHostile::killed_while_replacing_the_scripts()
+{
+    QFETCH(QString, call);
+    QFETCH(int, when);
+    if (!can_run(QStringLiteral("strace"),
+                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+        QSKIP("strace cannot trace here");
+    make_project(300);
+    // What a finished export writes, and the old scripts it replaces.
+    QVERIFY(run({"cup.tor", "out.trn", "out.pic"}).exit_code == 0);
+    const QByteArray new_trn = read_bytes(path(QStringLiteral("out.trn")));
+    const QByteArray new_pic = read_bytes(path(QStringLiteral("out.pic")));
+    const QByteArray old_trn = "old tournament script", old_pic = "old photo script";
+    write_bytes(path(QStringLiteral("out.trn")), old_trn);
+    write_bytes(path(QStringLiteral("out.pic")), old_pic);
+    const QStringList names = names_in(m_dir->path());
+
+    const Run killed = run_program(
+        QStringLiteral("strace"),
+        {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+         QStringLiteral("-e"), QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
+         QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(when),
+         test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
+         QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    QVERIFY(killed.exit_code != -2);
+    const QByteArray trn = read_bytes(path(QStringLiteral("out.trn")));
+    const QByteArray pic = read_bytes(path(QStringLiteral("out.pic")));
+    // Never a part of a script, and a new photo script beside the old tournament script only
+    // when the kill fell on the rename of the tournament script, the second one.
+    QVERIFY2(trn == old_trn || trn == new_trn, "the tournament script is partial");
+    QVERIFY2(pic == old_pic || pic == new_pic, "the photo script is partial");
+    const bool old_pair = trn == old_trn && pic == old_pic;
+    const bool new_pair = trn == new_trn && pic == new_pic;
+    if (call == u"rename" && when == 2)
+        QVERIFY2(trn == old_trn && pic == new_pic, "not killed between the two renames");
+    else
+        QVERIFY2(old_pair || new_pair, "old and new scripts mixed");
+    if (((call == u"fdatasync" || call == u"linkat") && when <= 2) ||
+        (call == u"rename" && when == 1))
+        QVERIFY2(old_pair && killed.exit_code == -1, "the kill did not come before the renames");
+
+    // The next export puts everything right and leaves no temporary file behind.
+    const Run next = run({"cup.tor", "out.trn", "out.pic"});
+    QVERIFY2(next.exit_code == 0, qPrintable(next.err));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), new_trn);
+    QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), new_pic);
+    QCOMPARE(names_in(m_dir->path()), names);
+}
+
+void TestVrkExportHostile::full_disk()
+{
+    if (!can_run(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}))
+        QSKIP("unshare -rm is not allowed here");
+    make_project(300); // about 200 KiB of scripts
+    const QString small = path(QStringLiteral("small"));
+    QDir().mkpath(small);
+    // A 64 KiB file system of our own, in a mount namespace of our own; what it holds is told
+    // before it goes away with the namespace.
+    const QString script = QStringLiteral("mount -t tmpfs -o size=64k vrk-full \"$1\" || exit 99\n"
+                                          "printf 'old tournament script' > \"$1/out.trn\"\n"
+                                          "printf 'old photo script' > \"$1/out.pic\"\n"
+                                          "\"$2\" cup.tor \"$1/out.trn\" \"$1/out.pic\"\n"
+                                          "echo \"exit=$?\"\n"
+                                          "echo \"trn=$(cat \"$1/out.trn\")\"\n"
+                                          "echo \"pic=$(cat \"$1/out.pic\")\"\n"
+                                          "echo \"files=$(ls -A \"$1\" | tr '\\n' ' ')\"\n");
+    const Run result =
+        run_program(QStringLiteral("unshare"),
+                    {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                     QStringLiteral("sh"), small, test_program(QStringLiteral("vrk-export"))});
+    if (result.exit_code == 99)
+        QSKIP("cannot mount a tmpfs here");
+    QVERIFY2(result.err.contains(u"No space left on device"), qPrintable(result.err));
+    QVERIFY2(result.out.contains(u"exit=1\n"), qPrintable(result.out));
+    QVERIFY2(result.out.contains(u"trn=old tournament script\n"), qPrintable(result.out));
+    QVERIFY2(result.out.contains(u"pic=old photo script\n"), qPrintable(result.out));
+    QVERIFY2(result.out.contains(u"files=out.pic out.trn \n"), qPrintable(result.out));
+}
+
+void TestVrkExportHostile::file_size_limit()
+{
+    if (!can_run(QStringLiteral("prlimit"),
+                 {QStringLiteral("--fsize=65536"), QStringLiteral("true")}))
+        QSKIP("prlimit is not available");
+    make_project(300);
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    write_bytes(path(QStringLiteral("out.pic")), "old photo script");
+    const QStringList before = names_in(m_dir->path());
+    const Run result = run_program(
+        QStringLiteral("prlimit"),
+        {QStringLiteral("--fsize=65536"), test_program(QStringLiteral("vrk-export")),
+         QStringLiteral("cup.tor"), QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Cannot write \"out.trn\": File too large.")),
+             qPrintable(result.err));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), QByteArray("old photo script"));
+    QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::memory_limit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("a sanitized program needs more address space than any limit tried here");
+#endif
+    if (!can_run(QStringLiteral("prlimit"),
+                 {QStringLiteral("--as=1000000000"), QStringLiteral("true")}))
+        QSKIP("prlimit is not available");
+    // Forty entries naming one pilot whose quote is an item of almost 1 MiB.
+    QByteArray big = pilot_bytes(PilotRecord{});
+    big = with_line(big, 2, QByteArray(1024 * 1024 - 16, 'q'));
+    write_bytes(path(QStringLiteral("big.plr")), big);
+    TournamentProject project;
+    project.pilot_paths = QStringList(40, path(QStringLiteral("big.plr")));
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    const QStringList before = names_in(m_dir->path());
+    // Somewhere in this range memory runs out, in the program's own thread or in a helper
+    // thread, or the program cannot even be loaded; it must never abort or hang.
+    int refused = 0;
+    for (int megabytes = 50; megabytes <= 100; megabytes += 5) {
+        const Run result =
+            run_program(QStringLiteral("prlimit"),
+                        {QStringLiteral("--as=%1").arg(qint64(megabytes) * 1024 * 1024),
+                         test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
+                         QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+        if (result.exit_code == 127) // the loader could not map the libraries
+            continue;
+        const QByteArray message = QStringLiteral("%1 MB: exit %2, %3")
+                                       .arg(megabytes)
+                                       .arg(result.exit_code)
+                                       .arg(result.err.left(300))
+                                       .toLocal8Bit();
+        QVERIFY2(result.exit_code == 0 || result.exit_code == 1, message.constData());
+        if (result.exit_code == 1) {
+            ++refused;
+            QVERIFY2(result.err.contains(u"not enough memory"), message.constData());
+            QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))),
+                     QByteArray("old tournament script"));
+            QCOMPARE(names_in(m_dir->path()), before);
+        }
+    }
+    if (refused == 0)
+        qWarning("no memory limit in the range made the export fail");
+}
+
+QTEST_GUILESS_MAIN(TestVrkExportHostile)
+#include "test_vrk_export_hostile.moc"
