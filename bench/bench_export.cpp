@@ -6,8 +6,8 @@
 #include "export/export_scripts.h"
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
-#include "ui/desktop.h"
 #include "shell/main_window.h"
+#include "ui/desktop.h"
 
 #include <QAction>
 #include <QApplication>
