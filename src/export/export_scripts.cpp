@@ -25,28 +25,18 @@
 namespace vrk {
 namespace {
 
-// Item numbers of the pilot file used by the block.
-namespace item {
-constexpr int robot = 1, quote = 2, name = 3, wins = 4, losses = 5, arm_speed = 6, arm_power = 7,
-              leg_speed = 8, leg_power = 9, armor = 10, stun_resistance = 11, speed = 12,
-              power = 13, endurance = 14, offense = 15, defense = 16, attitude_normal = 17,
-              attitude_hyper = 18, attitude_jump = 19, attitude_def = 20, attitude_sniper = 21,
-              ap_throw = 22, ap_special = 23, ap_jump = 24, ap_low = 25, ap_middle = 26,
-              ap_high = 27, jump_pref = 28, move_forward_pref = 29, move_back_pref = 30, money = 31,
-              learning = 32, forget = 33, color_1 = 34, color_2 = 35, color_3 = 36, winnings = 37,
-              required_enemy = 38, required_max_rank = 39, required_vitality = 40,
-              required_accuracy = 41, required_average_damage = 42, required_difficulty = 43,
-              required_fighter = 44, secret = 45, required_enemy_on = 46, required_scrap = 47,
-              required_destroy = 48, required_max_rank_on = 49, required_vitality_on = 50,
-              required_accuracy_on = 51, required_average_damage_on = 52, required_fighter_on = 53,
-              only_fight_once = 54, required_difficulty_on = 55, photo_filename = 56, sex = 58;
-constexpr int first_check = 45, last_check = 55;
-} // namespace item
+using pilot_items::BlockPart;
 
-bool is_check_item(int number)
+// The items of each part of the pilot block, in item order.
+const std::array<QList<int>, pilot_items::block_part_count>& block_items()
 {
-    return (number >= item::first_check && number <= item::last_check) ||
-           number >= pilot_items::first_enhancement;
+    static const auto parts = [] {
+        std::array<QList<int>, pilot_items::block_part_count> built;
+        for (int number = 1; number <= pilot_items::count; ++number)
+            built[size_t(pilot_items::item(number).tournament_line.part)].append(number);
+        return built;
+    }();
+    return parts;
 }
 
 // The required fighter's RobotIndex, matched exactly; Varkul is not offered, so it gives none.
@@ -90,32 +80,48 @@ ScriptWriter::ScriptWriter(QIODevice& tournament_script, QIODevice& photo_script
 void ScriptWriter::write_tournament_section(const TournamentProperties& p,
                                             const QString& photo_script_name)
 {
-    // Keys in capitals; these values keep their case.
-    m_tournament.write_text(QStringLiteral("TOURNAMENT PIC=") + p.tournament_pic);
-    m_tournament.write_text(QStringLiteral("TOURNAMENT END=") + p.tournament_end);
-    m_tournament.write_text(QStringLiteral("REGISTRATION FEE=") + p.registration_fee);
-    m_tournament.write_text(QStringLiteral("ASSUMED INITIAL VALUE=") + p.assumed_initial_value);
-    m_tournament.write_text(QStringLiteral("WINNINGS MULTIPLIER=") + p.winnings_multiplier);
+    // The single-line fields of one part, each on its line or all on one.
+    const auto write_part = [this, &p](project_file::ScriptPart part) {
+        using project_file::ScriptPart;
+        QString joined;
+        for (int index = 0; index < project_file::single_line_fields; ++index) {
+            const project_file::SingleLine& field = project_file::single_line(index);
+            if (field.part != part)
+                continue;
+            const QString& value = project_file::field(p, index);
+            const QString line = QString::fromLatin1(field.script).arg(value);
+            switch (part) {
+            case ScriptPart::Head:
+            case ScriptPart::Name:
+            case ScriptPart::Width:
+                // Keys in capitals; these values keep their case.
+                m_tournament.write_text(line);
+                break;
+            case ScriptPart::Style:
+                joined += line;
+                break;
+            case ScriptPart::Pages:
+                // Tested as stored: a page of blanks is not empty.
+                if (!value.isEmpty())
+                    m_tournament.write_text(line.toUpper());
+                break;
+            }
+        }
+        if (part == ScriptPart::Style)
+            m_tournament.write_text(joined.toUpper());
+    };
+
+    write_part(project_file::ScriptPart::Head);
     m_tournament.write_text(QStringLiteral("ENEMY PICS=") + photo_script_name);
     m_tournament.write_text(QStringLiteral("LANGUAGE=ENGLISH"));
-    m_tournament.write_text(QStringLiteral("TOURNAMENT NAME=") + p.tournament_name);
+    write_part(project_file::ScriptPart::Name);
     m_tournament.write_text(QStringLiteral("BEGIN DESCRIPTION"));
-    m_tournament.write_text(QStringLiteral("{WIDTH ") + p.description_width + u'}');
-    m_tournament.write_text((QStringLiteral("{VMOVE ") + p.description_vmove +
-                             QStringLiteral("}{SIZE ") + p.description_size +
-                             QStringLiteral("}{COLOR ") + p.description_color + u'}')
-                                .toUpper());
+    write_part(project_file::ScriptPart::Width);
+    write_part(project_file::ScriptPart::Style);
     // The description keeps its own line breaks; one line end follows it.
     m_tournament.write_text(p.description.toUpper());
     m_tournament.write_text(QStringLiteral("END DESCRIPTION"));
-    const QString* pages[] = {&p.all_page_1, &p.all_page_2, &p.all_page_3, &p.all_page_4,
-                              &p.all_page_5, &p.all_page_6, &p.all_page_7};
-    for (int page = 0; page < 7; ++page) {
-        // Tested as stored: a page of blanks is not empty.
-        if (!pages[page]->isEmpty())
-            m_tournament.write_text(
-                (QStringLiteral("ALL PAGE%1=").arg(page + 1) + *pages[page]).toUpper());
-    }
+    write_part(project_file::ScriptPart::Pages);
     m_tournament.write_blank_line();
     m_tournament.write_blank_line();
 }
@@ -195,14 +201,6 @@ void ScriptWriter::write_key_value(QStringView key, const ItemValue& value)
     WriteTournamentLine(m_line);
 }
 
-void ScriptWriter::write_key_value(QStringView key, QStringView value)
-{
-    m_line.resize(0);
-    m_line += key;
-    m_line += value;
-    WriteTournamentLine(m_line);
-}
-
 void ScriptWriter::WriteTournamentLine(QStringView text)
 {
     write_upper(m_tournament, text);
@@ -216,90 +214,15 @@ void ScriptWriter::WritePhotoLine(QStringView text)
 void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<ItemValue>& items)
 {
     Q_ASSERT(items.size() >= pilot_items::count);
-    const auto set = [&items](int number) { return items.at(number - 1).is_number(1); };
-    const auto line = [this, &items](QStringView key, int number) {
-        write_key_value(key, items.at(number - 1));
-    };
     const ItemValue photo_number = ItemValue::from_number(position);
-
-    write_key_value(u"enemy=", ItemValue::from_number(enemy_number));
-    line(u"name=", item::name);
-    if (set(pilot_items::no_movement))
-        WriteTournamentLine(u"no movement");
-    line(u"robot=", item::robot);
-    line(u"quote=", item::quote);
-    if (set(item::secret))
-        WriteTournamentLine(u"secret");
-    if (set(item::required_enemy_on))
-        line(u"required enemy=", item::required_enemy);
-    if (set(item::required_scrap))
-        WriteTournamentLine(u"required scrap");
-    if (set(item::required_destroy))
-        WriteTournamentLine(u"required destroy");
-    if (set(item::required_max_rank_on))
-        line(u"required max rank=", item::required_max_rank);
-    if (set(item::required_vitality_on))
-        line(u"required vitality=", item::required_vitality);
-    if (set(item::required_accuracy_on))
-        line(u"required accuracy=", item::required_accuracy);
-    if (set(item::required_average_damage_on))
-        line(u"required average damage=", item::required_average_damage);
-    if (set(item::required_fighter_on))
-        write_key_value(u"required fighter=",
-                        fighter_number(items.at(item::required_fighter - 1).text()));
-    if (set(item::only_fight_once))
-        WriteTournamentLine(u"only fight once");
-    if (set(item::required_difficulty_on))
-        line(u"required difficulty=", item::required_difficulty);
-    for (int number = pilot_items::first_enhancement; number <= pilot_items::last_enhancement;
-         ++number) {
-        if (!set(number))
-            continue;
-        // Robot counted from 1, box from 0.
-        const int offset = number - pilot_items::first_enhancement;
-        m_line.resize(0);
-        m_line += u"enhancement ";
-        append_value(m_line, ItemValue::from_number(offset / 3 + 1));
-        m_line += u'=';
-        append_value(m_line, ItemValue::from_number(offset % 3));
-        WriteTournamentLine(m_line);
+    for (int part = int(BlockPart::None) + 1; part < pilot_items::block_part_count; ++part) {
+        if (BlockPart(part) == BlockPart::Enemy)
+            write_key_value(u"enemy=", ItemValue::from_number(enemy_number));
+        else if (BlockPart(part) == BlockPart::Photo)
+            write_key_value(u"photo=", photo_number);
+        for (int number : block_items()[size_t(part)])
+            write_item_line(number, items);
     }
-    line(u"wins=", item::wins);
-    line(u"losses=", item::losses);
-    line(u"arm speed=", item::arm_speed);
-    line(u"arm power=", item::arm_power);
-    line(u"leg speed=", item::leg_speed);
-    line(u"leg power=", item::leg_power);
-    line(u"armor=", item::armor);
-    line(u"stun resistance=", item::stun_resistance);
-    write_key_value(u"photo=", photo_number);
-    line(u"speed=", item::speed);
-    line(u"power=", item::power);
-    line(u"endurance=", item::endurance);
-    line(u"offense=", item::offense);
-    line(u"defense=", item::defense);
-    line(u"attitude normal=", item::attitude_normal);
-    line(u"attitude hyper=", item::attitude_hyper);
-    line(u"attitude jump=", item::attitude_jump);
-    line(u"attitude def=", item::attitude_def);
-    line(u"attitude sniper=", item::attitude_sniper);
-    line(u"ap throw=", item::ap_throw);
-    line(u"ap special=", item::ap_special);
-    line(u"ap jump=", item::ap_jump);
-    line(u"ap low=", item::ap_low);
-    line(u"ap middle=", item::ap_middle);
-    line(u"ap high=", item::ap_high);
-    line(u"jump pref=", item::jump_pref);
-    line(u"move forward pref=", item::move_forward_pref);
-    line(u"move back pref=", item::move_back_pref);
-    line(u"learning=", item::learning);
-    // The money line follows forget in the compiler's order, not in item order.
-    write_key_value(u"forget=", forget_text(items.at(item::forget - 1)));
-    line(u"money=", item::money);
-    line(u"color 1=", item::color_1);
-    line(u"color 2=", item::color_2);
-    line(u"color 3=", item::color_3);
-    line(u"winnings=", item::winnings);
     m_tournament.write_blank_line();
     m_tournament.write_blank_line();
 
@@ -307,17 +230,49 @@ void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<I
     m_line += u"Photo number=";
     append_value(m_line, photo_number);
     WritePhotoLine(m_line);
-    m_line.resize(0);
-    m_line += u"filename=";
-    append_value(m_line, items.at(item::photo_filename - 1));
-    WritePhotoLine(m_line);
-    m_line.resize(0);
-    m_line += u"sex=";
-    append_value(m_line, items.at(item::sex - 1));
-    WritePhotoLine(m_line);
+    for (int number = 1; number <= pilot_items::count; ++number) {
+        if (const char* key = pilot_items::item(number).photo_key) {
+            m_line.resize(0);
+            m_line += QLatin1StringView(key);
+            append_value(m_line, items.at(number - 1));
+            WritePhotoLine(m_line);
+        }
+    }
     m_photo.write_text(u"X=0");
     m_photo.write_text(u"Y=152");
     m_photo.write_blank_line();
+}
+
+void ScriptWriter::write_item_line(int number, const QList<ItemValue>& items)
+{
+    const pilot_items::Item& item = pilot_items::item(number);
+    const pilot_items::ScriptLine& line = item.tournament_line;
+    const ItemValue& value = items.at(number - 1);
+    if (item.kind == pilot_items::Kind::Flag && !value.is_number(1))
+        return;
+    m_line.resize(0);
+    if (line.part == BlockPart::Enhancements) {
+        // Robot counted from 1, box from 0.
+        const int offset = number - pilot_items::first_enhancement;
+        const int robot = offset / 3 + 1;
+        const int box = offset % 3;
+        m_line += u"enhancement ";
+        append_value(m_line, ItemValue::from_number(robot));
+        m_line += u'=';
+        append_value(m_line, ItemValue::from_number(box));
+        WriteTournamentLine(m_line);
+        return;
+    }
+    m_line += QLatin1StringView(line.key);
+    if (item.kind == pilot_items::Kind::Text)
+        append_value(m_line, value);
+    else if (item.kind == pilot_items::Kind::Hundredths)
+        m_line += forget_text(value);
+    else if (line.value == pilot_items::ScriptValue::RobotNumber)
+        m_line += fighter_number(items.at(line.value_item - 1).text());
+    else if (line.value_item != 0)
+        append_value(m_line, items.at(line.value_item - 1));
+    WriteTournamentLine(m_line);
 }
 
 Status ScriptWriter::finish()
@@ -329,12 +284,12 @@ Status ScriptWriter::finish()
 
 Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path)
 {
-    for (int number = 1; number <= items.size(); ++number) {
-        if (number != item::forget && !is_check_item(number))
-            continue;
-        // An empty item counts as clear (and as a forget of 0); only a text is refused.
+    const qsizetype count = std::min<qsizetype>(items.size(), pilot_items::count);
+    for (int number = 1; number <= count; ++number) {
+        // Flags and forget must be numbers. An empty item counts as clear (and as a forget of
+        // 0); only a text is refused.
         const ItemValue& value = items.at(number - 1);
-        if (!value.is_text())
+        if (pilot_items::kind(number) == pilot_items::Kind::Text || !value.is_text())
             continue;
         return Status::failure(
             QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")

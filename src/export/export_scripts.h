@@ -42,7 +42,8 @@ private:
     void write_upper(ItemFileWriter& script, QStringView text);
     // "key" + the value's text, upper-cased, as one tournament script line.
     void write_key_value(QStringView key, const ItemValue& value);
-    void write_key_value(QStringView key, QStringView value);
+    // Item `number`'s line in the pilot block, if it has one.
+    void write_item_line(int number, const QList<ItemValue>& items);
 
     ItemFileWriter m_tournament;
     ItemFileWriter m_photo;

@@ -22,97 +22,160 @@ const QStringList& robot_names()
 
 namespace {
 
-struct FieldDef {
+using pilot_items::BlockPart;
+using pilot_items::Kind;
+using pilot_items::ScriptLine;
+using pilot_items::ScriptValue;
+using Part = BlockPart;
+
+struct Row {
     const char* name;
-    pilot_items::Kind kind;
-    QString PilotRecord::*text = nullptr;
-    qint16 PilotRecord::*number = nullptr;
+    Kind kind;
+    QString PilotRecord::*text;
+    qint16 PilotRecord::*number;
+    Part part = Part::None;
+    const char* key = nullptr;
+    // A switch's line carries this field's value.
+    QString PilotRecord::*value = nullptr;
+    ScriptValue value_form = ScriptValue::AsRead;
+    const char* photo_key = nullptr;
 };
 
-using K = pilot_items::Kind;
-constexpr FieldDef text_def(const char* name, QString PilotRecord::*member)
+// The field's identifier and the field itself, from one name.
+#define VRK_FIELD(member) #member, &PilotRecord::member
+
+constexpr Row text(const char* name, QString PilotRecord::*member, Part part = Part::None,
+                   const char* key = nullptr, const char* photo_key = nullptr)
 {
-    return {name, K::Text, member, nullptr};
+    return {name, Kind::Text, member, nullptr, part, key, nullptr, ScriptValue::AsRead, photo_key};
 }
-constexpr FieldDef flag_def(const char* name, qint16 PilotRecord::*member)
+constexpr Row hundredths(const char* name, qint16 PilotRecord::*member, Part part, const char* key)
 {
-    return {name, K::Flag, nullptr, member};
+    return {name, Kind::Hundredths, nullptr, member, part, key};
+}
+constexpr Row flag(const char* name, qint16 PilotRecord::*member, Part part, const char* key,
+                   QString PilotRecord::*value = nullptr,
+                   ScriptValue value_form = ScriptValue::AsRead)
+{
+    return {name, Kind::Flag, nullptr, member, part, key, value, value_form};
 }
 
-// Items 1..58 in file order; 59..91 are the enhancement grid, 92 is no_movement.
-const FieldDef leading_fields[] = {
-    text_def("robot", &PilotRecord::robot),
-    text_def("quote", &PilotRecord::quote),
-    text_def("name", &PilotRecord::name),
-    text_def("wins", &PilotRecord::wins),
-    text_def("losses", &PilotRecord::losses),
-    text_def("arm_speed", &PilotRecord::arm_speed),
-    text_def("arm_power", &PilotRecord::arm_power),
-    text_def("leg_speed", &PilotRecord::leg_speed),
-    text_def("leg_power", &PilotRecord::leg_power),
-    text_def("armor", &PilotRecord::armor),
-    text_def("stun_resistance", &PilotRecord::stun_resistance),
-    text_def("speed", &PilotRecord::speed),
-    text_def("power", &PilotRecord::power),
-    text_def("endurance", &PilotRecord::endurance),
-    text_def("offense", &PilotRecord::offense),
-    text_def("defense", &PilotRecord::defense),
-    text_def("attitude_normal", &PilotRecord::attitude_normal),
-    text_def("attitude_hyper", &PilotRecord::attitude_hyper),
-    text_def("attitude_jump", &PilotRecord::attitude_jump),
-    text_def("attitude_def", &PilotRecord::attitude_def),
-    text_def("attitude_sniper", &PilotRecord::attitude_sniper),
-    text_def("ap_throw", &PilotRecord::ap_throw),
-    text_def("ap_special", &PilotRecord::ap_special),
-    text_def("ap_jump", &PilotRecord::ap_jump),
-    text_def("ap_low", &PilotRecord::ap_low),
-    text_def("ap_middle", &PilotRecord::ap_middle),
-    text_def("ap_high", &PilotRecord::ap_high),
-    text_def("jump_pref", &PilotRecord::jump_pref),
-    text_def("move_forward_pref", &PilotRecord::move_forward_pref),
-    text_def("move_back_pref", &PilotRecord::move_back_pref),
-    text_def("money", &PilotRecord::money),
-    text_def("learning", &PilotRecord::learning),
-    {"forget", K::Hundredths, nullptr, &PilotRecord::forget},
-    text_def("color_1", &PilotRecord::color_1),
-    text_def("color_2", &PilotRecord::color_2),
-    text_def("color_3", &PilotRecord::color_3),
-    text_def("winnings", &PilotRecord::winnings),
-    text_def("required_enemy", &PilotRecord::required_enemy),
-    text_def("required_max_rank", &PilotRecord::required_max_rank),
-    text_def("required_vitality", &PilotRecord::required_vitality),
-    text_def("required_accuracy", &PilotRecord::required_accuracy),
-    text_def("required_average_damage", &PilotRecord::required_average_damage),
-    text_def("required_difficulty", &PilotRecord::required_difficulty),
-    text_def("required_fighter", &PilotRecord::required_fighter),
-    flag_def("secret", &PilotRecord::secret),
-    flag_def("required_enemy_on", &PilotRecord::required_enemy_on),
-    flag_def("required_scrap", &PilotRecord::required_scrap),
-    flag_def("required_destroy", &PilotRecord::required_destroy),
-    flag_def("required_max_rank_on", &PilotRecord::required_max_rank_on),
-    flag_def("required_vitality_on", &PilotRecord::required_vitality_on),
-    flag_def("required_accuracy_on", &PilotRecord::required_accuracy_on),
-    flag_def("required_average_damage_on", &PilotRecord::required_average_damage_on),
-    flag_def("required_fighter_on", &PilotRecord::required_fighter_on),
-    flag_def("only_fight_once", &PilotRecord::only_fight_once),
-    flag_def("required_difficulty_on", &PilotRecord::required_difficulty_on),
-    text_def("photo_filename", &PilotRecord::photo_filename),
-    text_def("photo_number", &PilotRecord::photo_number),
-    text_def("sex", &PilotRecord::sex),
+// Items 1..58 in file order; 59..91 are the enhancement grid, 92 is no_movement. The values of
+// the secret options (38 to 44) are written by their switches (45 to 55).
+constexpr Row leading_rows[] = {
+    text(VRK_FIELD(robot), Part::Identity, "robot="),
+    text(VRK_FIELD(quote), Part::Identity, "quote="),
+    text(VRK_FIELD(name), Part::Name, "name="),
+    text(VRK_FIELD(wins), Part::Record, "wins="),
+    text(VRK_FIELD(losses), Part::Record, "losses="),
+    text(VRK_FIELD(arm_speed), Part::Record, "arm speed="),
+    text(VRK_FIELD(arm_power), Part::Record, "arm power="),
+    text(VRK_FIELD(leg_speed), Part::Record, "leg speed="),
+    text(VRK_FIELD(leg_power), Part::Record, "leg power="),
+    text(VRK_FIELD(armor), Part::Record, "armor="),
+    text(VRK_FIELD(stun_resistance), Part::Record, "stun resistance="),
+    text(VRK_FIELD(speed), Part::Tendencies, "speed="),
+    text(VRK_FIELD(power), Part::Tendencies, "power="),
+    text(VRK_FIELD(endurance), Part::Tendencies, "endurance="),
+    text(VRK_FIELD(offense), Part::Tendencies, "offense="),
+    text(VRK_FIELD(defense), Part::Tendencies, "defense="),
+    text(VRK_FIELD(attitude_normal), Part::Tendencies, "attitude normal="),
+    text(VRK_FIELD(attitude_hyper), Part::Tendencies, "attitude hyper="),
+    text(VRK_FIELD(attitude_jump), Part::Tendencies, "attitude jump="),
+    text(VRK_FIELD(attitude_def), Part::Tendencies, "attitude def="),
+    text(VRK_FIELD(attitude_sniper), Part::Tendencies, "attitude sniper="),
+    text(VRK_FIELD(ap_throw), Part::Tendencies, "ap throw="),
+    text(VRK_FIELD(ap_special), Part::Tendencies, "ap special="),
+    text(VRK_FIELD(ap_jump), Part::Tendencies, "ap jump="),
+    text(VRK_FIELD(ap_low), Part::Tendencies, "ap low="),
+    text(VRK_FIELD(ap_middle), Part::Tendencies, "ap middle="),
+    text(VRK_FIELD(ap_high), Part::Tendencies, "ap high="),
+    text(VRK_FIELD(jump_pref), Part::Tendencies, "jump pref="),
+    text(VRK_FIELD(move_forward_pref), Part::Tendencies, "move forward pref="),
+    text(VRK_FIELD(move_back_pref), Part::Tendencies, "move back pref="),
+    // The money line follows forget in the compiler's order, not in item order.
+    text(VRK_FIELD(money), Part::Money, "money="),
+    text(VRK_FIELD(learning), Part::Tendencies, "learning="),
+    hundredths(VRK_FIELD(forget), Part::Tendencies, "forget="),
+    text(VRK_FIELD(color_1), Part::Rewards, "color 1="),
+    text(VRK_FIELD(color_2), Part::Rewards, "color 2="),
+    text(VRK_FIELD(color_3), Part::Rewards, "color 3="),
+    text(VRK_FIELD(winnings), Part::Rewards, "winnings="),
+    text(VRK_FIELD(required_enemy)),
+    text(VRK_FIELD(required_max_rank)),
+    text(VRK_FIELD(required_vitality)),
+    text(VRK_FIELD(required_accuracy)),
+    text(VRK_FIELD(required_average_damage)),
+    text(VRK_FIELD(required_difficulty)),
+    text(VRK_FIELD(required_fighter)),
+    flag(VRK_FIELD(secret), Part::Conditions, "secret"),
+    flag(VRK_FIELD(required_enemy_on), Part::Conditions,
+         "required enemy=", &PilotRecord::required_enemy),
+    flag(VRK_FIELD(required_scrap), Part::Conditions, "required scrap"),
+    flag(VRK_FIELD(required_destroy), Part::Conditions, "required destroy"),
+    flag(VRK_FIELD(required_max_rank_on), Part::Conditions,
+         "required max rank=", &PilotRecord::required_max_rank),
+    flag(VRK_FIELD(required_vitality_on), Part::Conditions,
+         "required vitality=", &PilotRecord::required_vitality),
+    flag(VRK_FIELD(required_accuracy_on), Part::Conditions,
+         "required accuracy=", &PilotRecord::required_accuracy),
+    flag(VRK_FIELD(required_average_damage_on), Part::Conditions,
+         "required average damage=", &PilotRecord::required_average_damage),
+    flag(VRK_FIELD(required_fighter_on), Part::Conditions,
+         "required fighter=", &PilotRecord::required_fighter, ScriptValue::RobotNumber),
+    flag(VRK_FIELD(only_fight_once), Part::Conditions, "only fight once"),
+    flag(VRK_FIELD(required_difficulty_on), Part::Conditions,
+         "required difficulty=", &PilotRecord::required_difficulty),
+    // The photo script's entry names the picture and the sex; the export numbers the photos.
+    text(VRK_FIELD(photo_filename), Part::None, nullptr, "filename="),
+    text(VRK_FIELD(photo_number)),
+    text(VRK_FIELD(sex), Part::None, nullptr, "sex="),
 };
-static_assert(std::size(leading_fields) == pilot_items::first_enhancement - 1);
+static_assert(std::size(leading_rows) == pilot_items::first_enhancement - 1);
 
-const FieldDef no_movement_field = flag_def("no_movement", &PilotRecord::no_movement);
+constexpr Row no_movement_row = flag(VRK_FIELD(no_movement), Part::NoMovement, "no movement");
 
-bool is_enhancement(int item)
+#undef VRK_FIELD
+
+pilot_items::Item item_of(const Row& row)
 {
-    return item >= pilot_items::first_enhancement && item <= pilot_items::last_enhancement;
+    return {QString::fromLatin1(row.name),
+            row.kind,
+            row.text,
+            row.number,
+            ScriptLine{row.part, row.key, 0, row.value_form},
+            row.photo_key};
 }
 
-const FieldDef& field(int item)
+// All 92 items, built once.
+const std::array<pilot_items::Item, pilot_items::count>& items()
 {
-    Q_ASSERT(item >= 1 && item <= pilot_items::count && !is_enhancement(item));
-    return item == pilot_items::no_movement ? no_movement_field : leading_fields[item - 1];
+    static const auto table = [] {
+        std::array<pilot_items::Item, pilot_items::count> built;
+        for (int number = 1; number < pilot_items::first_enhancement; ++number)
+            built[number - 1] = item_of(leading_rows[number - 1]);
+        for (int robot = 0; robot < robot_count; ++robot) {
+            for (int box = 0; box < 3; ++box) {
+                pilot_items::Item& cell = built[pilot_items::enhancement_item(robot, box) - 1];
+                cell.name = QStringLiteral("enhancement[%1][%2]").arg(robot).arg(box);
+                cell.kind = Kind::Flag;
+                cell.tournament_line.part = Part::Enhancements;
+            }
+        }
+        built[pilot_items::no_movement - 1] = item_of(no_movement_row);
+        // A switch's value, by its item number.
+        for (int number = 1; number < pilot_items::first_enhancement; ++number) {
+            const Row& row = leading_rows[number - 1];
+            if (!row.value)
+                continue;
+            for (int value = 1; value < pilot_items::first_enhancement; ++value) {
+                if (leading_rows[value - 1].text == row.value)
+                    built[number - 1].tournament_line.value_item = value;
+            }
+        }
+        return built;
+    }();
+    return table;
 }
 
 qint16& enhancement_cell(PilotRecord& record, int item)
@@ -149,36 +212,38 @@ QString read_failure_message(const ItemFileReader& reader, const Status& failure
 
 namespace pilot_items {
 
-Kind kind(int item)
+const Item& item(int number)
 {
-    return is_enhancement(item) ? Kind::Flag : field(item).kind;
+    Q_ASSERT(number >= 1 && number <= count);
+    return items()[number - 1];
 }
 
-QString field_name(int item)
+Kind kind(int number)
 {
-    if (is_enhancement(item)) {
-        const int offset = item - first_enhancement;
-        return QStringLiteral("enhancement[%1][%2]").arg(offset / 3).arg(offset % 3);
-    }
-    return QString::fromLatin1(field(item).name);
+    return item(number).kind;
+}
+
+QString field_name(int number)
+{
+    return item(number).name;
 }
 
 } // namespace pilot_items
 
 QString& text_item(PilotRecord& record, int item)
 {
-    return record.*(field(item).text);
+    return record.*(pilot_items::item(item).text);
 }
 const QString& text_item(const PilotRecord& record, int item)
 {
-    return record.*(field(item).text);
+    return record.*(pilot_items::item(item).text);
 }
 
 qint16& number_item(PilotRecord& record, int item)
 {
-    if (is_enhancement(item))
-        return enhancement_cell(record, item);
-    return record.*(field(item).number);
+    if (qint16 PilotRecord::*number = pilot_items::item(item).number)
+        return record.*number;
+    return enhancement_cell(record, item);
 }
 
 qint16 number_item(const PilotRecord& record, int item)
@@ -275,26 +340,24 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path, int item_count)
     return read_pilot_values(file, path, item_count);
 }
 
-QString item_limit_problem(const QString& value)
+Status item_limit_problem(const QString& value)
 {
     for (QChar c : value) {
         if (c == u',')
-            return QStringLiteral("contains a comma");
+            return Status::failure(QStringLiteral("contains a comma"));
         if (c == u'"')
-            return QStringLiteral("contains a double quote");
+            return Status::failure(QStringLiteral("contains a double quote"));
         if (c == u'\r' || c == u'\n')
-            return QStringLiteral("contains a line break");
+            return Status::failure(QStringLiteral("contains a line break"));
     }
     // Item reading drops blanks and tabs at either end of an item, and nothing else.
     const auto is_dropped = [](QChar c) { return c == u' ' || c == u'\t'; };
     if (!value.isEmpty() && is_dropped(value.front()))
-        return QStringLiteral("begins with a blank");
+        return Status::failure(QStringLiteral("begins with a blank"));
     if (!value.isEmpty() && is_dropped(value.back()))
-        return QStringLiteral("ends with a blank");
+        return Status::failure(QStringLiteral("ends with a blank"));
     // Written, such a character would come back as "?": a different name, a different path.
-    if (Status held = Windows1252::check_holds(value); !held)
-        return held.error();
-    return {};
+    return Windows1252::check_holds(value);
 }
 
 std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)
@@ -302,8 +365,8 @@ std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)
     for (int item = 1; item <= pilot_items::count; ++item) {
         if (pilot_items::kind(item) != pilot_items::Kind::Text)
             continue;
-        if (QString problem = item_limit_problem(text_item(record, item)); !problem.isEmpty())
-            return UnstorableItem{item, std::move(problem)};
+        if (Status storable = item_limit_problem(text_item(record, item)); !storable)
+            return UnstorableItem{item, storable.error()};
     }
     return std::nullopt;
 }

@@ -103,7 +103,6 @@ namespace pilot_items {
 inline constexpr int count = 92;
 // Add pilot proves a file readable up to and including photo_number.
 inline constexpr int checked_by_add_pilot = 57;
-inline constexpr int forget = 33;
 inline constexpr int first_secret = 38;
 inline constexpr int last_secret = 55;
 inline constexpr int first_photo = 56;
@@ -113,8 +112,54 @@ inline constexpr int last_enhancement = 91;
 inline constexpr int no_movement = 92;
 
 enum class Kind { Text, Flag, Hundredths };
+
+// The parts of a pilot's block in the tournament script, in the order they are written; within a
+// part the lines follow item order. A flag's line is written only while the flag is set.
+enum class BlockPart {
+    None,  // the item has no line of its own
+    Enemy, // "enemy=" and the pilot's number, not an item
+    Name,
+    NoMovement,
+    Identity,     // robot and quote
+    Conditions,   // the secret switches, each with the value it switches on
+    Enhancements, // "enhancement <robot from 1>=<box from 0>"
+    Record,       // wins to stun resistance
+    Photo,        // "photo=" and the pilot's photo number, not an item
+    Tendencies,   // speed to move back pref, learning and forget
+    Money,
+    Rewards, // the colours and winnings
+};
+inline constexpr int block_part_count = int(BlockPart::Rewards) + 1;
+
+// How a value stands in the tournament script: as read, or a robot's name as its RobotIndex.
+enum class ScriptValue { AsRead, RobotNumber };
+
+// An item's line in the tournament script: the key, then the value unless the line is a flag's
+// key alone.
+struct ScriptLine {
+    BlockPart part = BlockPart::None;
+    const char* key = nullptr;
+    // A switch's line carries the value of this item; 0 for the flag's key alone.
+    int value_item = 0;
+    ScriptValue value = ScriptValue::AsRead;
+};
+
+// One item of the pilot file: the field that holds it, how it is stored and where it goes in
+// the scripts.
+struct Item {
+    // The field's identifier, e.g. "arm_speed"; enhancement cells read "enhancement[1][2]".
+    QString name;
+    Kind kind = Kind::Text;
+    QString PilotRecord::*text = nullptr;  // Kind::Text
+    qint16 PilotRecord::*number = nullptr; // the other kinds, unless an enhancement cell
+    ScriptLine tournament_line;
+    // Its line in the photo script's entry: the key, then the value; nullptr for none.
+    const char* photo_key = nullptr;
+};
+
+// Item `number` (1..92).
+const Item& item(int number);
 Kind kind(int item);
-// The field's identifier, e.g. "arm_speed"; enhancement cells read "enhancement[1][2]".
 QString field_name(int item);
 // The item number of enhancement cell (robot, box).
 constexpr int enhancement_item(int robot, int box)
@@ -142,10 +187,10 @@ Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& sou
 Result<QList<ItemValue>> read_pilot_values(const QString& path,
                                            int item_count = pilot_items::count);
 
-// A text value the file cannot give back unchanged (comma, double quote, line break, blanks at
-// either end, a character outside the code page), described for a message, or an empty string
-// when the value is safe.
-QString item_limit_problem(const QString& value);
+// Fails for a text value the file cannot give back unchanged (comma, double quote, line break,
+// blanks at either end, a character outside the code page), saying what is wrong with it
+// ("contains a comma").
+Status item_limit_problem(const QString& value);
 // The first text item of the record that breaks the limits, with what is wrong with it.
 struct UnstorableItem {
     int item = 0;

@@ -8,6 +8,9 @@ namespace vrk {
 // The tournament-wide settings: 17 single-line texts and the multi-line description, all kept
 // exactly as typed. Line breaks in the description are CR LF.
 struct TournamentProperties {
+    // The single-line texts start with their presets (tournament_project_file.cpp).
+    TournamentProperties();
+
     QString tournament_pic;
     QString tournament_end;
     QString registration_fee;
@@ -20,10 +23,10 @@ struct TournamentProperties {
     QString all_page_5;
     QString all_page_6;
     QString all_page_7;
-    QString description_width = QStringLiteral("290");
-    QString description_vmove = QStringLiteral("63");
-    QString description_size = QStringLiteral("6");
-    QString description_color = QStringLiteral("153");
+    QString description_width;
+    QString description_vmove;
+    QString description_size;
+    QString description_color;
     QString tournament_name;
     QString description = default_description();
 

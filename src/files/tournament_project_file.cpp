@@ -14,33 +14,39 @@ namespace vrk {
 namespace project_file {
 namespace {
 
-struct FieldDef {
-    const char* label;
-    QString TournamentProperties::*member;
-};
+using P = ScriptPart;
 
 // File order: the four description settings come before the tournament name.
-constexpr FieldDef fields[single_line_fields] = {
-    {"Tournament Picture", &TournamentProperties::tournament_pic},
-    {"Tournament End", &TournamentProperties::tournament_end},
-    {"Registration fee", &TournamentProperties::registration_fee},
-    {"Assumed initial value", &TournamentProperties::assumed_initial_value},
-    {"Winnings multiplier", &TournamentProperties::winnings_multiplier},
-    {"All page 1", &TournamentProperties::all_page_1},
-    {"All page 2", &TournamentProperties::all_page_2},
-    {"All page 3", &TournamentProperties::all_page_3},
-    {"All page 4", &TournamentProperties::all_page_4},
-    {"All page 5", &TournamentProperties::all_page_5},
-    {"All page 6", &TournamentProperties::all_page_6},
-    {"All page 7", &TournamentProperties::all_page_7},
-    {"Width", &TournamentProperties::description_width},
-    {"Vmove", &TournamentProperties::description_vmove},
-    {"Size", &TournamentProperties::description_size},
-    {"Color", &TournamentProperties::description_color},
-    {"Tournament name", &TournamentProperties::tournament_name},
+constexpr SingleLine fields[single_line_fields] = {
+    {&TournamentProperties::tournament_pic, "Tournament Picture", "", P::Head, "TOURNAMENT PIC=%1"},
+    {&TournamentProperties::tournament_end, "Tournament End", "", P::Head, "TOURNAMENT END=%1"},
+    {&TournamentProperties::registration_fee, "Registration fee", "", P::Head,
+     "REGISTRATION FEE=%1"},
+    {&TournamentProperties::assumed_initial_value, "Assumed initial value", "", P::Head,
+     "ASSUMED INITIAL VALUE=%1"},
+    {&TournamentProperties::winnings_multiplier, "Winnings multiplier", "", P::Head,
+     "WINNINGS MULTIPLIER=%1"},
+    {&TournamentProperties::all_page_1, "All page 1", "", P::Pages, "ALL PAGE1=%1"},
+    {&TournamentProperties::all_page_2, "All page 2", "", P::Pages, "ALL PAGE2=%1"},
+    {&TournamentProperties::all_page_3, "All page 3", "", P::Pages, "ALL PAGE3=%1"},
+    {&TournamentProperties::all_page_4, "All page 4", "", P::Pages, "ALL PAGE4=%1"},
+    {&TournamentProperties::all_page_5, "All page 5", "", P::Pages, "ALL PAGE5=%1"},
+    {&TournamentProperties::all_page_6, "All page 6", "", P::Pages, "ALL PAGE6=%1"},
+    {&TournamentProperties::all_page_7, "All page 7", "", P::Pages, "ALL PAGE7=%1"},
+    {&TournamentProperties::description_width, "Width", "290", P::Width, "{WIDTH %1}"},
+    {&TournamentProperties::description_vmove, "Vmove", "63", P::Style, "{VMOVE %1}"},
+    {&TournamentProperties::description_size, "Size", "6", P::Style, "{SIZE %1}"},
+    {&TournamentProperties::description_color, "Color", "153", P::Style, "{COLOR %1}"},
+    {&TournamentProperties::tournament_name, "Tournament name", "", P::Name, "TOURNAMENT NAME=%1"},
 };
 
 } // namespace
+
+const SingleLine& single_line(int index)
+{
+    Q_ASSERT(index >= 0 && index < single_line_fields);
+    return fields[index];
+}
 
 QString field_label(int index)
 {
@@ -56,6 +62,13 @@ const QString& field(const TournamentProperties& properties, int index)
 }
 
 } // namespace project_file
+
+TournamentProperties::TournamentProperties()
+{
+    for (int index = 0; index < project_file::single_line_fields; ++index)
+        project_file::field(*this, index) =
+            QString::fromLatin1(project_file::single_line(index).preset);
+}
 
 namespace {
 
@@ -180,36 +193,38 @@ private:
 
 } // namespace
 
-QString tournament_project_limit_problem(const TournamentProject& project)
+Status tournament_project_limit_problem(const TournamentProject& project)
 {
     for (int index = 0; index < single_line_fields; ++index) {
-        const QString problem = item_limit_problem(project_file::field(project.properties, index));
-        if (!problem.isEmpty())
-            return QStringLiteral("%1 %2").arg(field_description(index), problem);
+        const Status storable = item_limit_problem(project_file::field(project.properties, index));
+        if (!storable)
+            return Status::failure(
+                QStringLiteral("%1 %2").arg(field_description(index), storable.error()));
     }
     // The description may hold what the other fields may not, but not what the code page lacks.
     if (Status held = Windows1252::check_holds(project.properties.description); !held)
-        return QStringLiteral("the description %1").arg(held.error());
+        return Status::failure(QStringLiteral("the description %1").arg(held.error()));
     if (project.pilot_paths.size() > project_file::max_pilots)
-        return QStringLiteral("the pilot list holds %1 pilots, more than the %2 a project file "
-                              "can hold")
-            .arg(project.pilot_paths.size())
-            .arg(project_file::max_pilots);
+        return Status::failure(
+            QStringLiteral("the pilot list holds %1 pilots, more than the %2 a project file "
+                           "can hold")
+                .arg(project.pilot_paths.size())
+                .arg(project_file::max_pilots));
     for (qsizetype position = 0; position < project.pilot_paths.size(); ++position) {
         const QString& path = project.pilot_paths.at(position);
-        const QString problem = item_limit_problem(path);
-        if (!problem.isEmpty())
-            return QStringLiteral("pilot %1 in the list, \"%2\", %3")
-                .arg(position + 1)
-                .arg(sample_for_message(path), problem);
+        const Status storable = item_limit_problem(path);
+        if (!storable)
+            return Status::failure(QStringLiteral("pilot %1 in the list, \"%2\", %3")
+                                       .arg(position + 1)
+                                       .arg(sample_for_message(path), storable.error()));
     }
-    return {};
+    return Status::success();
 }
 
 Status write_tournament_project(QIODevice& device, const TournamentProject& project)
 {
-    if (const QString problem = tournament_project_limit_problem(project); !problem.isEmpty())
-        return Status::failure(problem);
+    if (Status storable = tournament_project_limit_problem(project); !storable)
+        return storable;
 
     ItemFileWriter writer(device);
     for (int index = 0; index < single_line_fields; ++index)

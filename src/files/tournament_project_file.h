@@ -16,17 +16,35 @@ inline constexpr int single_line_fields = 17;
 inline constexpr int max_pilots = 32767;
 inline constexpr int count_line = single_line_fields + 1;
 
-// The label the properties dialog shows for single-line field `index` (0..16, file order).
+// Where a single-line field stands in the tournament script's head: the head's first lines,
+// the tournament name, the description's width, its style (one line for all of them, upper-cased)
+// and the pages after the description (upper-cased, and only those that are not empty).
+enum class ScriptPart { Head, Name, Width, Style, Pages };
+
+// One single-line field of the project file, in file order.
+struct SingleLine {
+    QString TournamentProperties::*member;
+    // How the field is named to the user, in the properties dialog and in messages.
+    const char* label;
+    // What a new tournament holds.
+    const char* preset;
+    ScriptPart part;
+    // Its text in the tournament script; %1 stands for the value.
+    const char* script;
+};
+const SingleLine& single_line(int index);
+
+// The label of single-line field `index` (0..16, file order).
 QString field_label(int index);
 // Read and write access to single-line field `index` (0..16, file order).
 QString& field(TournamentProperties& properties, int index);
 const QString& field(const TournamentProperties& properties, int index);
 } // namespace project_file
 
-// A value the file could not give back unchanged (a comma, a double quote, a line break or a
-// blank at either end of a single-line field or a path, or too many pilots), described for the
-// user; empty when the project can be stored.
-QString tournament_project_limit_problem(const TournamentProject& project);
+// Fails for a value the file could not give back unchanged (a comma, a double quote, a line break
+// or a blank at either end of a single-line field or a path, or too many pilots), naming it and
+// what is wrong with it.
+Status tournament_project_limit_problem(const TournamentProject& project);
 
 // Refuses a project with a limit problem before writing anything.
 Status write_tournament_project(QIODevice& device, const TournamentProject& project);

@@ -1,7 +1,7 @@
 #include "photo_dialog.h"
 
-#include "ui/form_layout.h"
 #include "pilot_editor/rules/pilot_fields.h"
+#include "ui/form_layout.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <tuple>
 
 namespace vrk {
 namespace {
@@ -20,28 +22,32 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : DataDialog(parent)
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Pilot Photo editor"));
 
-    const PilotRecord defaults;
     m_frame = new QGroupBox(QStringLiteral("Pilot's Photo"), this);
 
-    Text1 = add_text_box(m_frame, QStringLiteral("Text1"), defaults.photo_filename);
-    m_filename_label = add_label(m_frame, pilot_field_label(pilot_items::first_photo), Text1);
-    Command1 = new QPushButton(QStringLiteral("Browse"), m_frame);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    // Row by row: the picture's name with Browse beside it, the sex, the photo number.
+    const QList<int> items = pilot_group_items(PilotGroup::Photo);
+    Q_ASSERT(items.size() == 3);
+    const auto add_row = [this](int item) {
+        QWidget* control = m_controls.add(m_frame, item);
+        return std::pair{control, add_label(m_frame, pilot_field_label(item), control)};
+    };
+    QWidget* picture = nullptr;
+    std::tie(picture, m_filename_label) = add_row(items[0]);
+    Text1 = qobject_cast<QLineEdit*>(picture);
+    Command1 = add_button(m_frame, QStringLiteral("Command1"), QStringLiteral("Browse"));
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &PhotoDialog::Command1_Click);
 
-    Combo1 = add_editable_list(m_frame, QStringLiteral("Combo1"),
-                               {QStringLiteral("Male"), QStringLiteral("Female")}, defaults.sex);
-    m_sex_label = add_label(m_frame, pilot_field_label(pilot_items::last_photo), Combo1);
+    QWidget* sex = nullptr;
+    std::tie(sex, m_sex_label) = add_row(items[1]);
+    Combo1 = qobject_cast<QComboBox*>(sex);
 
     // The photo number travels with the pilot but is not the user's to edit.
-    Text2 = add_text_box(m_frame, QStringLiteral("Text2"), defaults.photo_number);
-    m_number_label = add_label(m_frame, pilot_field_label(pilot_items::first_photo + 1), Text2);
-    Text2->hide();
+    std::tie(m_number, m_number_label) = add_row(items[2]);
+    m_number->hide();
     m_number_label->hide();
 
-    Command2 = new QPushButton(QStringLiteral("Save and return"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2 = add_button(this, QStringLiteral("Command2"), QStringLiteral("Save and return"));
     connect(Command2, &QPushButton::clicked, this, &PhotoDialog::Command2_Click);
 
     arrange();
@@ -67,7 +73,7 @@ void PhotoDialog::arrange()
     Combo1->setGeometry(field_x, top + pitch, std::max(Combo1->sizeHint().width(), name_w / 2),
                         row_height);
     m_number_label->setGeometry(frame_w - margin - 2 * label_w, 0, label_w, row_height);
-    Text2->setGeometry(frame_w - margin - label_w, 0, label_w, row_height);
+    m_number->setGeometry(frame_w - margin - label_w, 0, label_w, row_height);
     m_frame->setGeometry(margin, margin, frame_w, top + pitch + row_height + margin);
 
     const int button_h = Command2->sizeHint().height() + 8;
@@ -77,16 +83,12 @@ void PhotoDialog::arrange()
 
 void PhotoDialog::apply(const PilotRecord& record)
 {
-    Text1->setText(record.photo_filename);
-    Text2->setText(record.photo_number);
-    Combo1->setEditText(record.sex);
+    m_controls.apply(record);
 }
 
 void PhotoDialog::read_into(PilotRecord& record) const
 {
-    record.photo_filename = Text1->text();
-    record.photo_number = Text2->text();
-    record.sex = Combo1->currentText();
+    m_controls.read_into(record);
 }
 
 void PhotoDialog::Command1_Click()

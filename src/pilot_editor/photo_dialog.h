@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/pilot_record.h"
+#include "pilot_controls.h"
 #include "ui/desktop.h"
 
 #include "ui/data_dialog.h"
@@ -40,9 +41,10 @@ private:
     QLabel* m_filename_label = nullptr;
     QLabel* m_sex_label = nullptr;
     QLabel* m_number_label = nullptr;
-    QLineEdit* Text1 = nullptr; // photo_filename
-    QLineEdit* Text2 = nullptr; // photo_number, never shown
-    QComboBox* Combo1 = nullptr;
+    PilotControls m_controls;    // items 56 to 58
+    QLineEdit* Text1 = nullptr;  // the picture's name
+    QComboBox* Combo1 = nullptr; // the sex
+    QWidget* m_number = nullptr; // the photo number, never shown
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     FileDialog CommonDialog1{QStringLiteral("*.pcx"), QStringLiteral("pcx"),

@@ -1,12 +1,13 @@
 #include "pilot_editor.h"
 
-#include "pilot_editor/rules/field_rules.h"
-#include "ui/form_layout.h"
 #include "photo_dialog.h"
+#include "pilot_controls.h"
+#include "pilot_editor/rules/field_rules.h"
 #include "pilot_editor/rules/pilot_fields.h"
 #include "secret_options_dialog.h"
-#include "ui/modal.h"
 #include "spin_arrows.h"
+#include "ui/form_layout.h"
+#include "ui/modal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,27 +25,11 @@
 namespace vrk {
 namespace {
 
-// Pilot file items of the editor's fields.
-namespace item {
-constexpr int robot = 1, quote = 2, name = 3, wins = 4, losses = 5;
-constexpr int arm_speed = 6, arm_power = 7, leg_speed = 8, leg_power = 9, armor = 10,
-              stun_resistance = 11;
-constexpr int speed = 12, power = 13, endurance = 14, offense = 15, defense = 16;
-constexpr int attitude_normal = 17; // to attitude_sniper = 21
-constexpr int ap_throw = 22;        // to move_back_pref = 30
-constexpr int money = 31, learning = 32, forget = 33, color_1 = 34, winnings = 37;
-} // namespace item
-
 constexpr QSize client_size{twips(9975), twips(8670)};
 constexpr int row_height = twips(315); // the Forget arrows' size sets every row's height
 constexpr int margin = 8;              // inside a group, left and right
 constexpr int gap = 4;                 // label to field, field to caption
 constexpr int min_field_width = 36;
-
-QString name_of(const char* object_name)
-{
-    return QString::fromLatin1(object_name);
-}
 
 void place(QWidget* widget, int x, int y, int width)
 {
@@ -90,29 +75,56 @@ PilotEditor::Group& PilotEditor::add_group(Group& group, const QString& title, Q
     return group;
 }
 
-QLineEdit* PilotEditor::add_box(Group& group, int item, const char* object_name,
-                                void (PilotEditor::*handler)())
+void PilotEditor::add_rows(Group& group, PilotGroup fields)
 {
-    // The window opens with the defaults; they lie within every bound, so no rule runs yet.
-    auto* box = add_text_box(group.box, name_of(object_name), text_item(PilotRecord{}, item));
-    Row row{add_label(group.box, pilot_field_label(item), box), box, nullptr};
-    if (const QString caption = pilot_field_range_caption(item); !caption.isEmpty()) {
-        row.caption = new QLabel(caption, group.box);
-        box->setAccessibleDescription(caption);
+    for (const int item : pilot_group_items(fields)) {
+        const QString label = pilot_field_label(item);
+        const QString caption = pilot_field_range_caption(item);
+        if (pilot_items::kind(item) == pilot_items::Kind::Hundredths) {
+            // Forget: a locked box showing the arrows' position in hundredths, before the arrows
+            // in the tab order.
+            m_forget_shown = new QLineEdit(group.box);
+            m_forget_shown->setObjectName(QStringLiteral("Text11"));
+            m_forget_shown->setReadOnly(true);
+            m_forget_shown->setAccessibleName(QStringLiteral("%1 value").arg(label));
+        }
+        QWidget* control = m_controls.add(group.box, item);
+        if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            // A check box carries its own caption, beside the field of its row.
+            Q_ASSERT(!chknomove);
+            check->setText(label);
+            chknomove = check;
+            continue;
+        }
+        Row row{nullptr, control, nullptr};
+        if (auto* arrows = qobject_cast<SpinArrows*>(control)) {
+            arrows->setAccessibleDescription(caption);
+            arrows->up_arrow()->setAccessibleName(QStringLiteral("Raise %1").arg(label));
+            arrows->down_arrow()->setAccessibleName(QStringLiteral("Lower %1").arg(label));
+            VScroll29 = arrows;
+            connect(VScroll29, &QSlider::valueChanged, this, &PilotEditor::VScroll29_Change);
+            // The box shows the starting position at once, not only after the first move.
+            VScroll29_Change();
+            row.field = m_forget_shown;
+        } else if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            if (editor_rule(item))
+                connect_change_handler(*box, *this);
+            if (!caption.isEmpty())
+                box->setAccessibleDescription(caption);
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            cmbrobot = list;
+        }
+        row.label = add_label(group.box, label, control);
+        if (!caption.isEmpty())
+            row.caption = new QLabel(caption, group.box);
+        group.rows.append(row);
     }
-    group.rows.append(row);
-    m_boxes.insert(item, box);
-    if (handler)
-        connect(box, &QLineEdit::textChanged, this, handler);
-    return box;
 }
 
-QPushButton* PilotEditor::add_button(const char* name, const QString& caption, QRect place,
-                                     void (PilotEditor::*handler)())
+QPushButton* PilotEditor::add_command(const char* name, const QString& caption, QRect place,
+                                      void (PilotEditor::*handler)())
 {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(name_of(name));
-    button->setGeometry(place);
+    QPushButton* button = add_button(this, QString::fromLatin1(name), caption, place);
     m_buttons.append({button, place});
     // Enter in a field must not save or load behind the user's back.
     button->setAutoDefault(false);
@@ -122,23 +134,8 @@ QPushButton* PilotEditor::add_button(const char* name, const QString& caption, Q
 
 void PilotEditor::build()
 {
-    Group& personal =
-        add_group(m_personal, QStringLiteral("Personal"), twips_rect(150, 75, 3390, 4140));
-    add_box(personal, item::name, "txtname");
-    add_box(personal, item::quote, "txtquote");
-    cmbrobot = add_editable_list(personal.box, QStringLiteral("cmbrobot"),
-                                 robot_names() + QStringList{QStringLiteral("RANDOM")}, QString());
-    personal.rows.append(
-        {add_label(personal.box, pilot_field_label(item::robot), cmbrobot), cmbrobot, nullptr});
-    add_box(personal, item::wins, "txtwins");
-    chknomove = add_flag_box(personal.box, QStringLiteral("chknomove"),
-                             pilot_field_label(pilot_items::no_movement));
-    add_box(personal, item::losses, "txtlosses");
-    txtspeed = add_box(personal, item::speed, "txtspeed", &PilotEditor::txtspeed_Change);
-    txtpower = add_box(personal, item::power, "txtpower", &PilotEditor::txtpower_Change);
-    txtendur = add_box(personal, item::endurance, "txtendur", &PilotEditor::txtendur_Change);
-    txtoff = add_box(personal, item::offense, "txtoff", &PilotEditor::txtoff_Change);
-    txtdef = add_box(personal, item::defense, "txtdef", &PilotEditor::txtdef_Change);
+    add_rows(add_group(m_personal, QStringLiteral("Personal"), twips_rect(150, 75, 3390, 4140)),
+             PilotGroup::Personal);
 
     m_enhancement = new QGroupBox(QStringLiteral("Robot Enhancement"), this);
     m_enhancement->setGeometry(twips_rect(3675, 75, 2340, 4140));
@@ -151,91 +148,34 @@ void PilotEditor::build()
         m_grid_labels.append(new QLabel(robot_names().at(robot), m_enhancement));
         for (int column = 0; column < 3; ++column) {
             const int cell = pilot_items::enhancement_item(robot, column);
-            QCheckBox* box = add_flag_box(
-                m_enhancement,
-                QStringLiteral("Check%1").arg(cell - pilot_items::first_enhancement + 1),
-                QString());
+            QWidget* box = m_controls.add(m_enhancement, cell);
             box->setAccessibleName(pilot_field_label(cell));
             m_grid[robot][column] = box;
         }
     }
 
-    Group& attitudes =
-        add_group(m_attitudes, QStringLiteral("Attitudes"), twips_rect(6150, 75, 3615, 2340));
-    txtatnorm =
-        add_box(attitudes, item::attitude_normal, "txtatnorm", &PilotEditor::txtatnorm_Change);
-    txtathyp =
-        add_box(attitudes, item::attitude_normal + 1, "txtathyp", &PilotEditor::txtathyp_Change);
-    txtatjmp =
-        add_box(attitudes, item::attitude_normal + 2, "txtatjmp", &PilotEditor::txtatjmp_Change);
-    txtatdef =
-        add_box(attitudes, item::attitude_normal + 3, "txtatdef", &PilotEditor::txtatdef_Change);
-    txtatsnyp =
-        add_box(attitudes, item::attitude_normal + 4, "txtatsnyp", &PilotEditor::txtatsnyp_Change);
+    add_rows(add_group(m_attitudes, QStringLiteral("Attitudes"), twips_rect(6150, 75, 3615, 2340)),
+             PilotGroup::Attitudes);
+    add_rows(add_group(m_specs, QStringLiteral("Robot specs"), twips_rect(6150, 2550, 3615, 2640)),
+             PilotGroup::Specs);
+    add_rows(add_group(m_appreciations, QStringLiteral("Appreciations"),
+                       twips_rect(150, 4350, 3840, 3690)),
+             PilotGroup::Appreciations);
+    add_rows(add_group(m_money, QStringLiteral("Money"), twips_rect(4125, 4350, 1890, 840)),
+             PilotGroup::Money);
+    add_rows(add_group(m_misc, QStringLiteral("Misc."), twips_rect(4125, 5325, 3465, 2715)),
+             PilotGroup::Misc);
 
-    Group& specs =
-        add_group(m_specs, QStringLiteral("Robot specs"), twips_rect(6150, 2550, 3615, 2640));
-    txtarmsp = add_box(specs, item::arm_speed, "txtarmsp", &PilotEditor::txtarmsp_Change);
-    txtarmpw = add_box(specs, item::arm_power, "txtarmpw", &PilotEditor::txtarmpw_Change);
-    txtlegsp = add_box(specs, item::leg_speed, "txtlegsp", &PilotEditor::txtlegsp_Change);
-    txtlegpw = add_box(specs, item::leg_power, "txtlegpw", &PilotEditor::txtlegpw_Change);
-    txtarmour = add_box(specs, item::armor, "txtarmour", &PilotEditor::txtarmour_Change);
-    txtstunres =
-        add_box(specs, item::stun_resistance, "txtstunres", &PilotEditor::txtstunres_Change);
-
-    Group& appreciations = add_group(m_appreciations, QStringLiteral("Appreciations"),
-                                     twips_rect(150, 4350, 3840, 3690));
-    static constexpr const char* ap_names[] = {"Text1", "Text2", "Text3", "Text4", "Text5",
-                                               "Text6", "Text7", "Text8", "Text9"};
-    static constexpr void (PilotEditor::*ap_handlers[])() = {
-        &PilotEditor::Text1_Change, &PilotEditor::Text2_Change, &PilotEditor::Text3_Change,
-        &PilotEditor::Text4_Change, &PilotEditor::Text5_Change, &PilotEditor::Text6_Change,
-        &PilotEditor::Text7_Change, &PilotEditor::Text8_Change, &PilotEditor::Text9_Change};
-    for (int i = 0; i < 9; ++i)
-        m_text[i + 1] = add_box(appreciations, item::ap_throw + i, ap_names[i], ap_handlers[i]);
-
-    Group& money = add_group(m_money, QStringLiteral("Money"), twips_rect(4125, 4350, 1890, 840));
-    add_box(money, item::money, "txtmoney");
-
-    Group& misc = add_group(m_misc, QStringLiteral("Misc."), twips_rect(4125, 5325, 3465, 2715));
-    m_text[10] = add_box(misc, item::learning, "Text10", &PilotEditor::Text10_Change);
-    {
-        // Forget: a locked box showing the arrows' position in hundredths.
-        auto* shown = new QLineEdit(misc.box);
-        shown->setObjectName(QStringLiteral("Text11"));
-        shown->setReadOnly(true);
-        shown->setAccessibleName(QStringLiteral("Forget value"));
-        m_text[11] = shown;
-        VScroll29 = new SpinArrows(misc.box);
-        VScroll29->setObjectName(QStringLiteral("VScroll29"));
-        VScroll29->setRange(0, 300);
-        VScroll29->setSingleStep(1);
-        VScroll29->setPageStep(1);
-        VScroll29->setValue(PilotRecord{}.forget);
-        VScroll29->setAccessibleDescription(pilot_field_range_caption(item::forget));
-        VScroll29->up_arrow()->setAccessibleName(QStringLiteral("Raise Forget"));
-        VScroll29->down_arrow()->setAccessibleName(QStringLiteral("Lower Forget"));
-        // The box shows the starting position at once, not only after the first move.
-        shown->setText(forget_display(VScroll29->value(), QLocale()));
-        connect(VScroll29, &QSlider::valueChanged, this, &PilotEditor::VScroll29_Change);
-        misc.rows.append({add_label(misc.box, pilot_field_label(item::forget), VScroll29), shown,
-                          new QLabel(pilot_field_range_caption(item::forget), misc.box)});
-    }
-    m_text[12] = add_box(misc, item::color_1, "Text12", &PilotEditor::Text12_Change);
-    m_text[13] = add_box(misc, item::color_1 + 1, "Text13", &PilotEditor::Text13_Change);
-    m_text[14] = add_box(misc, item::color_1 + 2, "Text14", &PilotEditor::Text14_Change);
-    m_text[15] = add_box(misc, item::winnings, "Text15");
-
-    add_button("cmdsecret", QStringLiteral("Secret options"), twips_rect(7950, 5400, 1665, 540),
-               &PilotEditor::cmdsecret_Click);
-    add_button("cmdphoto", QStringLiteral("Photo"), twips_rect(7950, 6075, 1665, 540),
-               &PilotEditor::cmdphoto_Click);
-    add_button("cmdsave", QStringLiteral("Save"), twips_rect(150, 8175, 1515, 390),
-               &PilotEditor::cmdsave_Click);
-    add_button("cmdreturn", QStringLiteral("Return (w/o saving)"),
-               twips_rect(1875, 8175, 1590, 390), &PilotEditor::cmdreturn_Click);
-    add_button("cmdload", QStringLiteral("Load"), twips_rect(3675, 8175, 1590, 390),
-               &PilotEditor::cmdload_Click);
+    add_command("cmdsecret", QStringLiteral("Secret options"), twips_rect(7950, 5400, 1665, 540),
+                &PilotEditor::cmdsecret_Click);
+    add_command("cmdphoto", QStringLiteral("Photo"), twips_rect(7950, 6075, 1665, 540),
+                &PilotEditor::cmdphoto_Click);
+    add_command("cmdsave", QStringLiteral("Save"), twips_rect(150, 8175, 1515, 390),
+                &PilotEditor::cmdsave_Click);
+    add_command("cmdreturn", QStringLiteral("Return (w/o saving)"),
+                twips_rect(1875, 8175, 1590, 390), &PilotEditor::cmdreturn_Click);
+    add_command("cmdload", QStringLiteral("Load"), twips_rect(3675, 8175, 1590, 390),
+                &PilotEditor::cmdload_Click);
 }
 
 bool PilotEditor::arrange()
@@ -285,7 +225,7 @@ bool PilotEditor::arrange()
     }
 
     // The Forget arrows stand right of their box, within the field's column.
-    QWidget* shown = m_text[11];
+    QWidget* shown = m_forget_shown;
     const QRect box = shown->geometry();
     shown->setGeometry(box.adjusted(0, 0, -row_height, 0));
     VScroll29->setGeometry(box.right() + 1 - row_height, box.top(), row_height, row_height);
@@ -330,15 +270,7 @@ bool PilotEditor::arrange()
 PilotRecord PilotEditor::record() const
 {
     PilotRecord pilot;
-    pilot.robot = cmbrobot->currentText();
-    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
-        text_item(pilot, it.key()) = it.value()->text();
-    pilot.forget = static_cast<qint16>(VScroll29->value());
-    for (int robot = 0; robot < robot_count; ++robot) {
-        for (int column = 0; column < 3; ++column)
-            pilot.enhancement[robot][column] = flag_of(*m_grid[robot][column]);
-    }
-    pilot.no_movement = flag_of(*chknomove);
+    m_controls.read_into(pilot);
     m_form3.get().read_into(pilot);
     m_form4.get().read_into(pilot);
     return pilot;
@@ -347,32 +279,25 @@ PilotRecord PilotEditor::record() const
 void PilotEditor::apply(const PilotRecord& pilot)
 {
     // Item order, as the file has them; each box's rule acts on what it is given.
-    cmbrobot->setEditText(pilot.robot);
-    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
-        it.value()->setText(text_item(pilot, it.key()));
-    VScroll29->setValue(pilot.forget);
+    m_controls.apply(pilot);
     m_form3.get().apply(pilot);
     m_form4.get().apply(pilot);
-    for (int robot = 0; robot < robot_count; ++robot) {
-        for (int column = 0; column < 3; ++column)
-            set_flag(*m_grid[robot][column], pilot.enhancement[robot][column]);
-    }
-    set_flag(*chknomove, pilot.no_movement);
 }
 
-QString PilotEditor::unstorable_field(const PilotRecord& pilot) const
+Status PilotEditor::unstorable_field(const PilotRecord& pilot) const
 {
     const std::optional<UnstorableItem> found = first_unstorable_item(pilot);
     if (!found)
-        return {};
+        return Status::success();
     QString where;
     if (pilot_field_window(found->item) == PilotWindow::SecretOptions)
         where = QStringLiteral(" in Secret options");
     else if (pilot_field_window(found->item) == PilotWindow::Photo)
         where = QStringLiteral(" in Photo");
-    return QStringLiteral("The pilot was not saved: \"%1\"%2 %3, which a pilot file cannot "
-                          "hold. Change it and save again.")
-        .arg(pilot_field_label(found->item), where, found->problem);
+    return Status::failure(
+        QStringLiteral("The pilot was not saved: \"%1\"%2 %3, which a pilot file cannot "
+                       "hold. Change it and save again.")
+            .arg(pilot_field_label(found->item), where, found->problem));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,8 +378,8 @@ void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
 void PilotEditor::cmdsave_Click()
 {
     const PilotRecord pilot = record();
-    if (const QString problem = unstorable_field(pilot); !problem.isEmpty()) {
-        show_error(m_desktop, this, QStringLiteral("Pilot not saved"), problem);
+    if (const Status storable = unstorable_field(pilot); !storable) {
+        show_error(m_desktop, this, QStringLiteral("Pilot not saved"), storable.error());
         return;
     }
     // A pilot opened from the tournament's list goes back where it came from, unless the user
@@ -511,133 +436,136 @@ void PilotEditor::cmdphoto_Click()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Field rules
+// Field rules: each ruled box's change handler, connected by its name, runs the range rule of
+// the box's item.
 
-void PilotEditor::run_rule(QLineEdit* box, int item)
+void PilotEditor::run_rule(const QString& control)
 {
-    replace_text(*box, range_rule_replacement(box->text(), *editor_rule(item)));
+    QLineEdit* box = m_controls.box(control);
+    replace_text(*box,
+                 range_rule_replacement(box->text(), *editor_rule(m_controls.item_of(control))));
 }
 
 void PilotEditor::txtarmsp_Change()
 {
-    run_rule(txtarmsp, item::arm_speed);
+    run_rule(QStringLiteral("txtarmsp"));
 }
 void PilotEditor::txtarmpw_Change()
 {
-    run_rule(txtarmpw, item::arm_power);
+    run_rule(QStringLiteral("txtarmpw"));
 }
 void PilotEditor::txtlegsp_Change()
 {
-    run_rule(txtlegsp, item::leg_speed);
+    run_rule(QStringLiteral("txtlegsp"));
 }
 void PilotEditor::txtlegpw_Change()
 {
-    run_rule(txtlegpw, item::leg_power);
+    run_rule(QStringLiteral("txtlegpw"));
 }
 void PilotEditor::txtarmour_Change()
 {
-    run_rule(txtarmour, item::armor);
+    run_rule(QStringLiteral("txtarmour"));
 }
 void PilotEditor::txtstunres_Change()
 {
-    run_rule(txtstunres, item::stun_resistance);
+    run_rule(QStringLiteral("txtstunres"));
 }
 void PilotEditor::txtspeed_Change()
 {
-    run_rule(txtspeed, item::speed);
+    run_rule(QStringLiteral("txtspeed"));
 }
 void PilotEditor::txtpower_Change()
 {
-    run_rule(txtpower, item::power);
+    run_rule(QStringLiteral("txtpower"));
 }
 void PilotEditor::txtendur_Change()
 {
-    run_rule(txtendur, item::endurance);
+    run_rule(QStringLiteral("txtendur"));
 }
 void PilotEditor::txtoff_Change()
 {
-    run_rule(txtoff, item::offense);
+    run_rule(QStringLiteral("txtoff"));
 }
 void PilotEditor::txtdef_Change()
 {
-    run_rule(txtdef, item::defense);
+    run_rule(QStringLiteral("txtdef"));
 }
 void PilotEditor::txtatnorm_Change()
 {
-    run_rule(txtatnorm, item::attitude_normal);
+    run_rule(QStringLiteral("txtatnorm"));
 }
 void PilotEditor::txtathyp_Change()
 {
-    run_rule(txtathyp, item::attitude_normal + 1);
+    run_rule(QStringLiteral("txtathyp"));
 }
 void PilotEditor::txtatjmp_Change()
 {
-    run_rule(txtatjmp, item::attitude_normal + 2);
+    run_rule(QStringLiteral("txtatjmp"));
 }
 void PilotEditor::txtatdef_Change()
 {
-    run_rule(txtatdef, item::attitude_normal + 3);
+    run_rule(QStringLiteral("txtatdef"));
 }
 void PilotEditor::txtatsnyp_Change()
 {
-    run_rule(txtatsnyp, item::attitude_normal + 4);
+    run_rule(QStringLiteral("txtatsnyp"));
 }
 void PilotEditor::Text1_Change()
 {
-    run_rule(m_text[1], item::ap_throw);
+    run_rule(QStringLiteral("Text1"));
 }
 void PilotEditor::Text2_Change()
 {
-    run_rule(m_text[2], item::ap_throw + 1);
+    run_rule(QStringLiteral("Text2"));
 }
 void PilotEditor::Text3_Change()
 {
-    run_rule(m_text[3], item::ap_throw + 2);
+    run_rule(QStringLiteral("Text3"));
 }
 void PilotEditor::Text4_Change()
 {
-    run_rule(m_text[4], item::ap_throw + 3);
+    run_rule(QStringLiteral("Text4"));
 }
 void PilotEditor::Text5_Change()
 {
-    run_rule(m_text[5], item::ap_throw + 4);
+    run_rule(QStringLiteral("Text5"));
 }
 void PilotEditor::Text6_Change()
 {
-    run_rule(m_text[6], item::ap_throw + 5);
+    run_rule(QStringLiteral("Text6"));
 }
 void PilotEditor::Text7_Change()
 {
-    run_rule(m_text[7], item::ap_throw + 6);
+    run_rule(QStringLiteral("Text7"));
 }
 void PilotEditor::Text8_Change()
 {
-    run_rule(m_text[8], item::ap_throw + 7);
+    run_rule(QStringLiteral("Text8"));
 }
 void PilotEditor::Text9_Change()
 {
-    run_rule(m_text[9], item::ap_throw + 8);
+    run_rule(QStringLiteral("Text9"));
 }
 void PilotEditor::Text10_Change()
 {
-    run_rule(m_text[10], item::learning);
+    run_rule(QStringLiteral("Text10"));
 }
 void PilotEditor::Text12_Change()
 {
-    run_rule(m_text[12], item::color_1);
+    run_rule(QStringLiteral("Text12"));
 }
 void PilotEditor::Text13_Change()
 {
-    run_rule(m_text[13], item::color_1 + 1);
+    run_rule(QStringLiteral("Text13"));
 }
 void PilotEditor::Text14_Change()
 {
-    run_rule(m_text[14], item::color_1 + 2);
+    run_rule(QStringLiteral("Text14"));
 }
 
 void PilotEditor::VScroll29_Change()
 {
-    m_text[11]->setText(forget_display(VScroll29->value(), QLocale()));
+    m_forget_shown->setText(forget_display(VScroll29->value(), QLocale()));
 }
 
 } // namespace vrk

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "files/pilot_record.h"
+#include "pilot_controls.h"
+#include "pilot_editor/rules/pilot_fields.h"
 #include "ui/data_dialog.h"
 #include "ui/desktop.h"
 #include "ui/window_slot.h"
@@ -97,27 +99,28 @@ private:
 
     void build();
     Group& add_group(Group& group, const QString& title, QRect place);
-    // A text box for pilot file item `item` in the group's next row.
-    QLineEdit* add_box(Group& group, int item, const char* object_name,
-                       void (PilotEditor::*handler)() = nullptr);
-    QPushButton* add_button(const char* name, const QString& caption, QRect place,
-                            void (PilotEditor::*handler)());
+    // The rows of the group's fields, in the table's order.
+    void add_rows(Group& group, PilotGroup fields);
+    // One of the editor's command buttons.
+    QPushButton* add_command(const char* name, const QString& caption, QRect place,
+                             void (PilotEditor::*handler)());
     // Places every row with the current font; false if some text does not fit.
     bool arrange();
-    void run_rule(QLineEdit* box, int item);
+    // The range rule of the box of that name.
+    void run_rule(const QString& control);
 
     // Load's reader: the whole file, then the three windows; a broken file is reported.
     bool read_pilot(QFile& file, const QString& path);
 
-    // The first text field the pilot file cannot give back, described for the user; or empty.
-    QString unstorable_field(const PilotRecord& record) const;
+    // Fails for the first text field the pilot file cannot give back, telling the user which.
+    Status unstorable_field(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
 
     WindowSlot<SecretOptionsDialog>& m_form3;
     WindowSlot<PhotoDialog>& m_form4;
     Desktop& m_desktop;
 
-    QMap<int, QLineEdit*> m_boxes; // the text boxes by pilot file item
+    PilotControls m_controls; // the fields holding items 1 to 37 and 59 to 92
     QList<Group*> m_groups;
     QList<std::pair<QPushButton*, QRect>> m_buttons; // with their places as drawn
     Group m_personal, m_attitudes, m_specs, m_appreciations, m_money, m_misc;
@@ -126,24 +129,8 @@ private:
 
     QComboBox* cmbrobot = nullptr;
     QCheckBox* chknomove = nullptr;
-    std::array<std::array<QCheckBox*, 3>, robot_count> m_grid{};
-    QLineEdit* txtarmsp = nullptr;
-    QLineEdit* txtarmpw = nullptr;
-    QLineEdit* txtlegsp = nullptr;
-    QLineEdit* txtlegpw = nullptr;
-    QLineEdit* txtarmour = nullptr;
-    QLineEdit* txtstunres = nullptr;
-    QLineEdit* txtspeed = nullptr;
-    QLineEdit* txtpower = nullptr;
-    QLineEdit* txtendur = nullptr;
-    QLineEdit* txtoff = nullptr;
-    QLineEdit* txtdef = nullptr;
-    QLineEdit* txtatnorm = nullptr;
-    QLineEdit* txtathyp = nullptr;
-    QLineEdit* txtatjmp = nullptr;
-    QLineEdit* txtatdef = nullptr;
-    QLineEdit* txtatsnyp = nullptr;
-    std::array<QLineEdit*, 16> m_text{}; // Text1 .. Text15; index 0 is unused
+    std::array<std::array<QWidget*, 3>, robot_count> m_grid{};
+    QLineEdit* m_forget_shown = nullptr; // Text11
     SpinArrows* VScroll29 = nullptr;
 
     // Load and Save share it; each command sets it back to its pattern when it ends.

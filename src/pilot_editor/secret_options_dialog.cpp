@@ -1,8 +1,9 @@
 #include "secret_options_dialog.h"
 
+#include "pilot_controls.h"
 #include "pilot_editor/rules/field_rules.h"
-#include "ui/form_layout.h"
 #include "pilot_editor/rules/pilot_fields.h"
+#include "ui/form_layout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,32 +11,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 
 namespace vrk {
 namespace {
 
-// One row: its switch's item and, if it has one, the item of its value (text box or list).
-struct RowItems {
-    int check_item;
-    int value_item; // 0: the row is a switch only
-    int text_box;   // the value's Text<n>, 0 for the fighter list
-};
-constexpr std::array<RowItems, 11> row_items = {{
-    {45, 0, 0},  // Enable Secret
-    {46, 38, 1}, // Required Enemy
-    {47, 0, 0},  // Required Scrap
-    {48, 0, 0},  // Required Destroy
-    {49, 39, 2}, // Required max Rank
-    {50, 40, 3}, // Required Vitality
-    {51, 41, 4}, // Required Accuracy
-    {52, 42, 5}, // Required average Damage
-    {53, 44, 0}, // Required Fighter
-    {54, 0, 0},  // Only Fight Once
-    {55, 43, 6}, // Required Difficulty
-}};
-
-constexpr int required_fighter_item = 44;
 constexpr int margin = 8;
 
 int widest(const QList<QWidget*>& widgets)
@@ -60,41 +41,41 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : DataDialog(parent)
     m_line->setFrameShape(QFrame::VLine);
     m_line->setFrameShadow(QFrame::Sunken);
 
-    const PilotRecord defaults;
-    for (int i = 0; i < int(row_items.size()); ++i) {
-        const RowItems& items = row_items[i];
-        Row& row = m_rows[i];
-        const QString label = pilot_field_label(items.check_item);
-        row.check = add_flag_box(m_frame, QStringLiteral("Check%1").arg(i + 1), QString());
-        if (items.value_item == required_fighter_item) {
-            Combo1 = add_editable_list(m_frame, QStringLiteral("Combo1"), robot_names().mid(1),
-                                       defaults.required_fighter);
-            row.value = Combo1;
-        } else if (items.value_item != 0) {
-            auto* box = add_text_box(m_frame, QStringLiteral("Text%1").arg(items.text_box),
-                                     text_item(defaults, items.value_item));
-            m_text[items.text_box] = box;
-            row.value = box;
-            if (const QString caption = pilot_field_range_caption(items.value_item);
-                !caption.isEmpty()) {
-                row.caption = new QLabel(caption, m_frame);
-                box->setAccessibleDescription(caption);
+    // Each row holds a switch and, for most, the value it switches on.
+    struct RowItems {
+        int check_item = 0;
+        int value_item = 0;
+    };
+    QMap<int, RowItems> rows;
+    for (const int item : pilot_group_items(PilotGroup::SecretOptions)) {
+        RowItems& row = rows[pilot_field(item).row];
+        (pilot_items::kind(item) == pilot_items::Kind::Flag ? row.check_item : row.value_item) =
+            item;
+    }
+    for (const auto& [check_item, value_item] : std::as_const(rows)) {
+        Row row;
+        const QString label = pilot_field_label(check_item);
+        row.check = qobject_cast<QCheckBox*>(m_controls.add(m_frame, check_item));
+        if (value_item != 0) {
+            row.value = m_controls.add(m_frame, value_item);
+            if (auto* box = qobject_cast<QLineEdit*>(row.value)) {
+                if (secret_rule_bound(value_item))
+                    connect_change_handler(*box, *this);
+                if (const QString caption = pilot_field_range_caption(value_item);
+                    !caption.isEmpty()) {
+                    row.caption = new QLabel(caption, m_frame);
+                    box->setAccessibleDescription(caption);
+                }
             }
-        }
-        if (row.value) {
             row.label = add_label(m_frame, label, row.value);
             row.check->setAccessibleName(QStringLiteral("%1 on").arg(label));
         } else {
             row.label = add_label(m_frame, label, row.check);
         }
+        m_rows.append(row);
     }
-    connect(m_text[3], &QLineEdit::textChanged, this, &SecretOptionsDialog::Text3_Change);
-    connect(m_text[4], &QLineEdit::textChanged, this, &SecretOptionsDialog::Text4_Change);
-    connect(m_text[5], &QLineEdit::textChanged, this, &SecretOptionsDialog::Text5_Change);
-    connect(m_text[6], &QLineEdit::textChanged, this, &SecretOptionsDialog::Text6_Change);
 
-    Command1 = new QPushButton(QStringLiteral("Save and return"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 = add_button(this, QStringLiteral("Command1"), QStringLiteral("Save and return"));
     connect(Command1, &QPushButton::clicked, this, &SecretOptionsDialog::Command1_Click);
 
     arrange();
@@ -144,26 +125,12 @@ void SecretOptionsDialog::arrange()
 
 void SecretOptionsDialog::apply(const PilotRecord& record)
 {
-    for (int i = 0; i < int(row_items.size()); ++i) {
-        const RowItems& items = row_items[i];
-        set_flag(*m_rows[i].check, number_item(record, items.check_item));
-        if (items.value_item == required_fighter_item)
-            Combo1->setEditText(record.required_fighter);
-        else if (items.value_item != 0)
-            m_text[items.text_box]->setText(text_item(record, items.value_item));
-    }
+    m_controls.apply(record);
 }
 
 void SecretOptionsDialog::read_into(PilotRecord& record) const
 {
-    for (int i = 0; i < int(row_items.size()); ++i) {
-        const RowItems& items = row_items[i];
-        number_item(record, items.check_item) = flag_of(*m_rows[i].check);
-        if (items.value_item == required_fighter_item)
-            record.required_fighter = Combo1->currentText();
-        else if (items.value_item != 0)
-            text_item(record, items.value_item) = m_text[items.text_box]->text();
-    }
+    m_controls.read_into(record);
 }
 
 void SecretOptionsDialog::Command1_Click()
@@ -171,27 +138,30 @@ void SecretOptionsDialog::Command1_Click()
     accept();
 }
 
-void SecretOptionsDialog::run_rule(QLineEdit* box, int item)
+// Each ruled box's change handler, connected by its name, runs the rule of the box's item.
+void SecretOptionsDialog::run_rule(const QString& control)
 {
+    QLineEdit* box = m_controls.box(control);
     replace_text(*box,
-                 whole_number_rule_replacement(box->text(), *secret_rule_bound(item), QLocale()));
+                 whole_number_rule_replacement(
+                     box->text(), *secret_rule_bound(m_controls.item_of(control)), QLocale()));
 }
 
 void SecretOptionsDialog::Text3_Change()
 {
-    run_rule(m_text[3], 40);
+    run_rule(QStringLiteral("Text3"));
 }
 void SecretOptionsDialog::Text4_Change()
 {
-    run_rule(m_text[4], 41);
+    run_rule(QStringLiteral("Text4"));
 }
 void SecretOptionsDialog::Text5_Change()
 {
-    run_rule(m_text[5], 42);
+    run_rule(QStringLiteral("Text5"));
 }
 void SecretOptionsDialog::Text6_Change()
 {
-    run_rule(m_text[6], 43);
+    run_rule(QStringLiteral("Text6"));
 }
 
 } // namespace vrk

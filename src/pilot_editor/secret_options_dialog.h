@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/pilot_record.h"
+#include "pilot_controls.h"
 
 #include "ui/data_dialog.h"
 
@@ -45,14 +46,14 @@ private:
         QLabel* caption = nullptr;
     };
     void arrange();
-    void run_rule(QLineEdit* box, int item);
+    // The rule of the box of that name.
+    void run_rule(const QString& control);
 
     QGroupBox* m_frame = nullptr;
     QFrame* m_line = nullptr;
     QPushButton* Command1 = nullptr;
-    std::array<Row, 11> m_rows{};
-    std::array<QLineEdit*, 7> m_text{}; // Text1 .. Text6; index 0 is unused
-    QComboBox* Combo1 = nullptr;
+    QList<Row> m_rows;
+    PilotControls m_controls; // items 38 to 55
 };
 
 } // namespace vrk

@@ -6,6 +6,7 @@
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_list_widget.h"
 #include "tournament_properties/tournament_properties_dialog.h"
+#include "ui/form_layout.h"
 #include "ui/modal.h"
 
 #include <QApplication>
@@ -19,14 +20,6 @@ namespace vrk {
 namespace {
 
 constexpr QSize client_size{576, 334};
-
-QPushButton* add_button(QWidget* parent, const char* name, const QString& caption, QRect place)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    return button;
-}
 
 } // namespace
 
@@ -49,13 +42,17 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(0, 0, client_size.width(), 2);
 
-    connect(add_button(client, "Command4", QStringLiteral("Add pilot"), {40, 10, 111, 41}),
+    connect(add_button(client, QStringLiteral("Command4"), QStringLiteral("Add pilot"),
+                       {40, 10, 111, 41}),
             &QPushButton::clicked, this, &MainWindow::Command4_Click);
-    connect(add_button(client, "Command2", QStringLiteral("Remove pilot"), {165, 10, 111, 41}),
+    connect(add_button(client, QStringLiteral("Command2"), QStringLiteral("Remove pilot"),
+                       {165, 10, 111, 41}),
             &QPushButton::clicked, this, &MainWindow::Command2_Click);
-    connect(add_button(client, "Command1", QStringLiteral("Create/edit Pilot"), {415, 10, 111, 41}),
+    connect(add_button(client, QStringLiteral("Command1"), QStringLiteral("Create/edit Pilot"),
+                       {415, 10, 111, 41}),
             &QPushButton::clicked, this, &MainWindow::Command1_Click);
-    QPushButton* minimise = add_button(client, "Command5", QStringLiteral("_"), {550, 10, 21, 21});
+    QPushButton* minimise =
+        add_button(client, QStringLiteral("Command5"), QStringLiteral("_"), {550, 10, 21, 21});
     minimise->setAccessibleName(QStringLiteral("Minimise"));
     minimise->setToolTip(QStringLiteral("Minimise"));
     connect(minimise, &QPushButton::clicked, this, &MainWindow::Command5_Click);

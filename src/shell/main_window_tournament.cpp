@@ -32,11 +32,11 @@ void MainWindow::mnufilesafe_Click()
 {
     const TournamentProject project = current_project(*this);
     // No file name would make such a value storable, so say so before asking for one.
-    if (const QString problem = tournament_project_limit_problem(project); !problem.isEmpty()) {
+    if (const Status storable = tournament_project_limit_problem(project); !storable) {
         show_error(m_desktop, this, QStringLiteral("Cannot save"),
                    QStringLiteral("The tournament was not saved: %1. A tournament project file "
                                   "cannot give such a value back unchanged.")
-                       .arg(problem));
+                       .arg(storable.error()));
         return;
     }
     if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Save)) {

@@ -3,6 +3,7 @@
 #include "banner_window.h"
 #include "ui/desktop.h"
 #include "ui/drag_image.h"
+#include "ui/form_layout.h"
 #include "ui/modal.h"
 
 #include <QFrame>
@@ -14,10 +15,11 @@
 namespace vrk {
 namespace {
 
-QLabel* add_label(QWidget* parent, const QString& name, const QString& text, QRect place,
-                  qreal point_size, bool bold, Qt::Alignment alignment = Qt::AlignLeft)
+// One of the splash's texts, in its own font.
+QLabel* add_text(QWidget* parent, const QString& name, const QString& text, QRect place,
+                 qreal point_size, bool bold, Qt::Alignment alignment = Qt::AlignLeft)
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = add_label(parent, text);
     label->setObjectName(name);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(point_size);
@@ -59,22 +61,24 @@ SplashWindow::SplashWindow(QWidget* parent)
     frame->setGeometry(rect());
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    add_label(this, QStringLiteral("lblCompanyProduct"), QStringLiteral("Vorrkan"),
-              {40, 36, 420, 32}, 18, true);
-    add_label(this, QStringLiteral("lblProductName"), application_title(), {40, 72, 440, 62},
-              32.25, true);
-    add_label(this, QStringLiteral("lblPlatform"), QStringLiteral("Platform: windows '95 and '98"),
-              {40, 138, 430, 30}, 15.75, true, Qt::AlignRight);
-    add_label(this, QStringLiteral("lblVersion"), version_text(), {240, 170, 230, 24}, 12, true,
-              Qt::AlignRight);
-    add_label(this, QStringLiteral("lblLicenseTo"), QStringLiteral("Free for every Vorrkan player"),
-              {170, 8, 304, 18}, 8.25, false, Qt::AlignRight);
-    add_label(this, QStringLiteral("lblCompany"), QStringLiteral("Builds tournaments for the game's compiler"),
-              {150, 212, 320, 18}, 8.25, false, Qt::AlignRight);
-    add_label(this, QStringLiteral("lblCopyright"), QStringLiteral("No warranty: keep copies of your files"),
-              {150, 230, 320, 18}, 8.25, false, Qt::AlignRight);
-    add_label(this, QStringLiteral("lblWarning"), QStringLiteral("Warning BETA version"),
-              {12, 258, 300, 18}, 8.25, false);
+    add_text(this, QStringLiteral("lblCompanyProduct"), QStringLiteral("Vorrkan"),
+             {40, 36, 420, 32}, 18, true);
+    add_text(this, QStringLiteral("lblProductName"), application_title(), {40, 72, 440, 62}, 32.25,
+             true);
+    add_text(this, QStringLiteral("lblPlatform"), QStringLiteral("Platform: windows '95 and '98"),
+             {40, 138, 430, 30}, 15.75, true, Qt::AlignRight);
+    add_text(this, QStringLiteral("lblVersion"), version_text(), {240, 170, 230, 24}, 12, true,
+             Qt::AlignRight);
+    add_text(this, QStringLiteral("lblLicenseTo"), QStringLiteral("Free for every Vorrkan player"),
+             {170, 8, 304, 18}, 8.25, false, Qt::AlignRight);
+    add_text(this, QStringLiteral("lblCompany"),
+             QStringLiteral("Builds tournaments for the game's compiler"), {150, 212, 320, 18},
+             8.25, false, Qt::AlignRight);
+    add_text(this, QStringLiteral("lblCopyright"),
+             QStringLiteral("No warranty: keep copies of your files"), {150, 230, 320, 18}, 8.25,
+             false, Qt::AlignRight);
+    add_text(this, QStringLiteral("lblWarning"), QStringLiteral("Warning BETA version"),
+             {12, 258, 300, 18}, 8.25, false);
 
     m_icon = new DragImage(this);
     m_icon->setObjectName(QStringLiteral("imgLogo"));

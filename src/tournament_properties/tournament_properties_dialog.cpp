@@ -1,6 +1,8 @@
 #include "tournament_properties_dialog.h"
 
 #include "files/item_file.h"
+#include "files/tournament_project_file.h"
+#include "ui/form_layout.h"
 #include "ui/modal.h"
 
 #include <QFile>
@@ -13,41 +15,51 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <limits>
 
 namespace vrk {
 namespace {
 
-using Field = QString TournamentProperties::*;
-
-// The single-line fields: which TextN holds which property.
-struct SingleLineField {
-    int number;
-    Field field;
+// Where the dialog shows each single-line field of the project file, in file order.
+enum class Frame { Properties, Description };
+struct FieldPlace {
+    const char* control;
+    Frame frame;
+    QRect place;
 };
 
-constexpr std::array<SingleLineField, 17> single_line_fields{{
-    {1, &TournamentProperties::tournament_pic},
-    {2, &TournamentProperties::tournament_end},
-    {3, &TournamentProperties::registration_fee},
-    {4, &TournamentProperties::assumed_initial_value},
-    {5, &TournamentProperties::winnings_multiplier},
-    {6, &TournamentProperties::all_page_1},
-    {7, &TournamentProperties::all_page_2},
-    {8, &TournamentProperties::all_page_3},
-    {9, &TournamentProperties::all_page_4},
-    {10, &TournamentProperties::all_page_5},
-    {11, &TournamentProperties::all_page_6},
-    {12, &TournamentProperties::all_page_7},
-    {13, &TournamentProperties::description_width},
-    {14, &TournamentProperties::description_vmove},
-    {15, &TournamentProperties::description_size},
-    {16, &TournamentProperties::description_color},
-    {18, &TournamentProperties::tournament_name},
+constexpr QSize narrow{171, 21};
+constexpr QSize wide{301, 26};
+constexpr int field_left = 125;
+constexpr QRect properties_row(int top, QSize size)
+{
+    return {QPoint(field_left, top), size};
+}
+constexpr QRect description_row(int top)
+{
+    return {75, top, 146, 21};
+}
+
+constexpr std::array<FieldPlace, project_file::single_line_fields> field_places{{
+    {"Text1", Frame::Properties, properties_row(35, narrow)},
+    {"Text2", Frame::Properties, properties_row(65, narrow)},
+    {"Text3", Frame::Properties, properties_row(95, narrow)},
+    {"Text4", Frame::Properties, properties_row(125, narrow)},
+    {"Text5", Frame::Properties, properties_row(155, narrow)},
+    {"Text6", Frame::Properties, properties_row(185, wide)},
+    {"Text7", Frame::Properties, properties_row(215, wide)},
+    {"Text8", Frame::Properties, properties_row(245, wide)},
+    {"Text9", Frame::Properties, properties_row(275, wide)},
+    {"Text10", Frame::Properties, properties_row(305, wide)},
+    {"Text11", Frame::Properties, properties_row(335, wide)},
+    {"Text12", Frame::Properties, properties_row(365, wide)},
+    {"Text13", Frame::Description, description_row(25)},
+    {"Text14", Frame::Description, description_row(50)},
+    {"Text15", Frame::Description, description_row(75)},
+    {"Text16", Frame::Description, description_row(100)},
+    {"Text18", Frame::Properties, properties_row(395, wide)},
 }};
 
 constexpr int label_left = 8;
-constexpr int field_left = 125;
 
 bool is_line_break(QChar c)
 {
@@ -77,25 +89,16 @@ QString to_widget_text(QString stored)
     return stored;
 }
 
-QLineEdit* add_field(QWidget* parent, int number, QRect place)
+// A field with its label: a long label takes two lines rather than being cut off.
+QLineEdit* add_field(QWidget* parent, int index, const FieldPlace& row, QRect label_place)
 {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("Text%1").arg(number));
-    // Values are free text of any length; a loaded value must not be cut.
-    field->setMaxLength(std::numeric_limits<int>::max());
-    field->setGeometry(place);
-    return field;
-}
-
-QLabel* add_label(QWidget* parent, const QString& text, QRect place, QWidget* buddy)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(place);
-    // A long label takes two lines rather than being cut off.
+    QLineEdit* field = add_text_box(parent, QString::fromLatin1(row.control));
+    field->setGeometry(row.place);
+    QLabel* label = add_label(parent, project_file::field_label(index), field);
+    label->setGeometry(label_place);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setBuddy(buddy);
-    return label;
+    return field;
 }
 
 } // namespace
@@ -110,9 +113,8 @@ TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget
     build_properties_frame();
     build_description_frame();
 
-    Command3 = new QPushButton(QStringLiteral("Save and Return"), this);
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(20, 465, 756, 31);
+    Command3 = add_button(this, QStringLiteral("Command3"), QStringLiteral("Save and Return"),
+                          {20, 465, 756, 31});
     Command3->setDefault(true);
     connect(Command3, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command3_Click);
 
@@ -125,49 +127,25 @@ void TournamentPropertiesDialog::build_properties_frame()
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(15, 15, 451, 441);
 
-    struct Row {
-        int number;
-        const char* label;
-        int top;
-        QSize size;
-    };
-    constexpr QSize narrow{171, 21};
-    constexpr QSize wide{301, 26};
-    const Row rows[] = {
-        {1, "Tournament Picture", 35, narrow},
-        {2, "Tournament End", 65, narrow},
-        {3, "Registration fee", 95, narrow},
-        {4, "Assumed initial value", 125, narrow},
-        {5, "Winnings multiplier", 155, narrow},
-        {6, "All page 1", 185, wide},
-        {7, "All page 2", 215, wide},
-        {8, "All page 3", 245, wide},
-        {9, "All page 4", 275, wide},
-        {10, "All page 5", 305, wide},
-        {11, "All page 6", 335, wide},
-        {12, "All page 7", 365, wide},
-        {18, "Tournament name", 395, wide},
-    };
-    for (const Row& row : rows) {
-        QLineEdit* field = add_field(frame, row.number, QRect({field_left, row.top}, row.size));
-        m_text[row.number - 1] = field;
+    for (int index = 0; index < project_file::single_line_fields; ++index) {
+        const FieldPlace& row = field_places[index];
+        if (row.frame != Frame::Properties)
+            continue;
         // Two lines of label fit in the 30 pixels between rows, centred on the field.
-        const int middle = row.top + row.size.height() / 2;
-        add_label(frame, QString::fromLatin1(row.label),
-                  {label_left, middle - 15, field_left - label_left - 3, 30}, field);
+        const int middle = row.place.top() + row.place.height() / 2;
+        m_text[index] = add_field(frame, index, row,
+                                  {label_left, middle - 15, field_left - label_left - 3, 30});
     }
 
-    Command1 = new QPushButton(QStringLiteral("Browse"), frame);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 =
+        add_button(frame, QStringLiteral("Command1"), QStringLiteral("Browse"), {305, 35, 121, 21});
     Command1->setAccessibleName(QStringLiteral("Browse for the tournament picture"));
-    Command1->setGeometry(305, 35, 121, 21);
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command1_Click);
 
-    Command2 = new QPushButton(QStringLiteral("Browse"), frame);
-    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2 =
+        add_button(frame, QStringLiteral("Command2"), QStringLiteral("Browse"), {305, 65, 121, 21});
     Command2->setAccessibleName(QStringLiteral("Browse for the tournament end"));
-    Command2->setGeometry(305, 65, 121, 21);
     Command2->setAutoDefault(false);
     connect(Command2, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command2_Click);
 
@@ -184,14 +162,11 @@ void TournamentPropertiesDialog::build_description_frame()
     frame->setObjectName(QStringLiteral("Frame2"));
     frame->setGeometry(485, 15, 291, 441);
 
-    const std::pair<int, const char*> settings[] = {
-        {13, "Width"}, {14, "Vmove"}, {15, "Size"}, {16, "Color"}};
-    int top = 25;
-    for (const auto& [number, label] : settings) {
-        QLineEdit* field = add_field(frame, number, {75, top, 146, 21});
-        m_text[number - 1] = field;
-        add_label(frame, QString::fromLatin1(label), {15, top, 57, 21}, field);
-        top += 25;
+    for (int index = 0; index < project_file::single_line_fields; ++index) {
+        const FieldPlace& row = field_places[index];
+        if (row.frame != Frame::Description)
+            continue;
+        m_text[index] = add_field(frame, index, row, {15, row.place.top(), 57, row.place.height()});
     }
 
     Text17 = new QPlainTextEdit(frame);
@@ -204,26 +179,25 @@ void TournamentPropertiesDialog::build_description_frame()
     connect(Text17->document(), &QTextDocument::contentsChange, this,
             &TournamentPropertiesDialog::limit_typed_description);
 
-    auto* label = new QLabel(QStringLiteral("Tournament Text"), frame);
+    QLabel* label = add_label(frame, QStringLiteral("Tournament Text"), Text17);
     label->setObjectName(QStringLiteral("Label17"));
     label->move(95, 140);
     label->adjustSize();
-    label->setBuddy(Text17);
 }
 
 TournamentProperties TournamentPropertiesDialog::properties() const
 {
     TournamentProperties properties;
-    for (const SingleLineField& row : single_line_fields)
-        properties.*row.field = m_text[row.number - 1]->text();
+    for (int index = 0; index < project_file::single_line_fields; ++index)
+        project_file::field(properties, index) = m_text[index]->text();
     properties.description = to_stored_text(Text17->document()->toRawText());
     return properties;
 }
 
 void TournamentPropertiesDialog::set_properties(const TournamentProperties& properties)
 {
-    for (const SingleLineField& row : single_line_fields)
-        m_text[row.number - 1]->setText(properties.*row.field);
+    for (int index = 0; index < project_file::single_line_fields; ++index)
+        m_text[index]->setText(project_file::field(properties, index));
     // A loaded description may be longer than what can be typed; it is kept whole.
     m_setting_description = true;
     Text17->setPlainText(to_widget_text(properties.description));

@@ -48,8 +48,8 @@ private:
     qsizetype stored_description_length() const;
 
     Desktop& m_desktop;
-    // Text1 .. Text16 and Text18; index 0 is Text1. Text17 is the description.
-    std::array<QLineEdit*, 18> m_text{};
+    // The single-line fields in file order: Text1 .. Text16 and Text18. Text17 is the description.
+    std::array<QLineEdit*, 17> m_text{};
     QPlainTextEdit* Text17 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;

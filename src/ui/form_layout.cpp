@@ -34,6 +34,16 @@ QLabel* add_label(QWidget* parent, const QString& text, QWidget* buddy)
     return label;
 }
 
+QPushButton* add_button(QWidget* parent, const QString& object_name, const QString& caption,
+                        QRect place)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(object_name);
+    if (place.isValid())
+        button->setGeometry(place);
+    return button;
+}
+
 QLineEdit* add_text_box(QWidget* parent, const QString& object_name, const QString& text)
 {
     auto* box = new QLineEdit(parent);

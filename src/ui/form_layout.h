@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace vrk {
@@ -28,12 +29,17 @@ constexpr QRect twips_rect(int left, int top, int width, int height)
 // A fixed-size dialog with a close box and neither minimise nor maximise button.
 void make_fixed_dialog(QWidget& window, QSize size);
 
-// A label for `buddy`: its caption is the field's name for screen readers too.
-QLabel* add_label(QWidget* parent, const QString& text, QWidget* buddy);
+// A label, for `buddy` if there is one: its caption is then the field's name for screen readers
+// too.
+QLabel* add_label(QWidget* parent, const QString& text, QWidget* buddy = nullptr);
 
-// A single-line box for one pilot field. The fields have no length limit: a longer text from a
-// file must not be cut short without a word.
-QLineEdit* add_text_box(QWidget* parent, const QString& object_name, const QString& text);
+// A push button named `object_name`, at `place` unless the window arranges it later.
+QPushButton* add_button(QWidget* parent, const QString& object_name, const QString& caption,
+                        QRect place = {});
+
+// A single-line box for one field. The fields have no length limit: a longer text from a file
+// must not be cut short without a word.
+QLineEdit* add_text_box(QWidget* parent, const QString& object_name, const QString& text = {});
 
 // An editable drop-down list whose value is whatever text it shows: nothing is completed or
 // added to the list behind the user's back, so a typed name stays exactly as typed.

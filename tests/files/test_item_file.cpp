@@ -124,6 +124,12 @@ void TestItemFile::item_reading_data()
                                  << QStringList{"", "", "", ""};
     QTest::newRow("trailing blanks dropped") << QByteArray("  a b  \r\n") << QStringList{"a b"};
     QTest::newRow("lone LF and CR") << QByteArray("a\nb\rc\r\n") << QStringList{"a", "b", "c"};
+    // Tabs count as blanks: skipped before an item, dropped after it, kept inside it.
+    QTest::newRow("tab padding") << QByteArray("\t \ta\tb\t \r\n\t7\t\r\n")
+                                 << QStringList{"a\tb", "7"};
+    // 0x80 is the euro sign in Windows-1252, not an ASCII byte.
+    QTest::newRow("euro as the only non-ASCII byte") << QByteArray("\x80") + "5\r\n"
+                                                     << QStringList{QStringLiteral("\u20ac5")};
 }
 
 void TestItemFile::item_reading()
@@ -155,6 +161,7 @@ void TestItemFile::values_data()
     QTest::newRow("exponent") << QByteArray("1e3\r\n") << number << "1000";
     QTest::newRow("negative") << QByteArray("-400 \r\n") << number << "-400";
     QTest::newRow("plus sign") << QByteArray("+5\r\n") << number << "5";
+    QTest::newRow("tab padded number") << QByteArray("\t3\t\r\n") << number << "3";
     QTest::newRow("leading point") << QByteArray(".5\r\n") << number << "0.5";
     QTest::newRow("two points") << QByteArray("1.2.3\r\n") << text << "1.2.3";
     QTest::newRow("quoted number is text") << QByteArray("\"42\"\r\n") << text << "42";

@@ -39,6 +39,85 @@ PilotRecord every_field_set()
     return r;
 }
 
+// data/every_item.plr: text item n holds "n", flag item n holds n % 3, forget holds 33. Spelled
+// out field by field, so that it does not lean on the item layout it checks.
+PilotRecord every_item_fixture()
+{
+    PilotRecord r;
+    r.robot = QStringLiteral("1");
+    r.quote = QStringLiteral("2");
+    r.name = QStringLiteral("3");
+    r.wins = QStringLiteral("4");
+    r.losses = QStringLiteral("5");
+    r.arm_speed = QStringLiteral("6");
+    r.arm_power = QStringLiteral("7");
+    r.leg_speed = QStringLiteral("8");
+    r.leg_power = QStringLiteral("9");
+    r.armor = QStringLiteral("10");
+    r.stun_resistance = QStringLiteral("11");
+    r.speed = QStringLiteral("12");
+    r.power = QStringLiteral("13");
+    r.endurance = QStringLiteral("14");
+    r.offense = QStringLiteral("15");
+    r.defense = QStringLiteral("16");
+    r.attitude_normal = QStringLiteral("17");
+    r.attitude_hyper = QStringLiteral("18");
+    r.attitude_jump = QStringLiteral("19");
+    r.attitude_def = QStringLiteral("20");
+    r.attitude_sniper = QStringLiteral("21");
+    r.ap_throw = QStringLiteral("22");
+    r.ap_special = QStringLiteral("23");
+    r.ap_jump = QStringLiteral("24");
+    r.ap_low = QStringLiteral("25");
+    r.ap_middle = QStringLiteral("26");
+    r.ap_high = QStringLiteral("27");
+    r.jump_pref = QStringLiteral("28");
+    r.move_forward_pref = QStringLiteral("29");
+    r.move_back_pref = QStringLiteral("30");
+    r.money = QStringLiteral("31");
+    r.learning = QStringLiteral("32");
+    r.forget = 33;
+    r.color_1 = QStringLiteral("34");
+    r.color_2 = QStringLiteral("35");
+    r.color_3 = QStringLiteral("36");
+    r.winnings = QStringLiteral("37");
+    r.required_enemy = QStringLiteral("38");
+    r.required_max_rank = QStringLiteral("39");
+    r.required_vitality = QStringLiteral("40");
+    r.required_accuracy = QStringLiteral("41");
+    r.required_average_damage = QStringLiteral("42");
+    r.required_difficulty = QStringLiteral("43");
+    r.required_fighter = QStringLiteral("44");
+    r.secret = 0;                     // 45
+    r.required_enemy_on = 1;          // 46
+    r.required_scrap = 2;             // 47
+    r.required_destroy = 0;           // 48
+    r.required_max_rank_on = 1;       // 49
+    r.required_vitality_on = 2;       // 50
+    r.required_accuracy_on = 0;       // 51
+    r.required_average_damage_on = 1; // 52
+    r.required_fighter_on = 2;        // 53
+    r.only_fight_once = 0;            // 54
+    r.required_difficulty_on = 1;     // 55
+    r.photo_filename = QStringLiteral("56");
+    r.photo_number = QStringLiteral("57");
+    r.sex = QStringLiteral("58");
+    // Items 59 to 91, three boxes a robot.
+    r.enhancement = {{{2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1},
+                      {2, 0, 1}}};
+    r.no_movement = 2; // 92
+    return r;
+}
+
 } // namespace
 
 class TestPilotFile : public QObject {
@@ -46,6 +125,7 @@ class TestPilotFile : public QObject {
 private Q_SLOTS:
     void defaults_are_the_362_byte_file();
     void every_field_round_trips_byte_for_byte();
+    void every_item_is_in_its_place();
     void enhancement_cells_map_to_items();
     void extra_items_are_ignored();
     void bad_files_are_named_data();
@@ -99,6 +179,15 @@ void TestPilotFile::every_field_round_trips_byte_for_byte()
     QCOMPARE(read.value(), record);
     QCOMPARE(pilot_bytes(read.value()), bytes);
     QVERIFY(bytes.contains(" 300 \r\n"));
+}
+
+void TestPilotFile::every_item_is_in_its_place()
+{
+    const QByteArray bytes = read_bytes(QStringLiteral(VRK_FILES_DATA "/every_item.plr"));
+    const auto read = pilot_from(bytes);
+    QVERIFY2(read, qPrintable(read.error()));
+    QCOMPARE(read.value(), every_item_fixture());
+    QCOMPARE(pilot_bytes(every_item_fixture()), bytes);
 }
 
 void TestPilotFile::enhancement_cells_map_to_items()
@@ -188,14 +277,18 @@ void TestPilotFile::limit_problems_name_the_field()
     QCOMPARE(found->item, 58);
     QCOMPARE(found->problem, QStringLiteral("begins with a blank"));
     // Item reading drops only blanks and tabs; other white space comes back whole.
-    QCOMPARE(item_limit_problem(QStringLiteral("\u00a0Male\u00a0")), QString());
-    QCOMPARE(item_limit_problem(QStringLiteral("\tMale")), QStringLiteral("begins with a blank"));
-    QCOMPARE(item_limit_problem(QStringLiteral("a\"b")), QStringLiteral("contains a double quote"));
-    QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")), QStringLiteral("contains a line break"));
-    QCOMPARE(item_limit_problem(QStringLiteral("ab ")), QStringLiteral("ends with a blank"));
+    QVERIFY(item_limit_problem(QStringLiteral("\u00a0Male\u00a0")).ok());
+    QCOMPARE(item_limit_problem(QStringLiteral("\tMale")).error(),
+             QStringLiteral("begins with a blank"));
+    QCOMPARE(item_limit_problem(QStringLiteral("a\"b")).error(),
+             QStringLiteral("contains a double quote"));
+    QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")).error(),
+             QStringLiteral("contains a line break"));
+    QCOMPARE(item_limit_problem(QStringLiteral("ab ")).error(),
+             QStringLiteral("ends with a blank"));
     // What the code page holds is stored; anything else would come back as "?".
-    QCOMPARE(item_limit_problem(QStringLiteral("Zo\u00eb \u20ac \u0160")), QString());
-    QCOMPARE(item_limit_problem(QStringLiteral("\u041f\u0438\u043b\u043e\u0442")),
+    QVERIFY(item_limit_problem(QStringLiteral("Zo\u00eb \u20ac \u0160")).ok());
+    QCOMPARE(item_limit_problem(QStringLiteral("\u041f\u0438\u043b\u043e\u0442")).error(),
              QStringLiteral("contains \"\u041f\" (U+041F), which the Windows-1252 code page of the "
                             "files cannot hold"));
     r.sex = QStringLiteral("Male");

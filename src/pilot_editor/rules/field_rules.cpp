@@ -1,5 +1,8 @@
 #include "field_rules.h"
 
+#include "files/pilot_record.h"
+#include "pilot_fields.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -167,30 +170,22 @@ QString forget_display(int hundredths, const QLocale& locale)
 
 std::optional<RangeRule> editor_rule(int item)
 {
-    if (item >= 6 && item <= 11) // arm_speed .. stun_resistance
-        return RangeRule{9, std::nullopt};
-    if (item >= 12 && item <= 14) // speed, power, endurance
-        return RangeRule{63, std::nullopt};
-    if (item == 15 || item == 16) // offense, defense
-        return RangeRule{200, std::nullopt};
-    if (item >= 17 && item <= 21) // the five attitudes
-        return RangeRule{150, std::nullopt};
-    if (item >= 22 && item <= 30) // the nine appreciations
-        return RangeRule{400, -400};
-    if (item == 32) // learning
-        return RangeRule{15, std::nullopt};
-    if (item >= 34 && item <= 36) // the three colours
-        return RangeRule{16, 1};
-    return std::nullopt;
+    const PilotField& field = pilot_field(item);
+    // Forget's arrows cannot leave their range; its box is no ruled text.
+    if (!field.bounds || pilot_field_window(item) != PilotWindow::Editor ||
+        pilot_items::kind(item) != pilot_items::Kind::Text)
+        return std::nullopt;
+    return RangeRule{field.bounds->upper, field.bounds->lower_enforced
+                                              ? std::optional(field.bounds->lower)
+                                              : std::nullopt};
 }
 
 std::optional<int> secret_rule_bound(int item)
 {
-    if (item >= 40 && item <= 42) // required vitality, accuracy, average damage
-        return 100;
-    if (item == 43) // required difficulty
-        return 4;
-    return std::nullopt;
+    const PilotField& field = pilot_field(item);
+    if (!field.bounds || pilot_field_window(item) != PilotWindow::SecretOptions)
+        return std::nullopt;
+    return field.bounds->upper;
 }
 
 } // namespace vrk

@@ -2,112 +2,198 @@
 
 #include "files/pilot_record.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vrk {
 namespace {
 
-struct FieldText {
+using G = PilotGroup;
+
+struct Row {
     const char* label;
-    const char* range_caption;
+    const char* control;
+    PilotGroup group;
+    int row;
+    std::optional<FieldBounds> bounds = std::nullopt;
+    PilotChoices choices = PilotChoices::None;
 };
 
-// Items 1 to 58 in file order; the grid and NO MOVEMENT follow them.
-constexpr std::array<FieldText, 58> leading_texts = {{
-    {"Robot", ""},
-    {"Quote", ""},
-    {"Name", ""},
-    {"Wins", ""},
-    {"Losses", ""},
-    {"Arm Speed", "0 - 9"},
-    {"Arm Power", "0 - 9"},
-    {"Leg Speed", "0 - 9"},
-    {"Leg Power", "0 - 9"},
-    {"Armour", "0 - 9"},
-    {"Stun Resistance", "0 - 9"},
-    {"Speed", "1 - 63"},
-    {"Power", "1 - 63"},
-    {"Endurance", "1 - 63"},
-    {"Offence pref", "1 - 200"},
-    {"Defence pref", "1 - 200"},
-    {"Attitude normal", "1 - 150"},
-    {"Attitude hyper", "1 - 150"},
-    {"Attitute jump", "1 - 150"},
-    {"Attitude defence", "1 - 150"},
-    {"Attitude snyper", "1 - 150"},
-    {"Ap Throw", "-400 -- 400"},
-    {"Ap Special", "-400 -- 400"},
-    {"Ap Jump", "-400 -- 400"},
-    {"Ap Low", "-400 -- 400"},
-    {"Ap Middle", "-400 -- 400"},
-    {"Ap High", "-400 -- 400"},
-    {"Jump pref", "-400 -- 400"},
-    {"Move Forwd", "-400 -- 400"},
-    {"Move Back", "-400 -- 400"},
-    {"Money", ""},
-    {"Learning", "0 - 15"},
-    {"Forget", "0 - 3"},
-    {"Color 1", "1 - 16"},
-    {"Color 2", "1 - 16"},
-    {"Color 3", "1 - 16"},
-    {"Winnings", ""},
-    // The values of the secret options; their switches follow.
-    {"Required Enemy", ""},
-    {"Required max Rank", ""},
-    {"Required Vitality", "1 - 100"},
-    {"Required Accuracy", "1 - 100"},
-    {"Required average Damage", "1 - 100"},
-    {"Required Difficulty", "1 - 4"},
-    {"Required Fighter", ""},
-    {"Enable Secret", ""},
-    {"Required Enemy", ""},
-    {"Required Scrap", ""},
-    {"Required Destroy", ""},
-    {"Required max Rank", ""},
-    {"Required Vitality", ""},
-    {"Required Accuracy", ""},
-    {"Required average Damage", ""},
-    {"Required Fighter", ""},
-    {"Only Fight Once", ""},
-    {"Required Difficulty", ""},
-    {"Filename", ""},
-    {"Photo number", ""},
-    {"Sex", ""},
-}};
-static_assert(leading_texts.size() == pilot_items::first_enhancement - 1);
-
-bool in_grid(int item)
+// A range whose lower bound the caption shows but no rule enforces, and one with both enforced.
+constexpr FieldBounds up_to(int lower, int upper)
 {
-    return item >= pilot_items::first_enhancement && item <= pilot_items::last_enhancement;
+    return {lower, upper, false};
+}
+constexpr FieldBounds within(int lower, int upper)
+{
+    return {lower, upper, true};
+}
+
+// Items 1 to 58 in file order; the grid and NO MOVEMENT follow them.
+constexpr Row leading_rows[] = {
+    {"Robot", "cmbrobot", G::Personal, 2, std::nullopt, PilotChoices::RobotsOrRandom},
+    {"Quote", "txtquote", G::Personal, 1},
+    {"Name", "txtname", G::Personal, 0},
+    {"Wins", "txtwins", G::Personal, 3},
+    {"Losses", "txtlosses", G::Personal, 4},
+    {"Arm Speed", "txtarmsp", G::Specs, 0, up_to(0, 9)},
+    {"Arm Power", "txtarmpw", G::Specs, 1, up_to(0, 9)},
+    {"Leg Speed", "txtlegsp", G::Specs, 2, up_to(0, 9)},
+    {"Leg Power", "txtlegpw", G::Specs, 3, up_to(0, 9)},
+    {"Armour", "txtarmour", G::Specs, 4, up_to(0, 9)},
+    {"Stun Resistance", "txtstunres", G::Specs, 5, up_to(0, 9)},
+    {"Speed", "txtspeed", G::Personal, 5, up_to(1, 63)},
+    {"Power", "txtpower", G::Personal, 6, up_to(1, 63)},
+    {"Endurance", "txtendur", G::Personal, 7, up_to(1, 63)},
+    {"Offence pref", "txtoff", G::Personal, 8, up_to(1, 200)},
+    {"Defence pref", "txtdef", G::Personal, 9, up_to(1, 200)},
+    {"Attitude normal", "txtatnorm", G::Attitudes, 0, up_to(1, 150)},
+    {"Attitude hyper", "txtathyp", G::Attitudes, 1, up_to(1, 150)},
+    {"Attitute jump", "txtatjmp", G::Attitudes, 2, up_to(1, 150)},
+    {"Attitude defence", "txtatdef", G::Attitudes, 3, up_to(1, 150)},
+    {"Attitude snyper", "txtatsnyp", G::Attitudes, 4, up_to(1, 150)},
+    {"Ap Throw", "Text1", G::Appreciations, 0, within(-400, 400)},
+    {"Ap Special", "Text2", G::Appreciations, 1, within(-400, 400)},
+    {"Ap Jump", "Text3", G::Appreciations, 2, within(-400, 400)},
+    {"Ap Low", "Text4", G::Appreciations, 3, within(-400, 400)},
+    {"Ap Middle", "Text5", G::Appreciations, 4, within(-400, 400)},
+    {"Ap High", "Text6", G::Appreciations, 5, within(-400, 400)},
+    {"Jump pref", "Text7", G::Appreciations, 6, within(-400, 400)},
+    {"Move Forwd", "Text8", G::Appreciations, 7, within(-400, 400)},
+    {"Move Back", "Text9", G::Appreciations, 8, within(-400, 400)},
+    {"Money", "txtmoney", G::Money, 0},
+    {"Learning", "Text10", G::Misc, 0, up_to(0, 15)},
+    // Forget's arrows move in hundredths between the bounds.
+    {"Forget", "VScroll29", G::Misc, 1, within(0, 3)},
+    {"Color 1", "Text12", G::Misc, 2, within(1, 16)},
+    {"Color 2", "Text13", G::Misc, 3, within(1, 16)},
+    {"Color 3", "Text14", G::Misc, 4, within(1, 16)},
+    {"Winnings", "Text15", G::Misc, 5},
+    // The values of the secret options, each in the row of its switch; the switches follow.
+    {"Required Enemy", "Text1", G::SecretOptions, 1},
+    {"Required max Rank", "Text2", G::SecretOptions, 4},
+    {"Required Vitality", "Text3", G::SecretOptions, 5, up_to(1, 100)},
+    {"Required Accuracy", "Text4", G::SecretOptions, 6, up_to(1, 100)},
+    {"Required average Damage", "Text5", G::SecretOptions, 7, up_to(1, 100)},
+    {"Required Difficulty", "Text6", G::SecretOptions, 10, up_to(1, 4)},
+    {"Required Fighter", "Combo1", G::SecretOptions, 8, std::nullopt, PilotChoices::Opponents},
+    {"Enable Secret", "Check1", G::SecretOptions, 0},
+    {"Required Enemy", "Check2", G::SecretOptions, 1},
+    {"Required Scrap", "Check3", G::SecretOptions, 2},
+    {"Required Destroy", "Check4", G::SecretOptions, 3},
+    {"Required max Rank", "Check5", G::SecretOptions, 4},
+    {"Required Vitality", "Check6", G::SecretOptions, 5},
+    {"Required Accuracy", "Check7", G::SecretOptions, 6},
+    {"Required average Damage", "Check8", G::SecretOptions, 7},
+    {"Required Fighter", "Check9", G::SecretOptions, 8},
+    {"Only Fight Once", "Check10", G::SecretOptions, 9},
+    {"Required Difficulty", "Check11", G::SecretOptions, 10},
+    // The photo number travels with the pilot but is not the user's to edit.
+    {"Filename", "Text1", G::Photo, 0},
+    {"Photo number", "Text2", G::Photo, 2},
+    {"Sex", "Combo1", G::Photo, 1, std::nullopt, PilotChoices::Sexes},
+};
+static_assert(std::size(leading_rows) == pilot_items::first_enhancement - 1);
+
+constexpr Row no_movement_row = {"NO MOVEMENT", "chknomove", G::Personal, 3};
+
+PilotField field_of(const Row& row)
+{
+    return {QString::fromLatin1(row.label),
+            QString::fromLatin1(row.control),
+            row.group,
+            row.row,
+            row.bounds,
+            row.choices};
+}
+
+const std::array<PilotField, pilot_items::count>& fields()
+{
+    static const auto table = [] {
+        std::array<PilotField, pilot_items::count> built;
+        for (int item = 1; item < pilot_items::first_enhancement; ++item)
+            built[item - 1] = field_of(leading_rows[item - 1]);
+        for (int robot = 0; robot < robot_count; ++robot) {
+            for (int box = 0; box < 3; ++box) {
+                const int item = pilot_items::enhancement_item(robot, box);
+                built[item - 1] = {
+                    QStringLiteral("%1 %2").arg(robot_names().at(robot)).arg(box + 1),
+                    QStringLiteral("Check%1").arg(item - pilot_items::first_enhancement + 1),
+                    G::Enhancement,
+                    robot,
+                    std::nullopt,
+                    PilotChoices::None};
+            }
+        }
+        built[pilot_items::no_movement - 1] = field_of(no_movement_row);
+        return built;
+    }();
+    return table;
 }
 
 } // namespace
 
+const PilotField& pilot_field(int item)
+{
+    Q_ASSERT(item >= 1 && item <= pilot_items::count);
+    return fields()[item - 1];
+}
+
+QList<int> pilot_group_items(PilotGroup group)
+{
+    QList<int> items;
+    for (int item = 1; item <= pilot_items::count; ++item) {
+        if (pilot_field(item).group == group)
+            items.append(item);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](int a, int b) { return pilot_field(a).row < pilot_field(b).row; });
+    return items;
+}
+
+QStringList pilot_choices(PilotChoices choices)
+{
+    switch (choices) {
+    case PilotChoices::RobotsOrRandom:
+        return robot_names() + QStringList{QStringLiteral("RANDOM")};
+    case PilotChoices::Opponents:
+        // Varkul is not offered as a required fighter.
+        return robot_names().mid(1);
+    case PilotChoices::Sexes:
+        return {QStringLiteral("Male"), QStringLiteral("Female")};
+    case PilotChoices::None:
+        break;
+    }
+    return {};
+}
+
 PilotWindow pilot_field_window(int item)
 {
-    if (item >= pilot_items::first_secret && item <= pilot_items::last_secret)
+    switch (pilot_field(item).group) {
+    case PilotGroup::SecretOptions:
         return PilotWindow::SecretOptions;
-    if (item >= pilot_items::first_photo && item <= pilot_items::last_photo)
+    case PilotGroup::Photo:
         return PilotWindow::Photo;
-    return PilotWindow::Editor;
+    default:
+        return PilotWindow::Editor;
+    }
 }
 
 QString pilot_field_label(int item)
 {
-    if (in_grid(item)) {
-        const int offset = item - pilot_items::first_enhancement;
-        return QStringLiteral("%1 %2").arg(robot_names().at(offset / 3)).arg(offset % 3 + 1);
-    }
-    if (item == pilot_items::no_movement)
-        return QStringLiteral("NO MOVEMENT");
-    return QString::fromLatin1(leading_texts.at(item - 1).label);
+    return pilot_field(item).label;
 }
 
 QString pilot_field_range_caption(int item)
 {
-    if (item < 1 || item > static_cast<int>(leading_texts.size()))
+    const std::optional<FieldBounds>& bounds = pilot_field(item).bounds;
+    if (!bounds)
         return {};
-    return QString::fromLatin1(leading_texts.at(item - 1).range_caption);
+    // A negative lower bound would run into a single dash.
+    return QStringLiteral("%1 %2 %3")
+        .arg(bounds->lower)
+        .arg(bounds->lower < 0 ? QStringLiteral("--") : QStringLiteral("-"))
+        .arg(bounds->upper);
 }
 
 } // namespace vrk
