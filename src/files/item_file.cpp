@@ -134,7 +134,7 @@ QString ItemValue::text() const
 // ItemFileWriter
 
 namespace {
-constexpr qsizetype writer_chunk = 64 * 1024;
+constexpr qsizetype writer_chunk = qsizetype{64} * 1024;
 }
 
 ItemFileWriter::ItemFileWriter(QIODevice& device) : m_device(device)
@@ -222,7 +222,7 @@ Status write_files_atomically(const QList<FileContents>& files)
 // ItemFileReader
 
 namespace {
-constexpr qsizetype reader_chunk = 64 * 1024;
+constexpr qsizetype reader_chunk = qsizetype{64} * 1024;
 
 bool is_blank(char c)
 {

@@ -28,7 +28,7 @@ template <class T> class Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     // Only a failure makes a Result without a value.
-    Result(Status failure) : m_error(failure.ok() ? QString() : failure.error())
+    Result(const Status& failure) : m_error(failure.ok() ? QString() : failure.error())
     {
         Q_ASSERT(!failure.ok());
     }

@@ -80,7 +80,7 @@ MainWindow::~MainWindow()
 void MainWindow::build_menus()
 {
     const auto add = [this](QMenu* menu, const char* name, const QString& text,
-                            QKeySequence shortcut, void (MainWindow::*handler)()) {
+                            const QKeySequence& shortcut, void (MainWindow::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(shortcut);

@@ -107,7 +107,7 @@ void replace_text(QLineEdit& box, const std::optional<QString>& replacement)
     if (!replacement)
         return;
     box.setText(*replacement);
-    box.setCursorPosition(box.text().size());
+    box.setCursorPosition(static_cast<int>(box.text().size()));
 }
 
 namespace {
