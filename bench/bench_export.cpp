@@ -1,20 +1,25 @@
-// Export of generated tournaments, and File "Load" of a full pilot list beside a bare list box.
+// Export of generated tournaments, File "Export to VRK" of a full pilot list in the main window,
+// and File "Load" of a full pilot list beside a bare list box.
 //
 //   bench_export [benchmark options]
 //   bench_export --write-tournament FOLDER COUNT   (fixture for bench_cli_export.sh)
 #include "export/export_scripts.h"
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
-#include "ui/desktop.h"
 #include "shell/main_window.h"
+#include "ui/desktop.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +134,130 @@ protected:
 private:
     QString m_path;
 };
+
+// The export's dialogs get the tournament script and the photo script in turn. No compiler tool
+// is installed (the Compiler window tells so); a message means the export failed.
+class ExportDesktop final : public Desktop {
+public:
+    ExportDesktop(QString tournament_script, QString photo_script)
+        : m_answers{std::move(tournament_script), std::move(photo_script)}
+    {
+    }
+    QMessageBox::StandardButton show_message(QWidget*, const MessageRequest& request) override
+    {
+        failure = request.text;
+        return QMessageBox::Ok;
+    }
+    Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch&) override
+    {
+        return Status::failure(QStringLiteral("no programs are started here"));
+    }
+
+    QString failure;
+
+protected:
+    std::optional<QString> run_file_dialog(QWidget*, const FileDialog&, FileDialogMode) override
+    {
+        return m_answers.at(m_next++ % m_answers.size());
+    }
+
+private:
+    QStringList m_answers;
+    qsizetype m_next = 0;
+};
+
+// The longest time between two calls of tick(). Events sent from within a handler do not count,
+// only what the event loop gets to, so a timer's ticks measure it.
+class EventGaps {
+public:
+    void restart()
+    {
+        m_longest_ns = 0;
+        m_clock.start();
+        m_last_ns = 0;
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest_ns = std::max(m_longest_ns, now - m_last_ns);
+        m_last_ns = now;
+    }
+    double longest_ms() const { return double(m_longest_ns) / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last_ns = 0;
+    qint64 m_longest_ns = 0;
+};
+
+// File "Export to VRK" of 32767 pilots in the shown main window, from the menu command to the
+// job's end: the longest time the user-interface thread handles no event (target: under 50 ms),
+// seen by a timer that asks for one every millisecond. Each run also gives the export's
+// milliseconds.
+void BM_GuiExportLongestGap(benchmark::State& state)
+{
+    const Fixture& tournament = fixture(project_file::max_pilots);
+    // No compiler tool is found on an empty PATH.
+    const QString no_tools = tournament.dir.filePath(QStringLiteral("no tools"));
+    QDir().mkpath(no_tools);
+    const QByteArray path_before = qgetenv("PATH");
+    qputenv("PATH", no_tools.toLocal8Bit());
+    ExportDesktop desktop(tournament.dir.filePath(QStringLiteral("gui.trn")),
+                          tournament.dir.filePath(QStringLiteral("gui.pic")));
+    MainWindow window(desktop);
+    window.set_pilot_paths(tournament.project.pilot_paths);
+    window.show();
+    auto* command = window.findChild<QAction*>(QStringLiteral("mnufileexport"));
+
+    EventGaps gaps;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QEventLoop loop;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        gaps.tick();
+        if (!window.export_running())
+            loop.quit();
+    });
+    qint64 command_ns = 0;
+    const auto export_once = [&] {
+        ticks.start();
+        // Started from the event loop, as a menu command is; its own time counts.
+        QTimer::singleShot(0, &loop, [&] { gaps.restart(); });
+        QTimer::singleShot(0, command, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            command->trigger();
+            command_ns = clock.nsecsElapsed();
+        });
+        loop.exec();
+        ticks.stop();
+    };
+    export_once(); // the page cache holds the pilots from here on
+    std::vector<double> longest;
+    double longest_command_ms = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        export_once();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        longest.push_back(gaps.longest_ms());
+        longest_command_ms = std::max(longest_command_ms, double(command_ns) / 1e6);
+        if (!desktop.failure.isEmpty())
+            state.SkipWithError(qPrintable(desktop.failure));
+    }
+    qputenv("PATH", path_before);
+    state.counters["longest_gap_ms"] = *std::max_element(longest.begin(), longest.end());
+    // The part of it that the menu command itself takes before the job runs.
+    state.counters["command_ms"] = longest_command_ms;
+    state.counters["cores"] = QThread::idealThreadCount();
+    state.counters["pilots"] = double(tournament.project.pilot_paths.size());
+}
+BENCHMARK(BM_GuiExportLongestGap)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same 32767 paths in both: File "Load" reads the project file and fills List1; the bare
 // list box only takes the strings in one call.

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "export/export_scripts.h"
+#include "export_job.h"
 #include "files/pilot_record.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_list_widget.h"
@@ -70,7 +71,11 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     center_on_screen(*this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Lets an export still running end before the window's parts go.
+    delete m_export;
+}
 
 void MainWindow::build_menus()
 {

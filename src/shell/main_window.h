@@ -6,12 +6,15 @@
 
 #include <QMainWindow>
 
+#include <chrono>
+
 class QAction;
 class QMenu;
 class QPushButton;
 
 namespace vrk {
 
+class ExportJob;
 class CompilerWindow;
 class PilotListWidget;
 
@@ -32,6 +35,13 @@ public:
     void set_pilot_paths(const QStringList& paths);
     int selected_pilot() const;
 
+    // Whether File "Export to VRK" is writing the scripts; the window takes no input meanwhile.
+    bool export_running() const { return m_export != nullptr; }
+    // How long an export runs before its progress dialog shows.
+    void set_export_progress_delay(std::chrono::milliseconds delay)
+    {
+        m_export_progress_delay = delay;
+    }
     // File "Load" of the project at `path`: all or nothing; a broken file is reported.
     void load_project_file(const QString& path);
     // "Add pilot" of each path in turn; a file that is no pilot is reported and skipped, and
@@ -73,7 +83,8 @@ private:
     bool pilot_list_full();
 
     // File "Save", "Load" and "Export to VRK".
-    // Writes both scripts, then starts the compiler tools on them; says what went wrong.
+    // Starts writing both scripts beside the window; once they are written, starts the compiler
+    // tools on them. Says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
     // Starts both compiler tools on the written scripts, shown in the Compiler window.
     void start_compiler(const QString& tournament_script, const QString& photo_script);
@@ -81,6 +92,8 @@ private:
     Desktop& m_desktop;
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
+    ExportJob* m_export = nullptr; // while an export runs
+    std::chrono::milliseconds m_export_progress_delay{200};
     QMenu* m_list_menu = nullptr;
     QAction* m_move_up = nullptr;
     QAction* m_move_down = nullptr;

@@ -5,8 +5,11 @@
 
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
+#include "export_job.h"
 #include "files/tournament_project_file.h"
 #include "tournament_properties/tournament_properties_dialog.h"
+
+#include <QDir>
 
 namespace vrk {
 namespace {
@@ -14,6 +17,13 @@ namespace {
 TournamentProject current_project(MainWindow& window)
 {
     return {window.windows().form5.get().properties(), window.pilot_paths()};
+}
+
+// A relative path counts from the current folder, which is read here: the export job must not
+// depend on anything the window may change while it runs.
+QString fixed_to_current_folder(const QString& path)
+{
+    return path.isEmpty() || !QDir::isRelativePath(path) ? path : QDir::current().filePath(path);
 }
 
 } // namespace
@@ -61,6 +71,9 @@ void MainWindow::load_project_file(const QString& path)
 
 void MainWindow::mnufileexport_Click()
 {
+    // One export at a time; the window takes no input while one runs.
+    if (m_export)
+        return;
     // Nothing is created before both names are chosen, so a Cancel in either dialog leaves
     // every file as it was.
     if (m_desktop.choose_file(this, m_dialog3, FileDialogMode::Save) &&
@@ -72,15 +85,25 @@ void MainWindow::mnufileexport_Click()
 
 void MainWindow::export_and_compile(const QString& tournament_script, const QString& photo_script)
 {
-    if (Status exported =
-            export_tournament(current_project(*this), tournament_script, photo_script);
-        !exported) {
-        show_error(m_desktop, this, QStringLiteral("File error"),
-                   QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
-        return;
-    }
-    // Both scripts are complete on disk before the first tool starts.
-    start_compiler(tournament_script, photo_script);
+    TournamentProject project = current_project(*this);
+    for (QString& path : project.pilot_paths)
+        path = fixed_to_current_folder(path);
+    const QString tournament = fixed_to_current_folder(tournament_script);
+    const QString photo = fixed_to_current_folder(photo_script);
+    m_export = new ExportJob(*this, std::move(project), tournament, photo, m_export_progress_delay);
+    connect(
+        m_export, &ExportJob::finished, this, [this, tournament, photo](const Status& exported) {
+            m_export->deleteLater();
+            m_export = nullptr;
+            if (!exported) {
+                show_error(
+                    m_desktop, this, QStringLiteral("File error"),
+                    QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
+                return;
+            }
+            // Both scripts are complete on disk before the first tool starts.
+            start_compiler(tournament, photo);
+        });
 }
 
 void MainWindow::start_compiler(const QString& tournament_script, const QString& photo_script)

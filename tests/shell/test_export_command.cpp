@@ -1,5 +1,7 @@
 // File "Export to VRK" in the main window, and the same export through vrk-export.
+#include "export/export_scripts.h"
 #include "shell/compiler_window.h"
+#include "shell/export_job.h"
 #include "shell/main_window.h"
 #include "support/export_fixtures.h"
 #include "support/scripted_desktop.h"
@@ -8,19 +10,80 @@
 #include "tournament_properties/tournament_properties_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
 
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
 using namespace vrk;
 using namespace vrk::testing;
+
+namespace {
+
+// Holds the thread that export jobs run on: a job started meanwhile waits for it until open()
+// (the export has begun, but reads nothing yet). The thread lets go by itself after a while, so
+// that a fault cannot hang the test.
+class PoolGate {
+public:
+    PoolGate()
+    {
+        QThreadPool* pool = &export_job_threads();
+        m_threads = pool->maxThreadCount();
+        auto started = std::make_shared<QSemaphore>();
+        for (int thread = 0; thread < m_threads; ++thread) {
+            pool->start([started, open = m_open] {
+                started->release();
+                open->tryAcquire(1, 30000);
+            });
+        }
+        if (!started->tryAcquire(m_threads, 30000))
+            qFatal("the thread pool did not start its threads");
+    }
+    ~PoolGate() { open(); }
+
+    void open()
+    {
+        m_open->release(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_open = std::make_shared<QSemaphore>();
+    int m_threads = 0;
+};
+
+// The kinds of input that could change the tournament while an export runs.
+enum class Input {
+    RemoveClicked,         // "Remove pilot", through the window as a real click
+    RemoveClickedOnButton, // the same, straight at the button
+    NewShortcut,           // File "New" by its keys
+    FileMenuClicked,       // the menu bar
+    ListEntryClicked,      // another entry of the list
+    FileDropped,           // a pilot file from a file manager
+};
+
+} // namespace
 
 class TestExportCommand : public QObject {
     Q_OBJECT
@@ -43,6 +106,12 @@ private Q_SLOTS:
     void dos_tools_run_through_dosbox();
     void dos_tool_needs_dos_names();
     void missing_dosbox_is_told();
+    void export_runs_beside_the_window();
+    void input_is_refused_while_exporting_data();
+    void input_is_refused_while_exporting();
+    void relative_pilot_paths_count_from_the_start();
+    void closing_the_window_lets_the_export_end_data();
+    void closing_the_window_lets_the_export_end();
 
 private:
     void trigger(const char* action)
@@ -50,6 +119,30 @@ private:
         m_window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
     }
     QString path(const QString& name) const { return m_dir->filePath(name); }
+    // The export runs beside the window: it has ended once the window takes input again.
+    bool wait_for_export()
+    {
+        return QTest::qWaitFor([this] { return !m_window->export_running(); }, 60000);
+    }
+    QProgressDialog* progress_dialog() const
+    {
+        return m_window->findChild<QProgressDialog*>(QStringLiteral("exportProgress"));
+    }
+    bool progress_shows()
+    {
+        return QTest::qWaitFor(
+            [this] { return progress_dialog() && progress_dialog()->isVisible(); });
+    }
+    QListWidget* list() const { return m_window->findChild<QListWidget*>(QStringLiteral("List1")); }
+    void give(Input input);
+    // Writes both scripts for `paths` the way the command did on the user-interface thread, into
+    // FOLDER/cup.trn and FOLDER/cup.pic.
+    void export_at_once(const QStringList& paths, const QString& folder)
+    {
+        QVERIFY(export_tournament({TournamentProperties{}, paths},
+                                  folder + QStringLiteral("/cup.trn"),
+                                  folder + QStringLiteral("/cup.pic")));
+    }
     QString make_folder(const QString& name) const
     {
         QDir().mkpath(path(name));
@@ -76,6 +169,7 @@ private:
         m_desktop->choose(tournament_script);
         m_desktop->choose(photo_script);
         trigger("mnufileexport");
+        QVERIFY(wait_for_export());
     }
     // The worked example's three pilots in the list.
     void list_worked_example()
@@ -92,6 +186,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedDesktop> m_desktop;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<PoolGate> m_gate;
 };
 
 void TestExportCommand::initTestCase()
@@ -116,6 +211,7 @@ void TestExportCommand::init()
 
 void TestExportCommand::cleanup()
 {
+    m_gate.reset();
     qunsetenv("VRK_DOSBOX");
     m_window.reset();
     m_desktop.reset();
@@ -144,6 +240,7 @@ void TestExportCommand::cancel_creates_nothing()
             m_desktop->cancel();
         }
         trigger("mnufileexport");
+        QVERIFY(wait_for_export());
     }
     // Not even an empty tournament script is left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
@@ -167,6 +264,7 @@ void TestExportCommand::exports_and_starts_both_tools()
     m_desktop->choose(photo_folder + QStringLiteral("/example.pic"));
 
     trigger("mnufileexport");
+    QVERIFY(wait_for_export());
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
     QCOMPARE(m_desktop->dialogs.size(), 2);
     QCOMPARE(m_desktop->dialogs[0].title, QStringLiteral("Pick name for Tournament"));
@@ -202,6 +300,7 @@ void TestExportCommand::tools_really_start_in_the_photo_folder()
     m_desktop->choose(photo_folder + QStringLiteral("/faces"));
 
     trigger("mnufileexport");
+    QVERIFY(wait_for_export());
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
     QVERIFY(QFile::exists(photo_folder + QStringLiteral("/faces")));
     const QString enemies_log = tools + QStringLiteral("/enemies.exe.log");
@@ -219,6 +318,7 @@ void TestExportCommand::missing_tools_are_told_and_scripts_stay()
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(path(QStringLiteral("cup.pic")));
     trigger("mnufileexport");
+    QVERIFY(wait_for_export());
     QVERIFY(m_desktop->launches.isEmpty());
     // Told in the Compiler window, which comes forward, not in a message box.
     QVERIFY(m_desktop->messages.isEmpty());
@@ -251,6 +351,7 @@ void TestExportCommand::tool_that_will_not_start_is_told()
     m_desktop->choose(path(QStringLiteral("cup.pic")));
 
     trigger("mnufileexport");
+    QVERIFY(wait_for_export());
     // Both were tried; each failure is told in its tool's place, and the scripts stay written.
     QCOMPARE(m_desktop->launches.size(), 2);
     QVERIFY(m_desktop->messages.isEmpty());
@@ -277,6 +378,7 @@ void TestExportCommand::unreadable_pilot_stops_everything()
     m_desktop->choose(path(QStringLiteral("cup.pic")));
 
     trigger("mnufileexport");
+    QVERIFY(wait_for_export());
     QVERIFY(m_desktop->launches.isEmpty());
     QCOMPARE(m_desktop->messages.size(), 1);
     const QString text = m_desktop->messages.first().text;
@@ -312,6 +414,7 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
     m_desktop->choose(editor + QStringLiteral("/cup.trn"));
     m_desktop->choose(editor + QStringLiteral("/cup photos"));
     trigger("mnufileexport");
+    QVERIFY(wait_for_export());
     // Only the missing tools are told, in the Compiler window.
     QVERIFY(m_desktop->messages.isEmpty());
     QVERIFY(compiler_done());
@@ -329,6 +432,255 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
     QCOMPARE(read_bytes(command_line + QStringLiteral("/cup.trn")), tournament);
     QCOMPARE(read_bytes(command_line + QStringLiteral("/cup photos")),
              read_bytes(editor + QStringLiteral("/cup photos")));
+}
+
+void TestExportCommand::export_runs_beside_the_window()
+{
+    // Pilots of every kind.
+    constexpr int pilot_count = 2000;
+    const QList<PilotRecord> kinds{PilotRecord{}, ace_pilot(), full_pilot(), plain_pilot()};
+    make_folder(QStringLiteral("pilots"));
+    QStringList paths;
+    for (int number = 0; number < pilot_count; ++number) {
+        PilotRecord pilot = kinds.at(number % kinds.size());
+        pilot.name = QStringLiteral("Pilot %1").arg(number);
+        paths.append(path(QStringLiteral("pilots/%1.plr").arg(number)));
+        write_bytes(paths.last(), pilot_bytes(pilot));
+    }
+    m_window->set_pilot_paths(paths);
+    m_window->set_export_progress_delay(0ms);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QString scripts = make_folder(QStringLiteral("scripts"));
+    m_desktop->choose(scripts + QStringLiteral("/cup.trn"));
+    m_desktop->choose(scripts + QStringLiteral("/cup.pic"));
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start(5);
+    m_gate = std::make_unique<PoolGate>();
+    trigger("mnufileexport");
+    QVERIFY(m_window->export_running());
+    QTRY_VERIFY(ticks >= 5);
+    QVERIFY(progress_shows());
+    QVERIFY(m_window->export_running());
+
+    QPointer<QProgressDialog> progress = progress_dialog();
+    QCOMPARE(progress->labelText(), QStringLiteral("Exporting 2000 pilots..."));
+    QCOMPARE(progress->maximum(), pilot_count);
+    QCOMPARE(progress->value(), 0);
+    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    QCOMPARE(progress->parentWidget(), m_window.get());
+    QVERIFY(progress->findChildren<QPushButton*>().isEmpty());
+    // Neither Escape nor its frame takes it away before the job ends.
+    QTest::keyClick(progress.data(), Qt::Key_Escape);
+    progress->close();
+    QVERIFY(progress->isVisible());
+
+    m_gate->open();
+    QVERIFY(wait_for_export());
+    QVERIFY(!progress);
+    // Then the tools were looked for, and their absence told in the Compiler window.
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QVERIFY(compiler_done());
+    QVERIFY(result(0).contains(u"enemies.exe was not found"));
+
+    const QString expected = make_folder(QStringLiteral("expected"));
+    export_at_once(paths, expected);
+    const QByteArray tournament = read_bytes(scripts + QStringLiteral("/cup.trn"));
+    QVERIFY(tournament.contains("ENEMY=1999"));
+    QVERIFY(tournament == read_bytes(expected + QStringLiteral("/cup.trn")));
+    QVERIFY(read_bytes(scripts + QStringLiteral("/cup.pic")) ==
+            read_bytes(expected + QStringLiteral("/cup.pic")));
+}
+
+void TestExportCommand::input_is_refused_while_exporting_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<bool>("progress_shown");
+    const QList<std::pair<const char*, Input>> inputs{
+        {"Remove pilot clicked", Input::RemoveClicked},
+        {"Remove pilot clicked on the button", Input::RemoveClickedOnButton},
+        {"File New by its keys", Input::NewShortcut},
+        {"menu bar clicked", Input::FileMenuClicked},
+        {"list entry clicked", Input::ListEntryClicked},
+        {"pilot file dropped", Input::FileDropped},
+    };
+    for (const auto& [name, input] : inputs) {
+        QTest::addRow("%s, before the progress dialog", name) << input << false;
+        QTest::addRow("%s, with the progress dialog", name) << input << true;
+    }
+}
+
+void TestExportCommand::give(Input input)
+{
+    QWindow* window = m_window->windowHandle();
+    const auto in_window = [this](QWidget* widget, QPoint at) {
+        return widget->mapTo(m_window.get(), at);
+    };
+    switch (input) {
+    case Input::RemoveClicked:
+    case Input::RemoveClickedOnButton: {
+        auto* remove = m_window->findChild<QPushButton*>(QStringLiteral("Command2"));
+        if (input == Input::RemoveClicked)
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              in_window(remove, remove->rect().center()));
+        else
+            QTest::mouseClick(remove, Qt::LeftButton);
+        break;
+    }
+    case Input::NewShortcut:
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        break;
+    case Input::FileMenuClicked: {
+        QMenuBar* bar = m_window->menuBar();
+        const QRect title = bar->actionGeometry(bar->actions().constFirst());
+        QTest::mouseClick(window, Qt::LeftButton, {}, in_window(bar, title.center()));
+        break;
+    }
+    case Input::ListEntryClicked: {
+        QWidget* viewport = list()->viewport();
+        const QRect entry = list()->visualItemRect(list()->item(2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, in_window(viewport, entry.center()));
+        break;
+    }
+    case Input::FileDropped: {
+        QWidget* viewport = list()->viewport();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path(QStringLiteral("ace.plr")))});
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &drop);
+        break;
+    }
+    }
+    QTest::qWait(50);
+}
+
+void TestExportCommand::input_is_refused_while_exporting()
+{
+    QFETCH(Input, input);
+    QFETCH(bool, progress_shown);
+    list_worked_example();
+    list()->setCurrentRow(0);
+    m_window->set_export_progress_delay(progress_shown ? 0ms : 1h);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_desktop->choose(path(QStringLiteral("cup.trn")));
+    m_desktop->choose(path(QStringLiteral("cup.pic")));
+    m_gate = std::make_unique<PoolGate>();
+    trigger("mnufileexport");
+    QVERIFY(m_window->export_running());
+    if (progress_shown)
+        QVERIFY(progress_shows());
+    else
+        QVERIFY(!progress_dialog());
+
+    const QStringList paths = m_window->pilot_paths();
+    const auto unchanged = [&] {
+        return m_window->pilot_paths() == paths && m_window->selected_pilot() == 0 &&
+               !QApplication::activePopupWidget() && m_desktop->dialogs.size() == 2;
+    };
+    give(input);
+    QVERIFY(m_window->export_running());
+    QVERIFY(unchanged());
+
+    // Nothing was kept for later either.
+    m_gate->open();
+    QVERIFY(wait_for_export());
+    QTest::qWait(50);
+    QVERIFY(unchanged());
+
+    // The same input does act once the export has ended.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    give(input);
+    QVERIFY(!unchanged());
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+void TestExportCommand::relative_pilot_paths_count_from_the_start()
+{
+    // The current folder is the photo script's as the export starts; a later change of it must
+    // not move the pilots that are still to be read.
+    list_worked_example();
+    m_window->set_pilot_paths({QStringLiteral("ace.plr"), QStringLiteral("zero.plr")});
+    m_desktop->choose(path(QStringLiteral("cup.trn")));
+    m_desktop->choose(path(QStringLiteral("cup.pic")));
+    m_gate = std::make_unique<PoolGate>();
+    trigger("mnufileexport");
+    QVERIFY(m_window->export_running());
+    QDir::setCurrent(make_folder(QStringLiteral("elsewhere")));
+    m_gate->open();
+    QVERIFY(wait_for_export());
+    // Then the tools were looked for, and their absence told in the Compiler window.
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QVERIFY(compiler_done());
+    QVERIFY(result(0).contains(u"enemies.exe was not found"));
+
+    const QString expected = make_folder(QStringLiteral("expected"));
+    export_at_once({path(QStringLiteral("ace.plr")), path(QStringLiteral("zero.plr"))}, expected);
+    QVERIFY(read_bytes(path(QStringLiteral("cup.trn"))) ==
+            read_bytes(expected + QStringLiteral("/cup.trn")));
+    QVERIFY(read_bytes(path(QStringLiteral("cup.pic"))) ==
+            read_bytes(expected + QStringLiteral("/cup.pic")));
+}
+
+void TestExportCommand::closing_the_window_lets_the_export_end_data()
+{
+    QTest::addColumn<bool>("job_started");
+    QTest::newRow("job waiting for a thread") << false;
+    QTest::newRow("job reading the pilots") << true;
+}
+
+void TestExportCommand::closing_the_window_lets_the_export_end()
+{
+    QFETCH(bool, job_started);
+    make_folder(QStringLiteral("pilots"));
+    QStringList paths;
+    for (int number = 0; number < 2000; ++number) {
+        paths.append(path(QStringLiteral("pilots/%1.plr").arg(number)));
+        write_bytes(paths.last(), pilot_bytes(number % 2 ? ace_pilot() : full_pilot()));
+    }
+    m_window->set_pilot_paths(paths);
+    install_stand_in(path(QStringLiteral("enemies.exe")));
+    install_stand_in(path(QStringLiteral("photos.exe")));
+    m_window->set_export_progress_delay(0ms);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_desktop->choose(path(QStringLiteral("cup.trn")));
+    m_desktop->choose(path(QStringLiteral("cup.pic")));
+    if (!job_started)
+        m_gate = std::make_unique<PoolGate>();
+    trigger("mnufileexport");
+    QVERIFY(progress_shows());
+    if (job_started) {
+        // As far as a test can tell, between the first pilots read and the end.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return !m_window->export_running() || progress_dialog()->value() > 0; }));
+    }
+
+    m_window->close();
+    m_window.reset();
+    m_gate.reset();
+
+    // The job ran to its end and wrote both scripts whole, but no tool is started for a window
+    // that is gone.
+    QVERIFY(m_desktop->launches.isEmpty());
+    QVERIFY(m_desktop->messages.isEmpty());
+    const QString expected = make_folder(QStringLiteral("expected"));
+    export_at_once(paths, expected);
+    QVERIFY(read_bytes(path(QStringLiteral("cup.trn"))) ==
+            read_bytes(expected + QStringLiteral("/cup.trn")));
+    QVERIFY(read_bytes(path(QStringLiteral("cup.pic"))) ==
+            read_bytes(expected + QStringLiteral("/cup.pic")));
 }
 
 void TestExportCommand::compiler_window_shows_a_clean_run()

@@ -247,6 +247,8 @@ void TestPilotList::new_order_is_saved_and_exported()
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(path(QStringLiteral("cup.pic")));
     m_window->findChild<QAction*>(QStringLiteral("mnufileexport"))->trigger();
+    // The scripts are written beside the window.
+    QVERIFY(QTest::qWaitFor([this] { return !m_window->export_running(); }, 60000));
     QCOMPARE(lines_of(path(QStringLiteral("cup.trn")), {"ENEMY=", "NAME=", "PHOTO="}),
              (QStringList{"ENEMY=0", "NAME=ANNA", "PHOTO=0", "ENEMY=1", "NAME=CLEO", "PHOTO=1",
                           "ENEMY=2", "NAME=BERT", "PHOTO=2"}));

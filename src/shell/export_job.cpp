@@ -1,0 +1,191 @@
+#include "export_job.h"
+
+#include "export/export_scripts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <limits>
+
+namespace vrk {
+namespace {
+
+// What a user does to a window, as opposed to what the window does to show itself.
+bool is_user_input(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int progress_value(qsizetype pilots)
+{
+    // A pilot list never holds more than a project file's 16-bit count.
+    return static_cast<int>(std::min<qsizetype>(pilots, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+QThreadPool& export_job_threads()
+{
+    // Owned by the application, so that its thread ends before the application does.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(qApp);
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+ExportJob::ExportJob(QWidget& window, TournamentProject project,
+                     const QString& tournament_script_path, const QString& photo_script_path,
+                     std::chrono::milliseconds progress_delay)
+    : QObject(&window), m_window(window), m_pilot_count(project.pilot_paths.size())
+{
+    // Input is refused through the whole application's events rather than by disabling the
+    // window: that catches menus, shortcuts and drops alike and leaves the window looking as it
+    // did, which matters for the short exports that end before the progress dialog shows.
+    qApp->installEventFilter(this);
+    m_blocking = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+
+    // The bar itself is set: the dialog's own setValue() would run a nested event loop, in
+    // which the job's end could delete the dialog under it.
+    connect(&m_watcher, &QFutureWatcher<Status>::progressValueChanged, this, [this](int done) {
+        if (m_bar)
+            m_bar->setValue(done);
+    });
+    connect(&m_watcher, &QFutureWatcher<Status>::finished, this, &ExportJob::end);
+    m_progress_timer.setSingleShot(true);
+    connect(&m_progress_timer, &QTimer::timeout, this, &ExportJob::show_progress);
+
+    m_watcher.setFuture(QtConcurrent::run(
+        &export_job_threads(),
+        [](QPromise<Status>& promise, const TournamentProject& project, const QString& tournament,
+           const QString& photo) {
+            promise.setProgressRange(0, progress_value(project.pilot_paths.size()));
+            promise.addResult(export_tournament(project, tournament, photo,
+                                                [&promise](qsizetype done, qsizetype) {
+                                                    promise.setProgressValue(progress_value(done));
+                                                }));
+        },
+        std::move(project), tournament_script_path, photo_script_path));
+    m_progress_timer.start(progress_delay);
+}
+
+ExportJob::~ExportJob()
+{
+    // The window is going (the program may be ending): the job is let finish, so that it never
+    // stops between replacing the one script and the other, but nothing more is started.
+    m_watcher.disconnect(this);
+    m_watcher.waitForFinished();
+    stop_blocking();
+}
+
+void ExportJob::show_progress()
+{
+    if (m_progress || !m_blocking)
+        return;
+    // No close box and no Cancel button: the export is all or nothing and short.
+    auto* dialog =
+        new QProgressDialog(&m_window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setObjectName(QStringLiteral("exportProgress"));
+    dialog->setWindowTitle(QStringLiteral("Export to VRK"));
+    auto* bar = new QProgressBar(dialog);
+    bar->setAccessibleName(QStringLiteral("Pilots read"));
+    dialog->setBar(bar);
+    m_bar = bar;
+    dialog->setCancelButton(nullptr);
+    dialog->setLabelText(m_pilot_count == 1
+                             ? QStringLiteral("Exporting 1 pilot...")
+                             : QStringLiteral("Exporting %1 pilots...").arg(m_pilot_count));
+    // It goes when the job ends, not when the bar is full: the scripts are written after the
+    // last pilot has been read.
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setRange(0, progress_value(m_pilot_count));
+    bar->setValue(m_watcher.progressValue());
+    dialog->setWindowModality(Qt::WindowModal);
+    // A fixed size, as every window of the program has.
+    const QSize size = dialog->sizeHint();
+    dialog->setFixedSize(std::max(size.width(), 320), size.height());
+    m_progress = dialog;
+    dialog->show();
+}
+
+void ExportJob::stop_blocking()
+{
+    m_progress_timer.stop();
+    delete m_progress.data();
+    if (!m_blocking)
+        return;
+    m_blocking = false;
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+void ExportJob::end()
+{
+    stop_blocking();
+    Q_EMIT finished(m_watcher.result());
+}
+
+bool ExportJob::is_part_of_window(const QObject* object) const
+{
+    for (const QObject* part = object; part; part = part->parent()) {
+        if (part == &m_window)
+            return true;
+        // A window that the main window owns (other than its menus and the progress dialog)
+        // is a window of its own.
+        const auto* widget = qobject_cast<const QWidget*>(part);
+        if (widget && widget->isWindow() && widget != m_progress &&
+            !qobject_cast<const QMenu*>(widget))
+            return false;
+    }
+    return false;
+}
+
+bool ExportJob::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched == m_progress) {
+        event->ignore();
+        return true;
+    }
+    if (is_user_input(event->type()) && is_part_of_window(watched)) {
+        // A refused drag stays refused: drag events start out ignored.
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vrk

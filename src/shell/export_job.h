@@ -1,0 +1,63 @@
+#pragma once
+
+#include "files/result.h"
+#include "files/tournament_project.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+
+class QProgressBar;
+class QProgressDialog;
+class QThreadPool;
+class QWidget;
+
+namespace vrk {
+
+// The thread that export jobs run on, one job after the other. Not the application's global
+// pool: Qt's painting hands parts of its work to that one and waits for them, so the export must
+// leave it free for the window to keep repainting.
+QThreadPool& export_job_threads();
+
+// One export of both scripts, run beside the user-interface thread. From its start to its end
+// `window` (with its menus and the progress dialog) takes no input, so nothing can change the
+// tournament meanwhile, while it keeps repainting and can still be moved. Once the job has run
+// for `progress_delay`, a progress dialog with the pilot count shows over the window.
+class ExportJob : public QObject {
+    Q_OBJECT
+public:
+    // Works on its own copies: the job never touches the window's data.
+    ExportJob(QWidget& window, TournamentProject project, const QString& tournament_script_path,
+              const QString& photo_script_path, std::chrono::milliseconds progress_delay);
+    // Waits for a job still running: both scripts are then either whole or untouched.
+    ~ExportJob() override;
+
+Q_SIGNALS:
+    // Told on the user-interface thread once the window takes input again and the progress
+    // dialog is gone.
+    void finished(const vrk::Status& exported);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void show_progress();
+    void stop_blocking();
+    void end();
+    // The window itself, its menus and the progress dialog; not the windows it owns.
+    bool is_part_of_window(const QObject* object) const;
+
+    QWidget& m_window;
+    const qsizetype m_pilot_count;
+    QFutureWatcher<Status> m_watcher;
+    QTimer m_progress_timer;
+    QPointer<QProgressDialog> m_progress;
+    QPointer<QProgressBar> m_bar;
+    bool m_blocking = false;
+};
+
+} // namespace vrk
