@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double value = vrk::leading_number_value(text);
     check(!std::isnan(value));
 
-    for (const vrk::RangeRule& rule : {vrk::RangeRule{9, std::nullopt}, vrk::RangeRule{400, -400},
-                                       vrk::RangeRule{16, 1}}) {
+    for (const vrk::RangeRule& rule :
+         {vrk::RangeRule{9, std::nullopt}, vrk::RangeRule{400, -400}, vrk::RangeRule{16, 1}}) {
         const std::optional<QString> replaced = vrk::range_rule_replacement(text, rule);
         if (!replaced)
             continue;

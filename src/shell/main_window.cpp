@@ -90,7 +90,8 @@ void MainWindow::build_menus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnufile"));
-    add(file, "mnufilenew", QStringLiteral("New"), QKeySequence::New, &MainWindow::mnufilenew_Click);
+    add(file, "mnufilenew", QStringLiteral("New"), QKeySequence::New,
+        &MainWindow::mnufilenew_Click);
     add(file, "mnufilesafe", QStringLiteral("Save"), QKeySequence::Save,
         &MainWindow::mnufilesafe_Click);
     add(file, "mnufileload", QStringLiteral("Load"), QKeySequence::Open,
@@ -276,13 +277,17 @@ void MainWindow::Command1_Click()
 {
     PilotEditor& editor = m_windows.form2.get();
     // Every opening starts with an empty pilot: the editor goes when it closes.
-    connect(&editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },
-            Qt::SingleShotConnection);
+    connect(
+        &editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },
+        Qt::SingleShotConnection);
     center_on_screen(editor, this);
     show_modal(editor);
 }
 
-void MainWindow::Command5_Click() { showMinimized(); }
+void MainWindow::Command5_Click()
+{
+    showMinimized();
+}
 
 void MainWindow::mnufilenew_Click()
 {
@@ -290,7 +295,10 @@ void MainWindow::mnufilenew_Click()
     set_pilot_paths({});
 }
 
-void MainWindow::mnuexitq_Click() { close(); }
+void MainWindow::mnuexitq_Click()
+{
+    close();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data_windows.h"
-#include "ui/desktop.h"
 #include "files/tournament_project_file.h"
+#include "ui/desktop.h"
 
 #include <QMainWindow>
 

@@ -2,8 +2,8 @@
 #include "main_window.h"
 
 #include "about_window.h"
-#include "ui/modal.h"
 #include "notes_window.h"
+#include "ui/modal.h"
 
 namespace vrk {
 

@@ -1,7 +1,7 @@
 #include "notes_window.h"
 
-#include "ui/drag_image.h"
 #include "hidden_pictures_window.h"
+#include "ui/drag_image.h"
 #include "ui/modal.h"
 
 #include <QFile>

@@ -112,9 +112,15 @@ void SplashWindow::showEvent(QShowEvent* event)
     }
 }
 
-void SplashWindow::Timer1_Timer() { hand_over(); }
+void SplashWindow::Timer1_Timer()
+{
+    hand_over();
+}
 
-void SplashWindow::Frame1_Click() { hand_over(); }
+void SplashWindow::Frame1_Click()
+{
+    hand_over();
+}
 
 void SplashWindow::hand_over()
 {

@@ -8,7 +8,10 @@ namespace vrk {
 
 DragImage::DragImage(QWidget* parent) : QLabel(parent) {}
 
-QString DragImage::mime_type() { return QStringLiteral("application/x-vrk-control"); }
+QString DragImage::mime_type()
+{
+    return QStringLiteral("application/x-vrk-control");
+}
 
 void DragImage::mousePressEvent(QMouseEvent* event)
 {
@@ -29,8 +32,7 @@ void DragImage::mousePressEvent(QMouseEvent* event)
 bool DragImage::is_own_window_drag(const QDropEvent* event) const
 {
     const auto* source = qobject_cast<const QWidget*>(event->source());
-    return source && source->window() == window() &&
-           event->mimeData()->hasFormat(mime_type());
+    return source && source->window() == window() && event->mimeData()->hasFormat(mime_type());
 }
 
 void DragImage::dragEnterEvent(QDragEnterEvent* event)

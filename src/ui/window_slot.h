@@ -10,8 +10,7 @@ namespace vrk {
 
 // A window that holds data: created with its defaults on first use, kept while hidden, and
 // discarded (values gone) on demand; the next use creates it afresh.
-template <class W>
-class WindowSlot {
+template <class W> class WindowSlot {
 public:
     using Factory = std::function<W*()>;
 
@@ -45,8 +44,7 @@ private:
 
 // Makes the slot's dialog go (with its values) when the user leaves it other than by accept(),
 // its "Save and return": that is, by its close box. Applies to the next time it finishes.
-template <class W>
-W& discard_unless_accepted(WindowSlot<W>& slot, QObject* context)
+template <class W> W& discard_unless_accepted(WindowSlot<W>& slot, QObject* context)
 {
     W& dialog = slot.get();
     QObject::connect(

@@ -1,7 +1,7 @@
 // The two compiler scripts, byte for byte, and what stops an export before it writes anything.
 #include "export/export_scripts.h"
-#include "support/export_fixtures.h"
 #include "files/pilot_record.h"
+#include "support/export_fixtures.h"
 #include "support/test_files.h"
 
 #include <QDir>

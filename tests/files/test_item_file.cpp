@@ -120,8 +120,7 @@ void TestItemFile::item_reading_data()
     QTest::newRow("quoted keeps comma")
         << QByteArray("\"Hi, there\" and more\r\nnext\r\n") << QStringList{"Hi, there", "next"};
     QTest::newRow("quoted to end of file") << QByteArray("\"open") << QStringList{"open"};
-    QTest::newRow("blank lines") << QByteArray("\r\n   \r\n,\r\n")
-                                 << QStringList{"", "", "", ""};
+    QTest::newRow("blank lines") << QByteArray("\r\n   \r\n,\r\n") << QStringList{"", "", "", ""};
     QTest::newRow("trailing blanks dropped") << QByteArray("  a b  \r\n") << QStringList{"a b"};
     QTest::newRow("lone LF and CR") << QByteArray("a\nb\rc\r\n") << QStringList{"a", "b", "c"};
     // Tabs count as blanks: skipped before an item, dropped after it, kept inside it.
@@ -234,7 +233,8 @@ void TestItemFile::windows_1252_round_trip()
 {
     const QString text = QStringLiteral("Zo\u00eb \u20ac5 \u2019quoted\u2019 \u0160");
     const QByteArray bytes = written([&](ItemFileWriter& w) { w.write_text(text); });
-    QCOMPARE(bytes, QByteArray("Zo\xeb \x80" "5 \x92quoted\x92 \x8a\r\n"));
+    QCOMPARE(bytes, QByteArray("Zo\xeb \x80"
+                               "5 \x92quoted\x92 \x8a\r\n"));
     Reading r(bytes);
     QCOMPARE(r.reader.read_text().value(), text);
 }
@@ -242,8 +242,7 @@ void TestItemFile::windows_1252_round_trip()
 void TestItemFile::unrepresentable_characters_become_question_marks()
 {
     const QString text = QStringLiteral("a\u0101b\U0001F600c\u001a");
-    QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }),
-             QByteArray("a?b?c\x1a\r\n"));
+    QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }), QByteArray("a?b?c\x1a\r\n"));
 }
 
 void TestItemFile::only_regular_files_are_opened_data()

@@ -1,10 +1,10 @@
 #include "shell/banner_window.h"
-#include "ui/drag_image.h"
 #include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
+#include "ui/drag_image.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,12 +2,12 @@
 // The drag asks the X server which window is under the mouse, so this test gets an X server
 // of its own (see CMakeLists.txt): no other test's window can be in the way there.
 #include "shell/banner_window.h"
-#include "ui/drag_image.h"
 #include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
+#include "ui/drag_image.h"
 
 #include <QApplication>
 #include <QDrag>

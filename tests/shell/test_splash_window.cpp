@@ -1,7 +1,7 @@
-#include "ui/desktop.h"
-#include "ui/drag_image.h"
 #include "shell/splash_window.h"
 #include "support/test_programs.h"
+#include "ui/desktop.h"
+#include "ui/drag_image.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
