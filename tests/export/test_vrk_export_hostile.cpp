@@ -2,7 +2,7 @@
 // the files cannot carry, a kill in the middle of replacing the scripts, a full disk.
 #include "files/tournament_project_file.h"
 #include "support/export_fixtures.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
 

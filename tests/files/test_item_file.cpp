@@ -1,5 +1,5 @@
 #include "files/item_file.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/test_files.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // Loading and saving pilot files.
 #include "editor_test_fixture.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 #include <QCheckBox>
 #include <QComboBox>

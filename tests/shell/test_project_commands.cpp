@@ -1,8 +1,8 @@
 // File "Save" and "Load" in the main window.
 #include "files/tournament_project_file.h"
 #include "shell/main_window.h"
+#include "support/non_regular_files.h"
 #include "support/scripted_desktop.h"
-#include "support/special_files.h"
 #include "support/test_files.h"
 #include "support/written_bytes.h"
 #include "tournament_properties/tournament_properties_dialog.h"
