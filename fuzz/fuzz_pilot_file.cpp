@@ -71,14 +71,9 @@ struct Buffer {
 
 const QString source = QStringLiteral("fuzz.plr");
 
-bool same(const std::optional<QString>& a, const std::optional<QString>& b)
+template <class T> bool same(const Result<T>& a, const Result<T>& b)
 {
-    return a.has_value() == b.has_value() && (!a || *a == *b);
-}
-
-bool same(const std::optional<ItemValue>& a, const std::optional<ItemValue>& b)
-{
-    return a.has_value() == b.has_value() && (!a || *a == *b);
+    return a.ok() == b.ok() && (a ? a.value() == b.value() : a.error() == b.error());
 }
 
 void check_value(const ItemValue& value)
@@ -107,48 +102,53 @@ void mixed_reading(const QByteArray& input, qint64 step, qsizetype max_item)
     bool failed = false;
     for (int i = 1; i <= steps; ++i) {
         const uchar op = uchar(input[i]);
+        // Whether the step's read by `reader` failed, and with which message.
+        bool now_failed = false;
+        QString failure;
         switch (op % 3) {
         case 0:
         case 1: {
             const bool as_text = op % 3 == 0;
-            std::optional<QString> text = as_text ? reader.read_text() : twin.read_text();
-            std::optional<ItemValue> value = as_text ? twin.read_value() : reader.read_value();
-            const std::optional<QString> chunked_text =
-                as_text ? chunked.read_text() : std::optional<QString>();
-            const std::optional<ItemValue> chunked_value =
-                as_text ? std::optional<ItemValue>() : chunked.read_value();
-            if (as_text)
-                CHECK(same(text, chunked_text));
-            else
-                CHECK(same(value, chunked_value));
-            CHECK(text.has_value() == value.has_value());
+            const Result<QString> text = as_text ? reader.read_text() : twin.read_text();
+            const Result<ItemValue> value = as_text ? twin.read_value() : reader.read_value();
+            if (as_text) {
+                CHECK(same(text, chunked.read_text()));
+                now_failed = !text.ok();
+                failure = text.error();
+            } else {
+                CHECK(same(value, chunked.read_value()));
+                now_failed = !value.ok();
+                failure = value.error();
+            }
+            CHECK(text.ok() == value.ok());
             if (value) {
-                check_value(*value);
+                check_value(value.value());
                 // Only an unquoted item is a number (007 reads as 7); any other value is the
                 // item's text.
-                if (value->is_number())
-                    CHECK(ItemValue::classify(*text) == *value);
+                if (value.value().is_number())
+                    CHECK(ItemValue::classify(text.value()) == value.value());
                 else
-                    CHECK(value->text() == *text);
+                    CHECK(value.value().text() == text.value());
             }
             break;
         }
         case 2: {
             const qint64 count = (op >> 2) * ((op & 0x80) ? 97 : 1);
-            const std::optional<QString> chars = reader.read_chars(count);
+            const Result<QString> chars = reader.read_chars(count);
             CHECK(same(chars, chunked.read_chars(count)));
             CHECK(same(chars, twin.read_chars(count)));
             // Single-byte code page: one character per byte.
             if (chars)
-                CHECK(chars->size() == count);
+                CHECK(chars.value().size() == count);
+            now_failed = !chars.ok();
+            failure = chars.error();
             break;
         }
         }
-        // A failure is final: nothing is read after it.
-        const bool now_failed = reader.failure() != ItemFileReader::Failure::None;
+        // A failure is final: nothing is read after it, and it says what went wrong.
         CHECK(!failed || now_failed);
-        CHECK(reader.failure() == chunked.failure());
-        CHECK(now_failed == !reader.failure_text().isEmpty());
+        CHECK(reader.ended() == chunked.ended());
+        CHECK(!now_failed || !failure.isEmpty());
         failed = now_failed;
     }
 }
