@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (project.value().pilot_paths.size() > project_file::max_pilots)
         std::abort();
     // Values the format cannot give back are refused on writing; everything else must survive.
-    if (!tournament_project_limit_problem(project.value()).ok())
+    if (!check_tournament_project_storable(project.value()).ok())
         return 0;
     const QByteArray first = written(project.value());
     if (first.isEmpty())

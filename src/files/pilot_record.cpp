@@ -340,7 +340,7 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path, int item_count)
     return read_pilot_values(file, path, item_count);
 }
 
-Status item_limit_problem(const QString& value)
+Status check_item_storable(const QString& value)
 {
     for (QChar c : value) {
         if (c == u',')
@@ -365,7 +365,7 @@ std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)
     for (int item = 1; item <= pilot_items::count; ++item) {
         if (pilot_items::kind(item) != pilot_items::Kind::Text)
             continue;
-        if (Status storable = item_limit_problem(text_item(record, item)); !storable)
+        if (Status storable = check_item_storable(text_item(record, item)); !storable)
             return UnstorableItem{item, storable.error()};
     }
     return std::nullopt;

@@ -190,7 +190,7 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path,
 // Fails for a text value the file cannot give back unchanged (comma, double quote, line break,
 // blanks at either end, a character outside the code page), saying what is wrong with it
 // ("contains a comma").
-Status item_limit_problem(const QString& value);
+Status check_item_storable(const QString& value);
 // The first text item of the record that breaks the limits, with what is wrong with it.
 struct UnstorableItem {
     int item = 0;

@@ -193,10 +193,10 @@ private:
 
 } // namespace
 
-Status tournament_project_limit_problem(const TournamentProject& project)
+Status check_tournament_project_storable(const TournamentProject& project)
 {
     for (int index = 0; index < single_line_fields; ++index) {
-        const Status storable = item_limit_problem(project_file::field(project.properties, index));
+        const Status storable = check_item_storable(project_file::field(project.properties, index));
         if (!storable)
             return Status::failure(
                 QStringLiteral("%1 %2").arg(field_description(index), storable.error()));
@@ -212,7 +212,7 @@ Status tournament_project_limit_problem(const TournamentProject& project)
                 .arg(project_file::max_pilots));
     for (qsizetype position = 0; position < project.pilot_paths.size(); ++position) {
         const QString& path = project.pilot_paths.at(position);
-        const Status storable = item_limit_problem(path);
+        const Status storable = check_item_storable(path);
         if (!storable)
             return Status::failure(QStringLiteral("pilot %1 in the list, \"%2\", %3")
                                        .arg(position + 1)
@@ -223,7 +223,7 @@ Status tournament_project_limit_problem(const TournamentProject& project)
 
 Status write_tournament_project(QIODevice& device, const TournamentProject& project)
 {
-    if (Status storable = tournament_project_limit_problem(project); !storable)
+    if (Status storable = check_tournament_project_storable(project); !storable)
         return storable;
 
     ItemFileWriter writer(device);

@@ -44,7 +44,7 @@ const QString& field(const TournamentProperties& properties, int index);
 // Fails for a value the file could not give back unchanged (a comma, a double quote, a line break
 // or a blank at either end of a single-line field or a path, or too many pilots), naming it and
 // what is wrong with it.
-Status tournament_project_limit_problem(const TournamentProject& project);
+Status check_tournament_project_storable(const TournamentProject& project);
 
 // Refuses a project with a limit problem before writing anything.
 Status write_tournament_project(QIODevice& device, const TournamentProject& project);

@@ -284,7 +284,7 @@ void PilotEditor::apply(const PilotRecord& pilot)
     m_form4.get().apply(pilot);
 }
 
-Status PilotEditor::unstorable_field(const PilotRecord& pilot) const
+Status PilotEditor::check_fields_storable(const PilotRecord& pilot) const
 {
     const std::optional<UnstorableItem> found = first_unstorable_item(pilot);
     if (!found)
@@ -378,7 +378,7 @@ void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
 void PilotEditor::cmdsave_Click()
 {
     const PilotRecord pilot = record();
-    if (const Status storable = unstorable_field(pilot); !storable) {
+    if (const Status storable = check_fields_storable(pilot); !storable) {
         show_error(m_desktop, this, QStringLiteral("Pilot not saved"), storable.error());
         return;
     }

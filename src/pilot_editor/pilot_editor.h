@@ -113,7 +113,7 @@ private:
     bool read_pilot(QFile& file, const QString& path);
 
     // Fails for the first text field the pilot file cannot give back, telling the user which.
-    Status unstorable_field(const PilotRecord& record) const;
+    Status check_fields_storable(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
 
     WindowSlot<SecretOptionsDialog>& m_form3;

@@ -32,7 +32,7 @@ void MainWindow::mnufilesafe_Click()
 {
     const TournamentProject project = current_project(*this);
     // No file name would make such a value storable, so say so before asking for one.
-    if (const Status storable = tournament_project_limit_problem(project); !storable) {
+    if (const Status storable = check_tournament_project_storable(project); !storable) {
         show_error(m_desktop, this, QStringLiteral("Cannot save"),
                    QStringLiteral("The tournament was not saved: %1. A tournament project file "
                                   "cannot give such a value back unchanged.")

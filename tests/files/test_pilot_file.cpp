@@ -277,18 +277,18 @@ void TestPilotFile::limit_problems_name_the_field()
     QCOMPARE(found->item, 58);
     QCOMPARE(found->problem, QStringLiteral("begins with a blank"));
     // Item reading drops only blanks and tabs; other white space comes back whole.
-    QVERIFY(item_limit_problem(QStringLiteral("\u00a0Male\u00a0")).ok());
-    QCOMPARE(item_limit_problem(QStringLiteral("\tMale")).error(),
+    QVERIFY(check_item_storable(QStringLiteral("\u00a0Male\u00a0")).ok());
+    QCOMPARE(check_item_storable(QStringLiteral("\tMale")).error(),
              QStringLiteral("begins with a blank"));
-    QCOMPARE(item_limit_problem(QStringLiteral("a\"b")).error(),
+    QCOMPARE(check_item_storable(QStringLiteral("a\"b")).error(),
              QStringLiteral("contains a double quote"));
-    QCOMPARE(item_limit_problem(QStringLiteral("a\r\nb")).error(),
+    QCOMPARE(check_item_storable(QStringLiteral("a\r\nb")).error(),
              QStringLiteral("contains a line break"));
-    QCOMPARE(item_limit_problem(QStringLiteral("ab ")).error(),
+    QCOMPARE(check_item_storable(QStringLiteral("ab ")).error(),
              QStringLiteral("ends with a blank"));
     // What the code page holds is stored; anything else would come back as "?".
-    QVERIFY(item_limit_problem(QStringLiteral("Zo\u00eb \u20ac \u0160")).ok());
-    QCOMPARE(item_limit_problem(QStringLiteral("\u041f\u0438\u043b\u043e\u0442")).error(),
+    QVERIFY(check_item_storable(QStringLiteral("Zo\u00eb \u20ac \u0160")).ok());
+    QCOMPARE(check_item_storable(QStringLiteral("\u041f\u0438\u043b\u043e\u0442")).error(),
              QStringLiteral("contains \"\u041f\" (U+041F), which the Windows-1252 code page of the "
                             "files cannot hold"));
     r.sex = QStringLiteral("Male");

@@ -274,7 +274,7 @@ void TestProjectFile::refused_values()
         project_file::field(project.properties, field) = value;
     else
         project.pilot_paths[1] = value;
-    QCOMPARE(tournament_project_limit_problem(project).error(), problem);
+    QCOMPARE(check_tournament_project_storable(project).error(), problem);
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -288,9 +288,9 @@ void TestProjectFile::too_many_pilots_refused()
 {
     TournamentProject project;
     project.pilot_paths = QStringList(project_file::max_pilots, QStringLiteral("a.plr"));
-    QVERIFY(tournament_project_limit_problem(project).ok());
+    QVERIFY(check_tournament_project_storable(project).ok());
     project.pilot_paths.append(QStringLiteral("a.plr"));
-    QVERIFY(tournament_project_limit_problem(project).error().contains(u"32768 pilots"));
+    QVERIFY(check_tournament_project_storable(project).error().contains(u"32768 pilots"));
 }
 
 void TestProjectFile::file_writing()
