@@ -60,6 +60,20 @@ private:
     TournamentPropertiesDialog& properties() { return m_window->windows().form5.get(); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
+    // A tournament on screen that a failed Load must leave as it is.
+    struct OnScreen {
+        QStringList paths;
+        TournamentProperties properties;
+    };
+    OnScreen show_tournament_to_keep()
+    {
+        OnScreen shown{{QStringLiteral("/p/a.plr")}, {}};
+        shown.properties.tournament_name = QStringLiteral("Keep me");
+        m_window->set_pilot_paths(shown.paths);
+        properties().set_properties(shown.properties);
+        return shown;
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedDesktop> m_desktop;
     std::unique_ptr<MainWindow> m_window;
@@ -222,11 +236,7 @@ void TestProjectCommands::load_of_a_broken_file_changes_nothing()
     const QString file = path(QStringLiteral("broken.tor"));
     if (!bytes.isNull())
         write_bytes(file, bytes);
-    const QStringList paths{QStringLiteral("/p/a.plr")};
-    m_window->set_pilot_paths(paths);
-    TournamentProperties before;
-    before.tournament_name = QStringLiteral("Keep me");
-    properties().set_properties(before);
+    const OnScreen before = show_tournament_to_keep();
 
     m_desktop->choose(file);
     trigger("mnufileload");
@@ -235,8 +245,8 @@ void TestProjectCommands::load_of_a_broken_file_changes_nothing()
     QCOMPARE(m_desktop->messages.first().title, QStringLiteral("File error"));
     QVERIFY2(text.contains(file), qPrintable(text));
     QVERIFY2(text.contains(problem), qPrintable(text));
-    QCOMPARE(m_window->pilot_paths(), paths);
-    QCOMPARE(properties().properties(), before);
+    QCOMPARE(m_window->pilot_paths(), before.paths);
+    QCOMPARE(properties().properties(), before.properties);
 }
 
 void TestProjectCommands::file_new_after_load_gives_defaults()
@@ -274,11 +284,7 @@ void TestProjectCommands::load_of_what_is_no_file()
                              ? vrk::testing::make_file_with_byte_name(
                                    m_dir->path(), byte_name, project_bytes({some_properties(), {}}))
                              : vrk::testing::make_special_file(m_dir->path(), kind);
-    const QStringList paths{QStringLiteral("/p/a.plr")};
-    m_window->set_pilot_paths(paths);
-    TournamentProperties before;
-    before.tournament_name = QStringLiteral("Keep me");
-    properties().set_properties(before);
+    const OnScreen before = show_tournament_to_keep();
 
     m_desktop->choose(file);
     {
@@ -289,8 +295,8 @@ void TestProjectCommands::load_of_what_is_no_file()
     QCOMPARE(m_desktop->messages.size(), 1);
     const QString text = m_desktop->messages.first().text;
     QVERIFY2(text.contains(file) && text.contains(reason), qPrintable(text));
-    QCOMPARE(m_window->pilot_paths(), paths);
-    QCOMPARE(properties().properties(), before);
+    QCOMPARE(m_window->pilot_paths(), before.paths);
+    QCOMPARE(properties().properties(), before.properties);
     // The window goes on taking events.
     bool fired = false;
     QTimer::singleShot(0, m_window.get(), [&fired] { fired = true; });
