@@ -45,10 +45,10 @@ PilotRecord generated_pilot(int number)
     pilot.ap_throw = QString::number(random.bounded(-400, 401));
     pilot.forget = static_cast<qint16>(random.bounded(301));
     pilot.money = QString::number(random.bounded(100000));
-    pilot.secret = random.bounded(2);
-    pilot.required_fighter_on = random.bounded(2);
+    pilot.secret = static_cast<qint16>(random.bounded(2));
+    pilot.required_fighter_on = static_cast<qint16>(random.bounded(2));
     pilot.required_fighter = robot_names().at(random.bounded(robot_count));
-    pilot.required_vitality_on = random.bounded(2);
+    pilot.required_vitality_on = static_cast<qint16>(random.bounded(2));
     for (auto& row : pilot.enhancement) {
         for (qint16& box : row)
             box = random.bounded(4) == 0;
