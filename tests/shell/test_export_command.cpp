@@ -597,7 +597,10 @@ void TestExportCommand::input_is_refused_while_exporting()
     QTest::qWait(50);
     QVERIFY(unchanged());
 
-    // The same input does act once the export has ended.
+    // The same input does act once the export has ended. The tools are not found here, so the
+    // Compiler window comes forward to say so; it is put away first, or it would keep the keys.
+    QTRY_VERIFY(compiler() && compiler()->isVisible());
+    compiler()->close();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     give(input);
