@@ -103,6 +103,10 @@ void ToolRun::start()
     if (found.kind.kind == ToolKind::Windows) {
         launch.program = found.host;
         launch.arguments.prepend(found.path);
+        // Wine's own fixme and err lines would drown what the tool says; a WINEDEBUG of the
+        // user's own is theirs to keep.
+        if (!qEnvironmentVariableIsSet("WINEDEBUG"))
+            launch.environment.append(QStringLiteral("WINEDEBUG=-all"));
     } else if (found.kind.kind == ToolKind::Dos) {
         if (Status prepared = prepare_dos_run(launch); !prepared) {
             end_with({ToolOutcome::End::NotRun, 0, 0, prepared.error()});

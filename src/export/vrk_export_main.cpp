@@ -44,7 +44,7 @@ const char help_text[] =
     "through wine (apt install wine; a 32-bit one on amd64 also needs\n"
     "dpkg --add-architecture i386 and wine32:i386). Any other program with its run\n"
     "bit is started directly. Every line a tool writes is printed with the tool's\n"
-    "name in front, and then how it ended.\n"
+    "name in front, and then how it ended (on standard error when it failed).\n"
     "\n"
     "Options:\n"
     "  --compile      then run the compiler tools on the scripts and wait for them\n"
@@ -65,7 +65,8 @@ const char help_text[] =
     "                     from PATH)\n"
     "  VRK_WINE           the wine program that runs Windows tools (default: wine\n"
     "                     from PATH)\n"
-    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n";
+    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n"
+    "  WINEDEBUG          wine's own messages; unless set, -all (none of them)\n";
 
 void print_error(const QString& message)
 {
@@ -138,6 +139,10 @@ bool compile(const QString& tournament_script, const QString& photo_script)
             print_error(run->tool().name + QStringLiteral(" did not run. ") + outcome.reason +
                         QStringLiteral("\nThe scripts are written; only the compiler did not "
                                        "run."));
+        } else if (outcome.failed()) {
+            // Beside what the tools said, a failure must reach whoever reads only errors.
+            std::fprintf(stderr, "%s\n",
+                         (run->tool().name + u' ' + outcome.text()).toLocal8Bit().constData());
         } else {
             print_line(run->tool().name + u' ' + outcome.text());
         }

@@ -20,6 +20,10 @@ int main(int argc, char* argv[])
         std::fputs(command_line.errors.toLocal8Bit().constData(), stderr);
         return *command_line.exit_status;
     }
+    if (const std::optional<QString> missing = vrk::missing_display(command_line)) {
+        std::fputs(missing->toLocal8Bit().constData(), stderr);
+        return 1;
+    }
 
     QApplication app(argc, argv);
     vrk::set_application_names();

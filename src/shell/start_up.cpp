@@ -154,8 +154,22 @@ CommandLine read_command_line(const QStringList& arguments)
                                  command.parser.helpText());
     } else {
         result.files = command.parser.positionalArguments();
+        result.platform_named = command.parser.isSet(QStringLiteral("platform"));
     }
     return result;
+}
+
+std::optional<QString> missing_display(const CommandLine& command_line)
+{
+    if (command_line.platform_named)
+        return std::nullopt;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return std::nullopt;
+    }
+    return QStringLiteral("%1 needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is "
+                          "set. vrk-export works without one.\n")
+        .arg(QCoreApplication::applicationName());
 }
 
 void open_files(MainWindow& window, Desktop& desktop, const QStringList& files)

@@ -21,7 +21,14 @@ struct CommandLine {
     QString errors;
     // The files to open, as given.
     QStringList files;
+    // Whether -platform names the window system.
+    bool platform_named = false;
 };
+
+// Why the editor cannot open its windows here, or nothing: with neither DISPLAY nor
+// WAYLAND_DISPLAY set, and no platform named on the command line or in QT_QPA_PLATFORM, Qt
+// would only abort with advice that does not apply.
+std::optional<QString> missing_display(const CommandLine& command_line);
 
 // The program's name and version, for QCommandLineParser and the windows.
 void set_application_names();

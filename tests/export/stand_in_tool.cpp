@@ -1,11 +1,15 @@
 // Stands in for the compiler's tools (copied as enemies.exe, photos.exe or wine): writes the
 // folder it runs in and its arguments to "<its own path>.log", one per line, and says the same
 // on its standard output, then "done" on its standard error. A file "<its own path>.sleep"
-// holding N makes it wait N seconds first; "<its own path>.exit" holding N makes it exit with N.
+// holding N makes it wait N seconds first; "<its own path>.exit" holding N makes it exit with N;
+// "<its own path>.env" naming environment variables, one a line, makes it log "env:NAME=value"
+// (or "env:NAME unset") for each after its arguments.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -38,6 +42,11 @@ int main(int argc, char* argv[])
         for (int i = 1; i < argc; ++i) {
             out << "arg=" << argv[i] << '\n';
             std::printf("arg=%s\n", argv[i]);
+        }
+        std::ifstream names(self.string() + ".env");
+        for (std::string name; std::getline(names, name);) {
+            const char* value = std::getenv(name.c_str());
+            out << "env:" << name << (value ? "=" + std::string(value) : " unset") << '\n';
         }
         if (!out)
             return 1;

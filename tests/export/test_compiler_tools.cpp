@@ -9,11 +9,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace vrk;
@@ -21,6 +23,7 @@ using vrk::testing::install_stand_in;
 using vrk::testing::write_bytes;
 
 Q_DECLARE_METATYPE(std::optional<vrk::ProgramKind>)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 namespace {
 
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void dos_tool_needs_dos_names();
     void emulators_from_the_environment();
     void tools_run_in_the_photo_folder();
+    void windows_program_runs_through_wine_data();
     void windows_program_runs_through_wine();
     void dos_program_runs_through_dosbox();
     void dosbox_without_an_exit_code_is_a_failure();
@@ -515,12 +519,38 @@ void TestCompilerTools::tools_run_in_the_photo_folder()
     QVERIFY(runs[1]->outcome().failed());
 }
 
+void TestCompilerTools::windows_program_runs_through_wine_data()
+{
+    QTest::addColumn<std::optional<QByteArray>>("user_setting"); // the user's WINEDEBUG
+    QTest::addColumn<QString>("seen");                           // what wine is given
+    // Wine's own chatter stays out of the tool's output, unless the user asks for it.
+    QTest::newRow("WINEDEBUG unset") << std::optional<QByteArray>() << "env:WINEDEBUG=-all";
+    QTest::newRow("the user's WINEDEBUG")
+        << std::optional<QByteArray>("warn+all") << "env:WINEDEBUG=warn+all";
+    QTest::newRow("the user's empty WINEDEBUG")
+        << std::optional<QByteArray>("") << "env:WINEDEBUG=";
+}
+
 void TestCompilerTools::windows_program_runs_through_wine()
 {
+    QFETCH(std::optional<QByteArray>, user_setting);
+    QFETCH(QString, seen);
+    const std::optional<QByteArray> before =
+        qEnvironmentVariableIsSet("WINEDEBUG") ? std::optional(qgetenv("WINEDEBUG")) : std::nullopt;
+    const auto set = [](const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv("WINEDEBUG", *value);
+        else
+            qunsetenv("WINEDEBUG");
+    };
+    set(user_setting);
+    const auto restore = qScopeGuard([&] { set(before); });
+
     const QString enemies = folder(QStringLiteral("work/enemies.exe"));
     write_bytes(enemies, windows_program);
     const QString wine = folder(QStringLiteral("path2/wine"));
     install_stand_in(wine);
+    vrk::testing::make_stand_in_report(wine, {QStringLiteral("WINEDEBUG")});
 
     std::vector<std::unique_ptr<ToolRun>> runs;
     QList<CompilerTool> tools =
@@ -531,11 +561,13 @@ void TestCompilerTools::windows_program_runs_through_wine()
     run_all(tools, runs, said);
     // Windows programs take long names as they are.
     const QStringList expected{QStringLiteral("cwd=") + folder(QStringLiteral("work")),
-                               QStringLiteral("arg=") + enemies, "arg=My Cup.trn",
-                               "arg=My Cup.trn"};
+                               QStringLiteral("arg=") + enemies, "arg=My Cup.trn", "arg=My Cup.trn",
+                               seen};
     QCOMPARE(logged(wine), expected);
+    // The window shows the setting with the command line, as a shell would take it.
+    const QString setting = user_setting ? QString() : QStringLiteral("WINEDEBUG=-all ");
     QCOMPARE(runs[0]->host_command(),
-             QStringLiteral("wine: %1 %2 'My Cup.trn' 'My Cup.trn'").arg(wine, enemies));
+             QStringLiteral("wine: %1%2 %3 'My Cup.trn' 'My Cup.trn'").arg(setting, wine, enemies));
     QCOMPARE(runs[0]->outcome().exit_code, 0);
 }
 

@@ -246,8 +246,11 @@ void TestVrkExport::compile_tells_a_failing_tool()
     QCOMPARE(result.exit_code, 1);
     QVERIFY2(result.out.contains(u"enemies.exe finished with exit code 0 after "),
              qPrintable(result.out));
-    QVERIFY2(result.out.contains(u"photos.exe finished with exit code 4 after "),
-             qPrintable(result.out));
+    // The failure goes where a script that reads only errors sees it, and only there.
+    QVERIFY2(result.err.contains(u"photos.exe finished with exit code 4 after "),
+             qPrintable(result.err));
+    QVERIFY2(!result.out.contains(u"photos.exe finished"), qPrintable(result.out));
+    QVERIFY2(!result.err.contains(u"enemies.exe finished"), qPrintable(result.err));
 }
 
 void TestVrkExport::compile_runs_dos_tools_through_dosbox_data()
@@ -281,9 +284,10 @@ void TestVrkExport::compile_runs_dos_tools_through_dosbox()
     QVERIFY2(result.out.contains(u"photos.exe: tail= FACES FACES\n"), qPrintable(result.out));
     QVERIFY2(result.out.contains(u"enemies.exe finished with exit code 0 after "),
              qPrintable(result.out));
-    QVERIFY2(result.out.contains(
-                 QStringLiteral("photos.exe finished with exit code %1 after ").arg(photos_code)),
-             qPrintable(result.out));
+    const QString photos_end =
+        QStringLiteral("photos.exe finished with exit code %1 after ").arg(photos_code);
+    QVERIFY2((photos_code == 0 ? result.out : result.err).contains(photos_end),
+             qPrintable(result.out + result.err));
     QVERIFY(QFile::exists(path(QStringLiteral("E.LOG"))));
 }
 

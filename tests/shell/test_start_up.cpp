@@ -175,6 +175,13 @@ void TestStartUp::answers_without_display_data()
                                << "";
     QTest::newRow("wrong option") << QStringList{"--nonsense"} << 2 << ""
                                   << "Unknown option 'nonsense'";
+    // One line instead of Qt's abort, files or not.
+    const QString no_display =
+        QStringLiteral("vrk-editor needs a graphical display: neither DISPLAY nor "
+                       "WAYLAND_DISPLAY is set. vrk-export works without one.\n");
+    QTest::newRow("no display") << QStringList{} << 1 << "" << no_display;
+    QTest::newRow("no display, with files")
+        << QStringList{"a.plr", "cup.tor"} << 1 << "" << no_display;
 }
 
 void TestStartUp::answers_without_display()
@@ -189,8 +196,10 @@ void TestStartUp::answers_without_display()
     QVERIFY2(run.output.contains(output), qPrintable(run.output));
     QCOMPARE(run.output.isEmpty(), output.isEmpty());
     QVERIFY2(run.errors.contains(errors), qPrintable(run.errors));
-    if (!errors.isEmpty())
+    if (exit_code == 2)
         QVERIFY2(run.errors.contains(QStringLiteral("Usage: ")), qPrintable(run.errors));
+    if (exit_code == 1)
+        QCOMPARE(run.errors, errors);
 }
 
 void TestStartUp::qt_options_reach_qt()

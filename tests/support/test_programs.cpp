@@ -44,6 +44,11 @@ void make_stand_in_exit(const QString& path, int code)
     write_bytes(path + QStringLiteral(".exit"), QByteArray::number(code));
 }
 
+void make_stand_in_report(const QString& path, const QStringList& names)
+{
+    write_bytes(path + QStringLiteral(".env"), (names.join(u'\n') + u'\n').toLocal8Bit());
+}
+
 std::optional<QString> installed_program(const QString& name)
 {
     QStringList folders = original_path().split(QDir::listSeparator(), Qt::SkipEmptyParts);

@@ -3,6 +3,7 @@
 #include "files/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,8 @@ void install_stand_in(const QString& path);
 // Makes the stand-in at `path` wait `seconds` before it does anything, or exit with `code`.
 void make_stand_in_sleep(const QString& path, int seconds);
 void make_stand_in_exit(const QString& path, int code);
+// Makes the stand-in at `path` log the environment variables `names` as it finds them.
+void make_stand_in_report(const QString& path, const QStringList& names);
 
 // The installed program `name` (PATH as it was when the tests started, then /usr/bin), or
 // nothing.
