@@ -135,7 +135,8 @@ void MainWindow::build_list_menu()
                     &MainWindow::mnupilotup_Click);
     m_move_down = add("mnupilotdown", QStringLiteral("Move down"),
                       {QKeySequence(Qt::ALT | Qt::Key_Down)}, &MainWindow::mnupilotdown_Click);
-    add("mnupilotremove", QStringLiteral("Remove pilot"), {}, &MainWindow::Command2_Click);
+    add("mnupilotremove", QStringLiteral("Remove pilot"), {QKeySequence(QKeySequence::Delete)},
+        &MainWindow::Command2_Click);
 
     List1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(List1, &QWidget::customContextMenuRequested, this, &MainWindow::List1_ContextMenu);
@@ -169,31 +170,50 @@ int MainWindow::selected_pilot() const
     return selected.isEmpty() ? -1 : List1->row(selected.constFirst());
 }
 
+namespace {
+
+QString list_full_text()
+{
+    return QStringLiteral("The pilot list is full: a tournament holds at most %1 pilots.")
+        .arg(MainWindow::max_pilots);
+}
+
+// Whether `path` can go into the list: reading the items up to the photo number proves the
+// file is a pilot file that far, and the number items among them must hold numbers, as the
+// export will need: that tells a pilot file from any other file with enough lines in it.
+Status check_pilot_file(const QString& path)
+{
+    const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
+    return values ? check_pilot_for_export(values.value(), path) : values.status();
+}
+
+// The one message about the files that were not added: why, for the first few, and how many
+// more; then how many found the list full.
+QString not_added_text(const QStringList& reasons, qsizetype left_out)
+{
+    constexpr qsizetype listed = 10;
+    QStringList parts;
+    if (reasons.size() == 1)
+        parts << QStringLiteral("This pilot was not added.");
+    else if (reasons.size() > 1)
+        parts << QStringLiteral("%1 pilots were not added.").arg(reasons.size());
+    parts << reasons.mid(0, listed);
+    if (reasons.size() > listed)
+        parts << QStringLiteral("... and %1 more.").arg(reasons.size() - listed);
+    if (left_out == 1)
+        parts << list_full_text() + QStringLiteral(" 1 more file was not added.");
+    else if (left_out > 1)
+        parts << list_full_text() + QStringLiteral(" %1 more files were not added.").arg(left_out);
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+} // namespace
+
 bool MainWindow::pilot_list_full()
 {
     if (List1->count() < max_pilots)
         return false;
-    show_error(m_desktop, this, QStringLiteral("Pilot list full"),
-               QStringLiteral("The pilot list is full: a tournament holds at most %1 pilots.")
-                   .arg(max_pilots));
-    return true;
-}
-
-bool MainWindow::add_pilot_file(const QString& path)
-{
-    if (pilot_list_full())
-        return false;
-    // Reading the items up to the photo number proves the file is a pilot file that far.
-    const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
-    // The number items among them must hold numbers, as the export will need: that tells a
-    // pilot file from any other file with enough lines in it.
-    const Status checked = values ? check_pilot_for_export(values.value(), path) : values.status();
-    if (!checked) {
-        show_error(m_desktop, this, QStringLiteral("File error"),
-                   QStringLiteral("This pilot was not added.\n\n%1").arg(checked.error()));
-        return false;
-    }
-    List1->addItem(path);
+    show_error(m_desktop, this, QStringLiteral("Pilot list full"), list_full_text());
     return true;
 }
 
@@ -201,9 +221,9 @@ void MainWindow::Command4_Click()
 {
     if (pilot_list_full())
         return;
-    if (m_desktop.choose_file(this, m_dialog1, FileDialogMode::Open))
-        add_pilot_file(m_dialog1.file_name);
+    const QStringList chosen = m_desktop.choose_files(this, m_dialog1);
     m_dialog1.reset();
+    add_pilot_files(chosen);
 }
 
 void MainWindow::List1_FilesDropped(const QStringList& paths)
@@ -213,12 +233,24 @@ void MainWindow::List1_FilesDropped(const QStringList& paths)
 
 void MainWindow::add_pilot_files(const QStringList& paths)
 {
-    // A file that is no pilot is reported and skipped; the others still go in, until the list
-    // is full.
-    for (const QString& path : paths) {
-        if (!add_pilot_file(path) && List1->count() >= max_pilots)
+    // A file that is no pilot is skipped; the others still go in, until the list is full.
+    QStringList reasons;
+    qsizetype left_out = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (List1->count() >= max_pilots) {
+            left_out = paths.size() - i;
             break;
+        }
+        if (const Status checked = check_pilot_file(paths[i]); checked)
+            List1->addItem(paths[i]);
+        else
+            reasons.append(checked.error());
     }
+    if (!reasons.isEmpty() || left_out > 0)
+        show_error(m_desktop, this,
+                   reasons.isEmpty() ? QStringLiteral("Pilot list full")
+                                     : QStringLiteral("File error"),
+                   not_added_text(reasons, left_out));
 }
 
 void MainWindow::Command2_Click()

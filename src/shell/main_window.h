@@ -44,8 +44,8 @@ public:
     }
     // File "Load" of the project at `path`: all or nothing; a broken file is reported.
     void load_project_file(const QString& path);
-    // "Add pilot" of each path in turn; a file that is no pilot is reported and skipped, and
-    // adding stops when the list is full.
+    // "Add pilot" of each path in turn; a file that is no pilot is skipped, and adding stops
+    // when the list is full. One message tells every file that was not added.
     void add_pilot_files(const QStringList& paths);
 
 public Q_SLOTS:
@@ -78,8 +78,6 @@ private:
     void build_list_menu();
     // Moves the selected entry `step` places, keeping it selected; nothing past either end.
     void move_selected_pilot(int step);
-    // Proves `path` readable as a pilot file and appends it; false (after saying why) if not.
-    bool add_pilot_file(const QString& path);
     bool pilot_list_full();
 
     // File "Save", "Load" and "Export to VRK".

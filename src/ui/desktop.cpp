@@ -19,12 +19,12 @@ QString FileDialog::file_title() const
     return QFileInfo(file_name).fileName();
 }
 
-bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode)
+namespace {
+
+// The full path of a name the user confirmed in `dialog`.
+QString confirmed_path(const QString& chosen, const FileDialog& dialog, FileDialogMode mode)
 {
-    std::optional<QString> chosen = run_file_dialog(parent, dialog, mode);
-    if (!chosen || chosen->isEmpty())
-        return false;
-    QFileInfo info(*chosen);
+    QFileInfo info(chosen);
     QString path = info.absoluteFilePath();
     // A name typed without an extension gets the default one; a name ending in a full stop
     // means "no extension", and an existing file picked for opening is taken as it is.
@@ -32,9 +32,42 @@ bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mo
     if (!dialog.default_suffix.isEmpty() && info.suffix().isEmpty() && !path.endsWith(u'.') &&
         !picked_existing)
         path += u'.' + dialog.default_suffix;
-    dialog.file_name = QDir::toNativeSeparators(path);
-    QDir::setCurrent(QFileInfo(path).absolutePath());
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode)
+{
+    std::optional<QString> chosen = run_file_dialog(parent, dialog, mode);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    dialog.file_name = confirmed_path(*chosen, dialog, mode);
+    QDir::setCurrent(QFileInfo(dialog.file_name).absolutePath());
     return true;
+}
+
+std::optional<QStringList> Desktop::run_files_dialog(QWidget* parent, const FileDialog& dialog)
+{
+    const std::optional<QString> chosen = run_file_dialog(parent, dialog, FileDialogMode::Open);
+    if (!chosen)
+        return std::nullopt;
+    return QStringList{*chosen};
+}
+
+QStringList Desktop::choose_files(QWidget* parent, FileDialog& dialog)
+{
+    const std::optional<QStringList> chosen = run_files_dialog(parent, dialog);
+    QStringList paths;
+    for (const QString& name : chosen.value_or(QStringList())) {
+        if (!name.isEmpty())
+            paths.append(confirmed_path(name, dialog, FileDialogMode::Open));
+    }
+    if (paths.isEmpty())
+        return paths;
+    dialog.file_name = paths.constFirst();
+    QDir::setCurrent(QFileInfo(dialog.file_name).absolutePath());
+    return paths;
 }
 
 QString application_title()

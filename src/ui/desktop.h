@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -46,6 +47,9 @@ public:
     // chosen folder becomes the current folder, and the result is true. Cancel changes
     // nothing.
     bool choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode);
+    // The same for opening several files at once: their full paths in the dialog's order, each
+    // as choose_file() would make it; the dialog's name becomes the first. Cancel: none.
+    QStringList choose_files(QWidget* parent, FileDialog& dialog);
 
     // The first of `buttons` is the default one.
     virtual QMessageBox::StandardButton show_message(QWidget* parent,
@@ -57,6 +61,8 @@ protected:
     // The path the user confirmed, or nothing on Cancel.
     virtual std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
                                                    FileDialogMode mode) = 0;
+    // An open dialog in which several files can be picked; by default the one-file dialog.
+    virtual std::optional<QStringList> run_files_dialog(QWidget* parent, const FileDialog& dialog);
 };
 
 // The program's title, used by message boxes that have none of their own.

@@ -6,15 +6,12 @@
 
 namespace vrk {
 
-std::optional<QString> QtDesktop::run_file_dialog(QWidget* parent, const FileDialog& dialog,
-                                                  FileDialogMode mode)
+namespace {
+
+// What the user picked in `box` set up for `dialog`, in the dialog's order; nothing on Cancel.
+std::optional<QStringList> run_dialog(QFileDialog& box, const FileDialog& dialog)
 {
-    QFileDialog box(parent, dialog.title);
     box.setObjectName(QStringLiteral("fileDialog"));
-    box.setAcceptMode(mode == FileDialogMode::Save ? QFileDialog::AcceptSave
-                                                   : QFileDialog::AcceptOpen);
-    // The commands test the chosen name themselves and say what is wrong with it.
-    box.setFileMode(QFileDialog::AnyFile);
     box.setOption(QFileDialog::DontConfirmOverwrite);
     // The default extension is added by choose_file(), the same way for every desktop.
     box.setNameFilter(dialog.pattern);
@@ -27,7 +24,32 @@ std::optional<QString> QtDesktop::run_file_dialog(QWidget* parent, const FileDia
     }
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
-    return box.selectedFiles().constFirst();
+    return box.selectedFiles();
+}
+
+} // namespace
+
+std::optional<QString> QtDesktop::run_file_dialog(QWidget* parent, const FileDialog& dialog,
+                                                  FileDialogMode mode)
+{
+    QFileDialog box(parent, dialog.title);
+    box.setAcceptMode(mode == FileDialogMode::Save ? QFileDialog::AcceptSave
+                                                   : QFileDialog::AcceptOpen);
+    // The commands test the chosen name themselves and say what is wrong with it.
+    box.setFileMode(QFileDialog::AnyFile);
+    const std::optional<QStringList> chosen = run_dialog(box, dialog);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->constFirst();
+}
+
+std::optional<QStringList> QtDesktop::run_files_dialog(QWidget* parent, const FileDialog& dialog)
+{
+    QFileDialog box(parent, dialog.title);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    // Several files can be picked only among those that exist.
+    box.setFileMode(QFileDialog::ExistingFiles);
+    return run_dialog(box, dialog);
 }
 
 QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const MessageRequest& request)

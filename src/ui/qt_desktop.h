@@ -14,6 +14,7 @@ public:
 protected:
     std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
                                            FileDialogMode mode) override;
+    std::optional<QStringList> run_files_dialog(QWidget* parent, const FileDialog& dialog) override;
 };
 
 } // namespace vrk

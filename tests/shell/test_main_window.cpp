@@ -149,6 +149,8 @@ private Q_SLOTS:
     void add_pilot_data();
     void add_pilot();
     void add_same_file_twice();
+    void add_several_files_data();
+    void add_several_files();
     void remove_pilot_data();
     void remove_pilot();
     void minimise_and_restore();
@@ -331,6 +333,7 @@ void TestMainWindow::add_pilot()
     QVERIFY(dialog.title.isEmpty());
     QCOMPARE(dialog.default_suffix, QStringLiteral("plr"));
     QCOMPARE(dialog.mode, FileDialogMode::Open);
+    QVERIFY(dialog.several);
 
     if (added) {
         QCOMPARE(m_window->pilot_paths(), before + QStringList{path});
@@ -368,6 +371,65 @@ void TestMainWindow::add_same_file_twice()
     QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
     QCOMPARE(m_window->pilot_paths(), (QStringList{path, path}));
     QCOMPARE(m_desktop->dialogs.size(), 2);
+    QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.plr"));
+}
+
+void TestMainWindow::add_several_files_data()
+{
+    QTest::addColumn<QStringList>("picked"); // fixtures, in the dialog's order
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("named"); // the fixtures the one message is about
+
+    QTest::newRow("two, in the dialog's order")
+        << QStringList{"good 2", "good"} << QStringList{"good 2", "good"} << QStringList{};
+    QTest::newRow("the same one twice")
+        << QStringList{"good", "good"} << QStringList{"good", "good"} << QStringList{};
+    QTest::newRow("bad ones among good ones")
+        << QStringList{"garbage", "good", "56 items", "other folder", "missing"}
+        << QStringList{"good", "other folder"} << QStringList{"garbage", "56 items", "missing"};
+    QTest::newRow("none good") << QStringList{"empty", "prose"} << QStringList{}
+                               << QStringList{"empty", "prose"};
+}
+
+void TestMainWindow::add_several_files()
+{
+    QFETCH(QStringList, picked);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, named);
+
+    Fixtures files;
+    const QStringList before{QStringLiteral("/pilots/first.plr")};
+    m_window->set_pilot_paths(before);
+    QStringList paths, expected;
+    for (const QString& kind : picked)
+        paths << files.make(kind);
+    for (const QString& kind : kept)
+        expected << files.make(kind);
+    m_desktop->choose_several(paths);
+    QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
+
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QCOMPARE(m_window->pilot_paths(), before + expected);
+    QCOMPARE(m_desktop->messages.size(), named.isEmpty() ? 0 : 1);
+    if (!named.isEmpty()) {
+        const auto& message = m_desktop->messages.constFirst();
+        QCOMPARE(message.title, QStringLiteral("File error"));
+        QVERIFY2(message.text.startsWith(
+                     named.size() == 1
+                         ? QStringLiteral("This pilot was not added.")
+                         : QStringLiteral("%1 pilots were not added.").arg(named.size())),
+                 qPrintable(message.text));
+        // In the dialog's order.
+        qsizetype at = 0;
+        for (const QString& kind : named) {
+            at = message.text.indexOf(files.make(kind), at);
+            QVERIFY2(at > 0, qPrintable(kind + QStringLiteral(": ") + message.text));
+        }
+    }
+    // The dialog shows the pattern again next time, in the folder of the first file.
+    QCOMPARE(QDir::currentPath(), QFileInfo(paths.constFirst()).absolutePath());
+    m_desktop->cancel();
+    QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
     QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.plr"));
 }
 

@@ -63,6 +63,8 @@ private Q_SLOTS:
 
     void move_by_keys_data();
     void move_by_keys();
+    void delete_key_data();
+    void delete_key();
     void context_menu_data();
     void context_menu();
     void new_order_is_saved_and_exported();
@@ -163,6 +165,33 @@ void TestPilotList::move_by_keys()
     QVERIFY(m_desktop->messages.isEmpty() && m_desktop->dialogs.isEmpty());
 }
 
+void TestPilotList::delete_key_data()
+{
+    QTest::addColumn<int>("selected"); // -1: none
+    QTest::addColumn<QString>("order");
+
+    QTest::newRow("second") << 1 << "AC";
+    QTest::newRow("last") << 2 << "AB";
+    QTest::newRow("nothing selected") << -1 << "ABC";
+}
+
+void TestPilotList::delete_key()
+{
+    QFETCH(int, selected);
+    QFETCH(QString, order);
+
+    const QStringList paths = list_three_pilots();
+    const QStringList expected = in_order(paths, order);
+    select(selected);
+    // As "Remove pilot" does: the entry goes, its file stays, nothing is selected after.
+    QTest::keyClick(list(), Qt::Key_Delete);
+    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->selected_pilot(), -1);
+    for (const QString& path : paths)
+        QVERIFY(QFile::exists(path));
+    QVERIFY(m_desktop->messages.isEmpty() && m_desktop->dialogs.isEmpty());
+}
+
 void TestPilotList::context_menu_data()
 {
     QTest::addColumn<int>("row");
@@ -209,7 +238,7 @@ void TestPilotList::context_menu()
             chosen = action;
     }
     QCOMPARE(texts, (QStringList{"Edit pilot", "Move up", "Move down", "Remove pilot"}));
-    QCOMPARE(keys, (QStringList{"Enter", "Alt+Up", "Alt+Down", QString()}));
+    QCOMPARE(keys, (QStringList{"Enter", "Alt+Up", "Alt+Down", "Del"}));
     QVERIFY(chosen);
     QCOMPARE(chosen->isEnabled(), enabled);
 

@@ -264,6 +264,15 @@ void TestStartUp::files_open_after_a_click_data()
         << QStringList{"\"" + path("gone.plr") + "\""};
     QTest::newRow("no pilot file") << QStringList{"notes.plr", "b.plr"} << QStringList{"b.plr"}
                                    << "" << QStringList{"This pilot was not added."};
+    // One message for them all, naming the first ten and counting the others.
+    QStringList missing;
+    for (int i = 0; i < 1000; ++i)
+        missing << QStringLiteral("gone %1.plr").arg(i);
+    QTest::newRow("1000 missing pilots")
+        << missing + QStringList{"a.plr"} << QStringList{"a.plr"} << ""
+        << QStringList{"1000 pilots were not added.\n\nCannot open \"" + path("gone 0.plr") + "\""};
+    QTest::newRow("1000 missing pilots, counted")
+        << missing << none << "" << QStringList{"\n\n... and 990 more."};
     QTest::newRow("upper-case extension")
         << QStringList{"a.plr", path("cup.tor").replace(".tor", ".TOR")} << QStringList{"a.plr"}
         << "" << QStringList{"cup.TOR"};

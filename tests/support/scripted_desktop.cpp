@@ -2,15 +2,30 @@
 
 namespace vrk::testing {
 
-std::optional<QString> ScriptedDesktop::run_file_dialog(QWidget*, const FileDialog& dialog,
-                                                        FileDialogMode mode)
+std::optional<QStringList> ScriptedDesktop::next_file_answer(const FileDialog& dialog,
+                                                             FileDialogMode mode, bool several)
 {
-    dialogs.append({dialog.title, dialog.pattern, dialog.default_suffix, dialog.file_name, mode});
+    dialogs.append(
+        {dialog.title, dialog.pattern, dialog.default_suffix, dialog.file_name, mode, several});
     if (m_file_answers.isEmpty()) {
         ++unscripted_dialogs;
         return std::nullopt;
     }
     return m_file_answers.dequeue();
+}
+
+std::optional<QString> ScriptedDesktop::run_file_dialog(QWidget*, const FileDialog& dialog,
+                                                        FileDialogMode mode)
+{
+    const std::optional<QStringList> answer = next_file_answer(dialog, mode, false);
+    if (!answer || answer->isEmpty())
+        return std::nullopt;
+    return answer->constFirst();
+}
+
+std::optional<QStringList> ScriptedDesktop::run_files_dialog(QWidget*, const FileDialog& dialog)
+{
+    return next_file_answer(dialog, FileDialogMode::Open, true);
 }
 
 QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const MessageRequest& request)

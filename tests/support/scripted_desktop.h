@@ -19,6 +19,7 @@ public:
         QString default_suffix;
         QString file_name; // what the dialog showed in its name field
         FileDialogMode mode;
+        bool several = false; // an open dialog in which several files can be picked
     };
     struct MessageCall {
         QString title;
@@ -29,7 +30,9 @@ public:
 
     // Answers for the next file dialogs, in order: a path (relative ones count from the current
     // folder) or Cancel.
-    void choose(const QString& path) { m_file_answers.enqueue(path); }
+    void choose(const QString& path) { m_file_answers.enqueue(QStringList{path}); }
+    // Several files picked in one dialog, in the order given.
+    void choose_several(const QStringList& paths) { m_file_answers.enqueue(paths); }
     void cancel() { m_file_answers.enqueue(std::nullopt); }
     // Answers for the next message boxes, in order. Unscripted boxes take their default.
     void answer(QMessageBox::StandardButton button) { m_message_answers.enqueue(button); }
@@ -56,9 +59,13 @@ public:
 protected:
     std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
                                            FileDialogMode mode) override;
+    std::optional<QStringList> run_files_dialog(QWidget* parent, const FileDialog& dialog) override;
 
 private:
-    QQueue<std::optional<QString>> m_file_answers;
+    std::optional<QStringList> next_file_answer(const FileDialog& dialog, FileDialogMode mode,
+                                                bool several);
+
+    QQueue<std::optional<QStringList>> m_file_answers;
     QQueue<QMessageBox::StandardButton> m_message_answers;
     QString m_start_failure;
 };
