@@ -16,6 +16,7 @@ private Q_SLOTS:
     void chosen_names_data();
     void chosen_names();
     void cancel_changes_nothing();
+    void several_files();
 
 private:
     QString m_start_folder;
@@ -84,6 +85,27 @@ void TestDesktop::cancel_changes_nothing()
     QVERIFY(!desktop.choose_file(nullptr, dialog, FileDialogMode::Open));
     QVERIFY(dialog.holds_pattern());
     QCOMPARE(QDir::currentPath(), m_start_folder);
+}
+
+void TestDesktop::several_files()
+{
+    ScriptedDesktop desktop;
+    FileDialog dialog(QStringLiteral("*.plr"), QStringLiteral("plr"));
+    QVERIFY(QDir::setCurrent(m_dir.filePath(QStringLiteral("sub"))));
+    const QString sub = QDir::current().absolutePath();
+    // In the dialog's order, each made a full path as a single choice is.
+    desktop.choose_several({QStringLiteral("b"), QStringLiteral("noext"), QStringLiteral("a.plr")});
+    const QStringList chosen = desktop.choose_files(nullptr, dialog);
+    QCOMPARE(chosen, (QStringList{sub + QStringLiteral("/b.plr"), sub + QStringLiteral("/noext"),
+                                  sub + QStringLiteral("/a.plr")}));
+    QCOMPARE(dialog.file_name, chosen.constFirst());
+    QCOMPARE(desktop.dialogs.size(), 1);
+    QVERIFY(desktop.dialogs.constFirst().several);
+
+    dialog.reset();
+    desktop.cancel();
+    QVERIFY(desktop.choose_files(nullptr, dialog).isEmpty());
+    QVERIFY(dialog.holds_pattern());
 }
 
 QTEST_GUILESS_MAIN(TestDesktop)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+class QScreen;
+class QWidget;
+
+namespace vrk {
+
+// The frame the window manager draws around `window`: known once it has been shown; before
+// that, the frame of another window already shown (they all get the same), or none.
+QMargins frame_margins(const QWidget& window);
+
+// A fixed-size window that does not fit the free area of `screen` (frame included) is made to
+// fit: its controls go, as they are placed, into a scroll area that fills the window, and the
+// window is sized to the screen and may be resized up to its full size. A window that fits is
+// left as it is. Windows that lay their controls out with a layout are left alone too.
+// Returns whether the window scrolls now.
+bool fit_to_screen(QWidget& window, const QScreen* screen);
+
+// Where a window of frame size `wanted` goes beside the window whose frame is `owner`, within
+// `available`: to its right, else below it, else left of it, else above it, at full size if one
+// of them has room, else in the one with the most room, made smaller, but not below `smallest`.
+// Where none has room even for that, it goes as far down as keeps `keep_clear` (the owner's
+// menu bar) uncovered, sized to fit below it. The result is a frame rectangle.
+QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect& available,
+                   const QRect& keep_clear);
+
+} // namespace vrk
