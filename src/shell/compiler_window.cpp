@@ -1,6 +1,7 @@
 #include "compiler_window.h"
 
 #include "export/tool_run.h"
+#include "ui/window_place.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -8,8 +9,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -51,10 +55,11 @@ void show_result(QLabel& label, QGroupBox& box, const QString& tool, const ToolO
 } // namespace
 
 CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
-    : QWidget(owner, Qt::Window), m_desktop(desktop)
+    : QDialog(owner), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("frmCompiler"));
     setWindowTitle(QStringLiteral("Compiler"));
+    setModal(false);
     resize(760, 600);
 
     auto* layout = new QVBoxLayout(this);
@@ -67,6 +72,8 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     cmdstop->setObjectName(QStringLiteral("cmdstop"));
     cmdstop->setAccessibleName(QStringLiteral("Stop the running tools"));
     cmdstop->setEnabled(false);
+    // Enter in the window must not stop the tools.
+    cmdstop->setAutoDefault(false);
     connect(cmdstop, &QPushButton::clicked, this, &CompilerWindow::cmdstop_Click);
     buttons->addWidget(cmdstop);
     cmdclose = new QPushButton(QStringLiteral("Close"), this);
@@ -105,6 +112,8 @@ void CompilerWindow::run(QList<CompilerTool> tools)
     for (int index = 0; index < int(m_runs.size()); ++index)
         m_panels.push_back(add_panel(*m_runs[index], index));
     if (!isVisible()) {
+        if (!m_placed)
+            place_beside_owner();
         // Seen, but the user's work keeps the keyboard.
         setAttribute(Qt::WA_ShowWithoutActivating, true);
         show();
@@ -188,6 +197,34 @@ void CompilerWindow::tool_finished(int index)
     update_stop_button();
     if (!is_running())
         Q_EMIT run_finished();
+}
+
+bool CompilerWindow::restore_placement(const QByteArray& saved)
+{
+    m_placed = restoreGeometry(saved);
+    return m_placed;
+}
+
+void CompilerWindow::place_beside_owner()
+{
+    m_placed = true;
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!owner || !screen)
+        return;
+    const QMargins frame = frame_margins(*this);
+    const QRect owner_frame = owner->frameGeometry();
+    // The owner's title bar and menus.
+    QRect keep_clear(owner_frame.topLeft(),
+                     QPoint(owner_frame.right(), owner->geometry().top() - 1));
+    if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->menuBar())
+        keep_clear.setBottom(
+            main->menuBar()->mapToGlobal(main->menuBar()->rect().bottomLeft()).y());
+    const QRect placed =
+        place_beside(owner_frame, size().grownBy(frame), minimumSizeHint().grownBy(frame),
+                     screen->availableGeometry(), keep_clear);
+    resize(placed.size().shrunkBy(frame));
+    move(placed.topLeft());
 }
 
 void CompilerWindow::update_stop_button()

@@ -3,8 +3,8 @@
 #include "export/compiler_tools.h"
 #include "ui/desktop.h"
 
+#include <QDialog>
 #include <QList>
-#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -22,9 +22,10 @@ class ToolRun;
 
 // "Compiler": the compiler tools of the last export as they run: each one's command line, the
 // folder it works in, what runs it (directly, wine or DOSBox), what it says as it says it, and
-// how it ended. Not modal: the editor stays usable while the tools run. A failure is marked
-// and brings the window forward; a clean run leaves the user alone.
-class CompilerWindow : public QWidget {
+// how it ended. A dialog that is not modal: the editor stays usable while the tools run. It
+// first opens beside its owner, clear of the owner's menus, and then stays where the user puts
+// it. A failure is marked and brings the window forward; a clean run leaves the user alone.
+class CompilerWindow : public QDialog {
     Q_OBJECT
 public:
     CompilerWindow(Desktop& desktop, QWidget* owner);
@@ -48,6 +49,11 @@ public:
     const ToolPanel& panel(int index) const { return m_panels.at(index); }
     int panel_count() const { return int(m_panels.size()); }
 
+    // The window's size and place, for keeping them across runs: what placement() gave, handed
+    // to restore_placement() before the first run, puts the window back there.
+    QByteArray placement() const { return saveGeometry(); }
+    bool restore_placement(const QByteArray& saved);
+
 public Q_SLOTS:
     void cmdstop_Click();
     void cmdclose_Click();
@@ -61,6 +67,8 @@ private:
     void tool_finished(int index);
     void clear();
     void update_stop_button();
+    // Beside the owner where the screen has room, never over its menu bar.
+    void place_beside_owner();
 
     Desktop& m_desktop;
     QVBoxLayout* m_tools_layout = nullptr;
@@ -68,6 +76,7 @@ private:
     QPushButton* cmdclose = nullptr;
     std::vector<std::unique_ptr<ToolRun>> m_runs;
     std::vector<ToolPanel> m_panels;
+    bool m_placed = false;
 };
 
 } // namespace vrk

@@ -109,6 +109,8 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
 void MainWindow::start_compiler(const QString& tournament_script, const QString& photo_script)
 {
     // The editor does not wait: the window follows the tools while the user goes on.
+    // One window for the run, so that it stays where the user put it. Across runs its
+    // placement() is what to keep in the settings, for restore_placement() here.
     if (!m_compiler)
         m_compiler = new CompilerWindow(m_desktop, this);
     m_compiler->run(compiler_tools(tournament_script, photo_script));

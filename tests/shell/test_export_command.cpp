@@ -9,6 +9,7 @@
 #include "support/test_programs.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void unreadable_pilot_stops_everything();
     void editor_and_vrk_export_give_the_same_bytes();
     void compiler_window_shows_a_clean_run();
+    void compiler_window_keeps_clear_of_the_menus();
     void failing_tool_is_marked_and_brought_forward();
     void stop_ends_the_running_tools();
     void dos_tools_run_through_dosbox();
@@ -726,6 +729,53 @@ void TestExportCommand::compiler_window_shows_a_clean_run()
     auto* stop = window->findChild<QPushButton*>(QStringLiteral("cmdstop"));
     QVERIFY(!stop->isEnabled());
     QVERIFY(!stop->accessibleName().isEmpty());
+}
+
+void TestExportCommand::compiler_window_keeps_clear_of_the_menus()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    install_tools(m_dir->path());
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    CompilerWindow* window = compiler();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(compiler_done());
+
+    // Beside the main window: its menus stay usable at once.
+    const QMenuBar* bar = m_window->menuBar();
+    const QRect menus(m_window->frameGeometry().topLeft(),
+                      bar->mapToGlobal(bar->rect().bottomRight()));
+    const QRect placed = window->frameGeometry();
+    QVERIFY2(!placed.intersects(m_window->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                           .arg(placed.x())
+                                                                           .arg(placed.y())
+                                                                           .arg(placed.width())
+                                                                           .arg(placed.height())));
+    QVERIFY(!placed.intersects(menus));
+    QVERIFY(m_window->screen()->availableGeometry().contains(placed));
+    // A window with its title, to screen readers.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Dialog);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Compiler"));
+
+    // Where the user puts it, it stays, from one export to the next.
+    window->setGeometry(QRect(QPoint(20, 30), window->minimumSizeHint() + QSize(40, 30)));
+    QTRY_COMPARE(window->geometry().topLeft(), QPoint(20, 30));
+    const QRect moved = window->geometry();
+    window->findChild<QPushButton*>(QStringLiteral("cmdclose"))->click();
+    QVERIFY(!window->isVisible());
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    QCOMPARE(compiler(), window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->geometry(), moved);
+    // And across runs, through what the settings keep.
+    const QByteArray kept = window->placement();
+    CompilerWindow another(*m_desktop, m_window.get());
+    QVERIFY(another.restore_placement(kept));
+    QCOMPARE(another.geometry().size(), moved.size());
 }
 
 void TestExportCommand::failing_tool_is_marked_and_brought_forward()
