@@ -10,6 +10,7 @@
 #include "tournament_properties/tournament_properties_dialog.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -47,8 +48,9 @@ QString leaving_button(const QWidget& window)
         return QStringLiteral("cmdreturn");
     if (name == u"Form4")
         return QStringLiteral("Command2");
-    // The secret options' and the properties' "Save and return".
-    return name == u"Form3" ? QStringLiteral("Command1") : QStringLiteral("Command3");
+    // The properties' "Save and Return"; the secret options' "Save and return", the about and
+    // notes windows' "return".
+    return name == u"Form5" ? QStringLiteral("Command3") : QStringLiteral("Command1");
 }
 
 } // namespace
@@ -159,12 +161,20 @@ void TestSmallScreen::every_button_is_reachable_and_works()
     QVERIFY(properties);
     try_every_button(*properties);
     QTRY_VERIFY(!properties->isVisible());
+    for (void (MainWindow::*open)() : {&MainWindow::mnuabout_Click, &MainWindow::mnunotes_Click}) {
+        (m_window.get()->*open)();
+        QPointer<QWidget> help = QApplication::activeModalWidget();
+        QVERIFY(help && help != m_window.get());
+        try_every_button(*help);
+        QTRY_VERIFY(!help || !help->isVisible());
+    }
 
     // Every window was tried, and its buttons did what they do: dialogs asked, windows left.
     for (const char* expected :
          {"Form1/Command4", "Form1/Command2", "Form1/Command1", "Form1/Command5", "Form2/cmdsecret",
           "Form3/Command1", "Form2/cmdphoto", "Form4/Command1", "Form4/Command2", "Form2/cmdsave",
-          "Form2/cmdload", "Form2/cmdreturn", "Form5/Command1", "Form5/Command2", "Form5/Command3"})
+          "Form2/cmdload", "Form2/cmdreturn", "Form5/Command1", "Form5/Command2", "Form5/Command3",
+          "Form6/Command1", "Form7/Command1"})
         QVERIFY2(m_tried.contains(QString::fromLatin1(expected)), expected);
     // Add pilot, Save, Load, both Browse buttons and the photo's Browse each showed a dialog.
     QCOMPARE(m_desktop->unscripted_dialogs, 6);
