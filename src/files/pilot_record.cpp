@@ -218,6 +218,24 @@ const Item& item(int number)
     return items()[number - 1];
 }
 
+int item_of(QString PilotRecord::*field)
+{
+    for (int number = 1; number <= count; ++number) {
+        if (field && item(number).text == field)
+            return number;
+    }
+    return 0;
+}
+
+int item_of(qint16 PilotRecord::*field)
+{
+    for (int number = 1; number <= count; ++number) {
+        if (field && item(number).number == field)
+            return number;
+    }
+    return 0;
+}
+
 Kind kind(int number)
 {
     return item(number).kind;
