@@ -2,7 +2,6 @@
 
 #include "files/pilot_record.h"
 
-#include <algorithm>
 #include <array>
 
 namespace vrk {
@@ -165,9 +164,11 @@ const Table& table()
     static const Table built = [] {
         Table made;
         made.index_of_item.fill(-1);
+        // The two tables disagreeing is a fault of the program: it stops at once, saying which.
         const auto add = [&made](PilotField field) {
-            Q_ASSERT_X(field.item >= 1 && made.index_of_item[field.item - 1] < 0, "pilot_fields",
-                       "a field holding no item, or an item shown twice");
+            if (field.item < 1 || made.index_of_item[field.item - 1] >= 0)
+                qFatal("pilot field %s holds no item of the pilot file, or one shown twice",
+                       qPrintable(field.control));
             made.index_of_item[field.item - 1] = int(made.fields.size());
             made.fields.append(std::move(field));
         };
@@ -202,9 +203,11 @@ const Table& table()
                 add(cell);
             }
         }
-        Q_ASSERT_X(std::find(made.index_of_item.begin(), made.index_of_item.end(), -1) ==
-                       made.index_of_item.end(),
-                   "pilot_fields", "an item no window shows");
+        for (int item = 1; item <= pilot_items::count; ++item) {
+            if (made.index_of_item[item - 1] < 0)
+                qFatal("pilot file item %d (%s) has no field in the windows", item,
+                       qPrintable(pilot_items::field_name(item)));
+        }
         return made;
     }();
     return built;
