@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QPushButton>
 
 namespace vrk {
@@ -37,16 +36,17 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent)
     m_line->setFrameShape(QFrame::VLine);
     m_line->setFrameShadow(QFrame::Sunken);
 
-    // Each row holds a switch and, for most, the value it switches on.
+    // Each row holds a switch and, for most, the value it switches on beside it.
     struct RowItems {
         int check_item = 0;
         int value_item = 0;
     };
-    QMap<int, RowItems> rows;
+    QList<RowItems> rows;
     for (const int item : pilot_group_items(PilotGroup::SecretOptions)) {
-        RowItems& row = rows[pilot_field(item).row];
-        (pilot_items::kind(item) == pilot_items::Kind::Flag ? row.check_item : row.value_item) =
-            item;
+        if (pilot_field(item).joins_row)
+            rows.last().value_item = item;
+        else
+            rows.append({item, 0});
     }
     for (const auto& [check_item, value_item] : std::as_const(rows)) {
         Row row;
