@@ -17,27 +17,94 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include <pthread.h>
 
 namespace vrk {
 namespace {
 
 using pilot_items::BlockPart;
 
-// The items of each part of the pilot block, in item order.
-const std::array<QList<int>, pilot_items::block_part_count>& block_items()
+// Plain ASCII is upper-cased by this table: a to z become A to Z, nothing else changes.
+constexpr std::array<char, 128> ascii_upper = [] {
+    std::array<char, 128> table{};
+    for (int c = 0; c < 128; ++c)
+        table[size_t(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    return table;
+}();
+
+QByteArray upper_ascii(QByteArrayView key)
 {
-    static const auto parts = [] {
-        std::array<QList<int>, pilot_items::block_part_count> built;
-        for (int number = 1; number <= pilot_items::count; ++number)
-            built[size_t(pilot_items::item(number).tournament_line.part)].append(number);
+    QByteArray upper(key.size(), Qt::Uninitialized);
+    std::transform(key.begin(), key.end(), upper.begin(),
+                   [](char c) { return ascii_upper[static_cast<unsigned char>(c) & 0x7f]; });
+    return upper;
+}
+
+// One line of a pilot's block, as the item table describes it, with its key upper-cased once.
+struct BlockLine {
+    enum class Source { Enemy, Photo, Item };
+    Source source = Source::Item;
+    int number = 0; // the item that writes the line
+    pilot_items::Kind kind = pilot_items::Kind::Text;
+    QByteArray key; // a set enhancement's line is its key alone: "ENHANCEMENT 4=2"
+    int value_item = 0;
+    bool robot_number = false;
+};
+
+// The block's possible lines in the order they are written: by part, within a part in item
+// order.
+const std::vector<BlockLine>& block_lines()
+{
+    static const std::vector<BlockLine> lines = [] {
+        std::vector<BlockLine> built;
+        for (int part = int(BlockPart::None) + 1; part < pilot_items::block_part_count; ++part) {
+            if (BlockPart(part) == BlockPart::Enemy)
+                built.push_back({BlockLine::Source::Enemy, 0, {}, "ENEMY=", 0, false});
+            else if (BlockPart(part) == BlockPart::Photo)
+                built.push_back({BlockLine::Source::Photo, 0, {}, "PHOTO=", 0, false});
+            for (int number = 1; number <= pilot_items::count; ++number) {
+                const pilot_items::Item& item = pilot_items::item(number);
+                const pilot_items::ScriptLine& line = item.tournament_line;
+                if (int(line.part) != part)
+                    continue;
+                BlockLine written;
+                written.number = number;
+                written.kind = item.kind;
+                if (line.part == BlockPart::Enhancements) {
+                    // Robot counted from 1, box from 0.
+                    const int offset = number - pilot_items::first_enhancement;
+                    written.key = "ENHANCEMENT " + QByteArray::number(offset / 3 + 1) + '=' +
+                                  QByteArray::number(offset % 3);
+                } else {
+                    written.key = upper_ascii(line.key);
+                    written.value_item = line.value_item;
+                    written.robot_number = line.value == pilot_items::ScriptValue::RobotNumber;
+                }
+                built.push_back(std::move(written));
+            }
+        }
         return built;
     }();
-    return parts;
+    return lines;
+}
+
+// The photo entry's lines taken from items: key upper-cased, item.
+const std::vector<std::pair<QByteArray, int>>& photo_lines()
+{
+    static const std::vector<std::pair<QByteArray, int>> lines = [] {
+        std::vector<std::pair<QByteArray, int>> built;
+        for (int number = 1; number <= pilot_items::count; ++number) {
+            if (const char* key = pilot_items::item(number).photo_key)
+                built.emplace_back(upper_ascii(key), number);
+        }
+        return built;
+    }();
+    return lines;
 }
 
 // A letter whose capital the script's code page cannot hold (the micro sign's is Greek) keeps
@@ -58,14 +125,6 @@ void append_upper_unicode(QString& out, QStringView text)
     }
 }
 
-// Plain ASCII is upper-cased by this table: a to z become A to Z, nothing else changes.
-constexpr std::array<char, 128> ascii_upper = [] {
-    std::array<char, 128> table{};
-    for (int c = 0; c < 128; ++c)
-        table[size_t(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-    return table;
-}();
-
 // Writes the pilots' lines straight into the bytes of both scripts: the keys are plain ASCII,
 // the values the bytes of the pilot file (Windows-1252), so a line is never made as a string.
 class PilotBlockWriter {
@@ -78,21 +137,20 @@ public:
     // One pilot's block in the tournament script and its entry in the photo script. `items`
     // are the 92 values of its pilot file, already checked with check_pilot_for_export().
     void WritePilotBlock(int enemy_number, int position, const PilotItems& items);
-    // One line of either script, upper-cased as a whole: `key` then `value`.
-    void WriteTournamentLine(QLatin1StringView key, QByteArrayView value = {})
+    // One line of either script: `key`, already in capitals, then `value` upper-cased.
+    void WriteTournamentLine(QByteArrayView key, QByteArrayView value = {})
     {
         write_line(m_tournament, key, value);
     }
-    void WritePhotoLine(QLatin1StringView key, QByteArrayView value = {})
+    void WritePhotoLine(QByteArrayView key, QByteArrayView value = {})
     {
         write_line(m_photo, key, value);
     }
 
 private:
-    void write_line(QByteArray& script, QLatin1StringView key, QByteArrayView value);
-    void append_upper(QByteArray& script, QByteArrayView bytes);
-    // Item `number`'s line in the pilot block, if it has one.
-    void write_item_line(int number, const PilotItems& items);
+    void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
+    void append_upper_unicode(QByteArray& script, QByteArrayView value);
+    void write_item_line(const BlockLine& line, const PilotItems& items);
     // A value's text as ItemValue::text() gives it, in Windows-1252 bytes.
     QByteArrayView value_text(const PilotItems::Item& item);
     QByteArrayView number_text(double number);
@@ -113,28 +171,31 @@ private:
     QString m_upper;
 };
 
-void PilotBlockWriter::write_line(QByteArray& script, QLatin1StringView key, QByteArrayView value)
+void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteArrayView value)
 {
-    append_upper(script, QByteArrayView(key.data(), key.size()));
-    append_upper(script, value);
-    script.append("\r\n", 2);
+    const qsizetype start = script.size();
+    script.resize(start + key.size() + value.size() + 2);
+    char* at = std::copy(key.begin(), key.end(), script.data() + start);
+    for (char c : value) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 0x80) {
+            script.truncate(start + key.size());
+            append_upper_unicode(script, value);
+            script.append("\r\n", 2);
+            return;
+        }
+        *at++ = ascii_upper[code];
+    }
+    *at++ = '\r';
+    *at = '\n';
 }
 
-void PilotBlockWriter::append_upper(QByteArray& script, QByteArrayView bytes)
+// Above ASCII, the platform's capitals decide, as for every other text of the program.
+void PilotBlockWriter::append_upper_unicode(QByteArray& script, QByteArrayView value)
 {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = begin + bytes.size();
-    if (std::all_of(begin, end, [](unsigned char c) { return c < 0x80; })) {
-        const qsizetype start = script.size();
-        script.resize(start + bytes.size());
-        std::transform(begin, end, script.data() + start,
-                       [](unsigned char c) { return ascii_upper[c]; });
-        return;
-    }
-    // Above ASCII, the platform's capitals decide, as for every other text of the program.
-    m_text = m_codec.decode(bytes);
+    m_text = m_codec.decode(value);
     m_upper.resize(0); // keeps the capacity, unlike clear()
-    append_upper_unicode(m_upper, m_text);
+    vrk::append_upper_unicode(m_upper, m_text);
     m_codec.encode_into(script, m_upper);
 }
 
@@ -156,7 +217,7 @@ QByteArrayView PilotBlockWriter::value_text(const PilotItems::Item& item)
     case ItemValue::Kind::Empty:
         return {};
     case ItemValue::Kind::Number:
-        return number_text(item.number);
+        return item.plain ? item.bytes : number_text(item.number);
     case ItemValue::Kind::Text:
         return item.bytes;
     }
@@ -200,54 +261,49 @@ QByteArrayView PilotBlockWriter::fighter_number(const PilotItems::Item& name)
 void PilotBlockWriter::WritePilotBlock(int enemy_number, int position, const PilotItems& items)
 {
     Q_ASSERT(items.count() >= pilot_items::count);
-    for (int part = int(BlockPart::None) + 1; part < pilot_items::block_part_count; ++part) {
-        if (BlockPart(part) == BlockPart::Enemy)
-            WriteTournamentLine(QLatin1StringView("enemy="), number_text(enemy_number));
-        else if (BlockPart(part) == BlockPart::Photo)
-            WriteTournamentLine(QLatin1StringView("photo="), number_text(position));
-        for (int number : block_items()[size_t(part)])
-            write_item_line(number, items);
+    for (const BlockLine& line : block_lines()) {
+        switch (line.source) {
+        case BlockLine::Source::Enemy:
+            WriteTournamentLine(line.key, number_text(enemy_number));
+            break;
+        case BlockLine::Source::Photo:
+            WriteTournamentLine(line.key, number_text(position));
+            break;
+        case BlockLine::Source::Item:
+            write_item_line(line, items);
+            break;
+        }
     }
     m_tournament.append("\r\n\r\n", 4);
 
-    WritePhotoLine(QLatin1StringView("Photo number="), number_text(position));
-    for (int number = 1; number <= pilot_items::count; ++number) {
-        if (const char* key = pilot_items::item(number).photo_key)
-            WritePhotoLine(QLatin1StringView(key), value_text(items.item(number)));
-    }
+    WritePhotoLine("PHOTO NUMBER=", number_text(position));
+    for (const auto& [key, number] : photo_lines())
+        WritePhotoLine(key, value_text(items.item(number)));
     m_photo.append("X=0\r\nY=152\r\n\r\n");
 }
 
-void PilotBlockWriter::write_item_line(int number, const PilotItems& items)
+void PilotBlockWriter::write_item_line(const BlockLine& line, const PilotItems& items)
 {
-    const pilot_items::Item& item = pilot_items::item(number);
-    const pilot_items::ScriptLine& line = item.tournament_line;
-    const PilotItems::Item& value = items.item(number);
-    // A switch is on only when it holds the number 1.
-    if (item.kind == pilot_items::Kind::Flag &&
-        !(value.kind == ItemValue::Kind::Number && value.number == 1))
+    const PilotItems::Item& value = items.item(line.number);
+    switch (line.kind) {
+    case pilot_items::Kind::Text:
+        WriteTournamentLine(line.key, value_text(value));
         return;
-    if (line.part == BlockPart::Enhancements) {
-        // Robot counted from 1, box from 0: "enhancement 11=2".
-        const int offset = number - pilot_items::first_enhancement;
-        char text[24] = "enhancement ";
-        char* at = std::to_chars(text + 12, text + sizeof text, offset / 3 + 1).ptr;
-        *at++ = '=';
-        *at++ = static_cast<char>('0' + offset % 3);
-        WriteTournamentLine(QLatin1StringView(text, at));
+    case pilot_items::Kind::Hundredths:
+        WriteTournamentLine(line.key, forget_text(value));
+        return;
+    case pilot_items::Kind::Flag:
+        // A switch is on only when it holds the number 1.
+        if (value.kind != ItemValue::Kind::Number || value.number != 1)
+            return;
+        if (line.robot_number)
+            WriteTournamentLine(line.key, fighter_number(items.item(line.value_item)));
+        else if (line.value_item != 0)
+            WriteTournamentLine(line.key, value_text(items.item(line.value_item)));
+        else
+            WriteTournamentLine(line.key);
         return;
     }
-    const QLatin1StringView key(line.key);
-    if (item.kind == pilot_items::Kind::Text)
-        WriteTournamentLine(key, value_text(value));
-    else if (item.kind == pilot_items::Kind::Hundredths)
-        WriteTournamentLine(key, forget_text(value));
-    else if (line.value == pilot_items::ScriptValue::RobotNumber)
-        WriteTournamentLine(key, fighter_number(items.item(line.value_item)));
-    else if (line.value_item != 0)
-        WriteTournamentLine(key, value_text(items.item(line.value_item)));
-    else
-        WriteTournamentLine(key);
 }
 
 } // namespace
@@ -325,8 +381,16 @@ namespace {
 // a text is refused. `text_at(number)` tells whether item `number` is a text.
 template <class IsText> int first_unfit_item(int count, const IsText& is_text)
 {
-    for (int number = 1; number <= count; ++number) {
-        if (pilot_items::kind(number) != pilot_items::Kind::Text && is_text(number))
+    static const std::vector<int> numbers = [] {
+        std::vector<int> built;
+        for (int number = 1; number <= pilot_items::count; ++number) {
+            if (pilot_items::kind(number) != pilot_items::Kind::Text)
+                built.push_back(number);
+        }
+        return built;
+    }();
+    for (int number : numbers) {
+        if (number <= count && is_text(number))
             return number;
     }
     return 0;
@@ -397,6 +461,8 @@ struct PilotRun {
     std::vector<std::pair<qsizetype, Status>> problems;
     qsizetype largest_part = 0; // in bytes
     bool made = false;
+    // Left unmade by a helper that ran out of memory, for the writing thread to make.
+    bool orphaned = false;
 };
 
 // `items` is the making thread's own: its buffer serves every pilot the thread reads.
@@ -443,9 +509,11 @@ public:
     explicit PilotQueue(const QStringList& paths) : m_paths(paths) {}
 
     // The next run in list order, made: by a helper, or by the caller itself while none is
-    // ready for it. Null once every pilot has been written. Rethrows what ended a helper.
+    // ready for it. Null once every pilot has been written.
     std::unique_ptr<PilotRun> take(PilotItems& items);
     // A helper thread's work: makes runs until every pilot is handed out or stop() is called.
+    // A helper that runs out of memory ends and leaves its run to the writing thread, which
+    // reports memory running out only when it cannot make the run either.
     void help();
     void stop();
 
@@ -464,7 +532,6 @@ private:
     qsizetype m_ahead = 0;                        // pilots handed out, not yet written
     qsizetype m_largest_part = 0;
     bool m_stopped = false;
-    std::exception_ptr m_failure;
 };
 
 bool PilotQueue::may_hand_out() const
@@ -499,14 +566,24 @@ std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
 {
     QMutexLocker lock(&m_mutex);
     for (;;) {
-        if (m_failure)
-            std::rethrow_exception(m_failure);
         if (!m_runs.empty() && m_runs.front()->made) {
             std::unique_ptr<PilotRun> run = std::move(m_runs.front());
             m_runs.pop_front();
             m_ahead -= run->count;
             m_room.wakeAll();
             return run;
+        }
+        if (!m_runs.empty() && m_runs.front()->orphaned) {
+            PilotRun& run = *m_runs.front();
+            PilotRun again;
+            again.first = run.first;
+            again.count = run.count;
+            run = std::move(again);
+            lock.unlock();
+            make_run(run, m_paths, items);
+            lock.relock();
+            made(run);
+            continue;
         }
         if (may_hand_out()) {
             PilotRun& run = hand_out();
@@ -525,6 +602,7 @@ std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
 void PilotQueue::help()
 {
     PilotItems items;
+    PilotRun* making = nullptr;
     try {
         QMutexLocker lock(&m_mutex);
         for (;;) {
@@ -532,20 +610,21 @@ void PilotQueue::help()
                 m_room.wait(&m_mutex);
             if (m_stopped || m_next >= total())
                 return;
-            PilotRun& run = hand_out();
+            making = &hand_out();
             lock.unlock();
-            make_run(run, m_paths, items);
+            make_run(*making, m_paths, items);
             lock.relock();
-            made(run);
+            made(*making);
+            making = nullptr;
         }
     } catch (...) {
-        // Out of memory, most likely: the writing thread tells it.
+        // Memory ran out, most likely: the run goes back, and the others carry on without
+        // this thread.
         const QMutexLocker lock(&m_mutex);
-        if (!m_failure)
-            m_failure = std::current_exception();
-        m_stopped = true;
-        m_run_made.wakeAll();
-        m_room.wakeAll();
+        if (making) {
+            making->orphaned = true;
+            m_run_made.wakeAll();
+        }
     }
 }
 
@@ -570,39 +649,47 @@ int helpers_wanted(qsizetype pilot_count)
 }
 
 // The helper threads of one export, stopped and waited for when it ends, however it ends.
+// Plain threads: a QThread sets up an event loop of the platform's, which aborts the program
+// when memory runs out rather than fail, and these threads need none.
 class Helpers {
 public:
     Helpers(PilotQueue& queue, int count) : m_queue(queue)
     {
         // The work needs little stack; less address space per thread also leaves more for a
         // process under a memory limit.
-        constexpr uint thread_stack = 1024 * 1024;
+        constexpr size_t thread_stack = size_t(1024) * 1024;
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0)
+            return;
+        pthread_attr_setstacksize(&attributes, thread_stack);
+        m_threads.reserve(static_cast<size_t>(count));
         for (int started = 0; started < count; ++started) {
-            try {
-                std::unique_ptr<QThread> thread(QThread::create([&queue] { queue.help(); }));
-                thread->setStackSize(thread_stack);
-                thread->start();
-                // Memory too short for another thread: the threads there are do the work.
-                if (!thread->isRunning() && !thread->isFinished())
-                    return;
-                m_threads.push_back(std::move(thread));
-            } catch (const std::bad_alloc&) {
-                return;
-            }
+            pthread_t thread;
+            // Memory too short for another thread: the threads there are do the work.
+            if (pthread_create(&thread, &attributes, &Helpers::run, &queue) != 0)
+                break;
+            m_threads.push_back(thread);
         }
+        pthread_attr_destroy(&attributes);
     }
     ~Helpers()
     {
         m_queue.stop();
-        for (const std::unique_ptr<QThread>& thread : m_threads)
-            thread->wait();
+        for (pthread_t thread : m_threads)
+            pthread_join(thread, nullptr);
     }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
 
 private:
+    static void* run(void* queue)
+    {
+        static_cast<PilotQueue*>(queue)->help();
+        return nullptr;
+    }
+
     PilotQueue& m_queue;
-    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<pthread_t> m_threads;
 };
 
 // Every pilot is read and checked; the first few problems are told together, so that a user

@@ -150,9 +150,23 @@ ItemClass classify_item(QByteArrayView unquoted_bytes)
 {
     if (unquoted_bytes.isEmpty())
         return {};
+    // Digits alone, as the program writes numbers: taken without the general rule.
+    if (unquoted_bytes.size() <= 15) {
+        qint64 value = 0;
+        bool digits = true;
+        for (char c : unquoted_bytes) {
+            const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
+            digits = digits && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (digits) {
+            const bool plain = unquoted_bytes.size() == 1 || unquoted_bytes.front() != '0';
+            return {ItemValue::Kind::Number, double(value), plain};
+        }
+    }
     if (const std::optional<double> value = item_number(unquoted_bytes))
-        return {ItemValue::Kind::Number, *value == 0 ? 0.0 : *value};
-    return {ItemValue::Kind::Text, 0};
+        return {ItemValue::Kind::Number, *value == 0 ? 0.0 : *value, false};
+    return {ItemValue::Kind::Text, 0, false};
 }
 
 QString ItemValue::text() const
@@ -460,16 +474,13 @@ Result<ItemFileReader::RawItem> ItemFileReader::read_item()
     return item;
 }
 
-Result<ItemFileReader::ItemInPlace> ItemFileReader::read_in_place()
+bool ItemFileReader::read_in_place(ItemInPlace& item)
 {
     Q_ASSERT(!m_device);
-    ItemInPlace item;
-    const Status found = find_item([&item](qsizetype offset, qsizetype length, bool quoted) {
-        item = {offset, length, quoted};
-    });
-    if (!found)
-        return found;
-    return item;
+    return find_item([&item](qsizetype offset, qsizetype length, bool quoted) {
+               item = {offset, length, quoted};
+           })
+        .ok();
 }
 
 Result<QString> ItemFileReader::read_text()

@@ -48,6 +48,8 @@ private:
 struct ItemClass {
     ItemValue::Kind kind = ItemValue::Kind::Empty;
     double number = 0;
+    // A number whose bytes are already its plain decimal form (digits without leading zeros).
+    bool plain = false;
 };
 ItemClass classify_item(QByteArrayView unquoted_bytes);
 
@@ -106,13 +108,15 @@ public:
     Result<QString> read_chars(qint64 count);
 
     // Item reading without decoding: where the item's bytes stand in the buffer. Only for a
-    // reader of a descriptor; the place stays valid while the buffer is not changed.
+    // reader of a descriptor; the place stays valid while the buffer is not changed. False
+    // when the read failed, for the reason failure() gives.
     struct ItemInPlace {
         qsizetype offset = 0;
         qsizetype length = 0;
         bool quoted = false;
     };
-    Result<ItemInPlace> read_in_place();
+    bool read_in_place(ItemInPlace& item);
+    Status failure() const { return failed(); }
 
     // True when reading failed because the file ended, which file kinds word on their own.
     bool ended() const { return m_failure == Failure::EndOfFile; }

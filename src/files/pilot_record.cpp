@@ -362,26 +362,26 @@ Status PilotItems::read(const QString& path, int item_count)
     const int descriptor = opened.value().descriptor;
     const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
 
-    std::array<ItemFileReader::ItemInPlace, pilot_items::count> places;
     ItemFileReader reader(descriptor, opened.value().size, m_buffer);
     for (int item = 1; item <= item_count; ++item) {
-        Result<ItemFileReader::ItemInPlace> place = reader.read_in_place();
-        if (!place)
-            return Status::failure(read_failure_message(reader, place.status(), path, item));
-        places[size_t(item - 1)] = place.value();
+        if (!reader.read_in_place(m_places[size_t(item - 1)]))
+            return Status::failure(read_failure_message(reader, reader.failure(), path, item));
     }
     // Only now does the buffer stay where it is.
-    for (int item = 1; item <= item_count; ++item) {
-        const ItemFileReader::ItemInPlace& place = places[size_t(item - 1)];
-        Item& read = m_items[size_t(item - 1)];
-        read.bytes = QByteArrayView(m_buffer.constData() + place.offset, place.length);
+    const char* const bytes = m_buffer.constData();
+    for (int item = 0; item < item_count; ++item) {
+        const ItemFileReader::ItemInPlace& place = m_places[size_t(item)];
+        Item& read = m_items[size_t(item)];
+        read.bytes = QByteArrayView(bytes + place.offset, place.length);
         if (place.quoted) {
             read.kind = read.bytes.isEmpty() ? ItemValue::Kind::Empty : ItemValue::Kind::Text;
             read.number = 0;
+            read.plain = false;
         } else {
             const ItemClass value = classify_item(read.bytes);
             read.kind = value.kind;
             read.number = value.number;
+            read.plain = value.plain;
         }
     }
     m_count = item_count;

@@ -196,6 +196,7 @@ public:
         ItemValue::Kind kind = ItemValue::Kind::Empty;
         double number = 0;    // for Kind::Number
         QByteArrayView bytes; // the item's characters, as the file holds them (Windows-1252)
+        bool plain = false;   // a number whose bytes are its plain decimal form
     };
 
     Status read(const QString& path, int item_count = pilot_items::count);
@@ -208,6 +209,7 @@ public:
 private:
     QByteArray m_buffer;
     std::array<Item, pilot_items::count> m_items{};
+    std::array<ItemFileReader::ItemInPlace, pilot_items::count> m_places{};
     int m_count = 0;
 };
 
