@@ -316,8 +316,9 @@ void ItemFileReader::read_descriptor(qsizetype wanted)
 {
     const qsizetype old_size = m_buffer.size();
     // One byte more than the file was said to hold: a read that returns exactly the size shows
-    // the end without a second read.
-    const qint64 left = std::max<qint64>(m_size - old_size, 0) + 1;
+    // the end without a second read. Past that size (a file that grows, or one of the kernel's
+    // that says 0), whole chunks.
+    const qint64 left = m_size >= old_size ? m_size - old_size + 1 : reader_chunk;
     const qsizetype chunk =
         std::max<qsizetype>(std::min<qint64>(left, reader_chunk), wanted - (old_size - m_pos));
     m_buffer.resize(old_size + chunk);

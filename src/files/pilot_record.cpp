@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFile>
-
 #include <QScopeGuard>
 
 #include <cmath>
