@@ -152,7 +152,8 @@ ItemClass classify_item(QByteArrayView unquoted_bytes)
         return {};
     // Digits alone, as the program writes numbers: taken without the general rule.
     if (unquoted_bytes.size() <= 15) {
-        qint64 value = 0;
+        // Unsigned: what other bytes make of it wraps harmlessly and is not used.
+        quint64 value = 0;
         bool digits = true;
         for (char c : unquoted_bytes) {
             const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
