@@ -51,12 +51,11 @@ measure() {
 # paired [PREFIX...]: runs cat and the export by turns, each behind PREFIX (taskset), so both
 # see the same machine; sets cat_wall, cat_cpu, export_wall and export_cpu to the medians.
 paired() {
-    local i
     : >cat.times
     : >export.times
     measure joined.txt "$@" cat "${files[@]}" >/dev/null # the file cache, warm
     measure /dev/null "$@" "$export_program" cup.tor out.trn out.pic >/dev/null
-    for i in $(seq "$runs"); do
+    for _ in $(seq "$runs"); do
         measure joined.txt "$@" cat "${files[@]}" >>cat.times
         measure /dev/null "$@" "$export_program" cup.tor out.trn out.pic >>export.times
     done

@@ -389,8 +389,8 @@ void TestPilotFile::values_by_name_as_by_device_data()
     QTest::newRow("quoted, commas, blanks")
         << with(with(plain, 2, "\"Hi, there\" rest"), 3, "  a,\tb  ");
     // Items beyond the first read, and across the reads after it.
-    QTest::newRow("item past 64 KiB") << with(plain, 2, QByteArray(100 * 1024, 'q'));
-    QTest::newRow("item too long") << with(plain, 3, QByteArray(1024 * 1024 + 1, 'n'));
+    QTest::newRow("item past 64 KiB") << with(plain, 2, QByteArray(qsizetype{100} * 1024, 'q'));
+    QTest::newRow("item too long") << with(plain, 3, QByteArray(qsizetype{1024} * 1024 + 1, 'n'));
     QTest::newRow("quoted item never closed") << with(plain, 90, "\"" + QByteArray(70000, 'x'));
 }
 
