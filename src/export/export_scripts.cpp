@@ -499,6 +499,8 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
 constexpr qsizetype run_bytes = qsizetype(256) * 1024;
 constexpr qsizetype longest_run = 64;
 constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
+// Enough runs in hand for every thread to go on while the writing thread writes one.
+constexpr qsizetype runs_per_thread = 2;
 // What a pilot takes while it is made, as a multiple of its part of the scripts.
 constexpr qsizetype making_factor = 8;
 
@@ -506,7 +508,10 @@ constexpr qsizetype making_factor = 8;
 // helpers. Runs are handed out in list order, their length sized by the pilots made so far.
 class PilotQueue {
 public:
-    explicit PilotQueue(const QStringList& paths) : m_paths(paths) {}
+    PilotQueue(const QStringList& paths, int threads)
+        : m_paths(paths), m_most_runs(runs_per_thread * threads)
+    {
+    }
 
     // The next run in list order, made: by a helper, or by the caller itself while none is
     // ready for it. Null once every pilot has been written.
@@ -524,6 +529,7 @@ private:
     void made(PilotRun& run);
 
     const QStringList& m_paths;
+    const qsizetype m_most_runs; // handed out and not yet written
     QMutex m_mutex;
     QWaitCondition m_run_made;
     QWaitCondition m_room;
@@ -539,7 +545,8 @@ bool PilotQueue::may_hand_out() const
     if (m_next >= total())
         return false;
     const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
-    return m_runs.empty() || m_ahead * pilot_bytes < pending_bytes;
+    return m_runs.empty() ||
+           (qsizetype(m_runs.size()) < m_most_runs && m_ahead * pilot_bytes < pending_bytes);
 }
 
 PilotRun& PilotQueue::hand_out()
@@ -780,9 +787,10 @@ Status write_heads(const TournamentProperties& properties, const QString& photo_
 Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
                     ScriptOutput& photo_script, const ExportProgress& progress)
 {
-    PilotQueue queue(paths);
+    const int helpers_count = helpers_wanted(paths.size());
+    PilotQueue queue(paths, helpers_count + 1);
     // Destroyed before the queue: its threads are stopped on any return.
-    const Helpers helpers(queue, helpers_wanted(paths.size()));
+    const Helpers helpers(queue, helpers_count);
     ProblemList problems(paths.size());
     BufferedOutput tournament(tournament_script);
     BufferedOutput photo(photo_script);
