@@ -18,7 +18,6 @@
 #include <cmath>
 #include <deque>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -553,13 +552,15 @@ PilotRun& PilotQueue::hand_out()
 {
     const qsizetype length =
         m_largest_part == 0 ? 1 : std::clamp<qsizetype>(run_bytes / m_largest_part, 1, longest_run);
-    auto run = std::make_unique<PilotRun>();
-    run->first = m_next;
-    run->count = std::min(length, total() - m_next);
-    m_next += run->count;
-    m_ahead += run->count;
-    m_runs.push_back(std::move(run));
-    return *m_runs.back();
+    auto queued = std::make_unique<PilotRun>();
+    queued->first = m_next;
+    queued->count = std::min(length, total() - m_next);
+    // Queued before it counts: memory running out here leaves the queue as it was.
+    m_runs.push_back(std::move(queued));
+    PilotRun& run = *m_runs.back();
+    m_next += run.count;
+    m_ahead += run.count;
+    return run;
 }
 
 void PilotQueue::made(PilotRun& run)
@@ -576,6 +577,7 @@ std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
         if (!m_runs.empty() && m_runs.front()->made) {
             std::unique_ptr<PilotRun> run = std::move(m_runs.front());
             m_runs.pop_front();
+            Q_ASSERT(run->first == m_next - m_ahead); // every pilot, in list order
             m_ahead -= run->count;
             m_room.wakeAll();
             return run;
