@@ -573,6 +573,12 @@ void PilotQueue::made(PilotRun& run)
 std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
 {
     QMutexLocker lock(&m_mutex);
+    const auto make_here = [&](PilotRun& run) {
+        lock.unlock();
+        make_run(run, m_paths, items);
+        lock.relock();
+        made(run);
+    };
     for (;;) {
         if (!m_runs.empty() && m_runs.front()->made) {
             std::unique_ptr<PilotRun> run = std::move(m_runs.front());
@@ -588,23 +594,14 @@ std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
             again.first = run.first;
             again.count = run.count;
             run = std::move(again);
-            lock.unlock();
-            make_run(run, m_paths, items);
-            lock.relock();
-            made(run);
-            continue;
-        }
-        if (may_hand_out()) {
-            PilotRun& run = hand_out();
-            lock.unlock();
-            make_run(run, m_paths, items);
-            lock.relock();
-            made(run);
-            continue;
-        }
-        if (m_runs.empty())
+            make_here(run);
+        } else if (may_hand_out()) {
+            make_here(hand_out());
+        } else if (m_runs.empty()) {
             return nullptr;
-        m_run_made.wait(&m_mutex);
+        } else {
+            m_run_made.wait(&m_mutex);
+        }
     }
 }
 

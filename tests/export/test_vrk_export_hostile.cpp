@@ -331,6 +331,13 @@ void TestVrkExportHostile::memory_limit()
     TournamentProject project;
     project.pilot_paths = QStringList(entries, QStringLiteral("pilot.plr"));
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    // What a finished export writes, however few threads memory left it.
+    QCOMPARE(run({QStringLiteral("cup.tor"), QStringLiteral("out.trn"), QStringLiteral("out.pic")})
+                 .exit_code,
+             0);
+    const QByteArray tournament_script = read_bytes(path(QStringLiteral("out.trn")));
+    const QByteArray photo_script = read_bytes(path(QStringLiteral("out.pic")));
+    QFile::remove(path(QStringLiteral("out.pic")));
     write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
     const QStringList before = names_in(m_dir->path());
     // Somewhere in this range memory runs out, in the program's own thread or in a helper
@@ -355,8 +362,13 @@ void TestVrkExportHostile::memory_limit()
                                        .arg(result.err.left(300))
                                        .toLocal8Bit();
         QVERIFY2(result.exit_code == 0 || result.exit_code == 1, message.constData());
-        if (result.exit_code == 0)
+        if (result.exit_code == 0) {
             ++written;
+            QVERIFY2(read_bytes(path(QStringLiteral("out.trn"))) == tournament_script,
+                     message.constData());
+            QVERIFY2(read_bytes(path(QStringLiteral("out.pic"))) == photo_script,
+                     message.constData());
+        }
         if (result.exit_code == 1) {
             ++refused;
             QVERIFY2(result.err.endsWith(u"vrk-export: there is not enough memory.\n"),
