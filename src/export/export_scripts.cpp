@@ -378,7 +378,8 @@ namespace {
 
 // Flags and forget must be numbers. An empty item counts as clear (and as a forget of 0); only
 // a text is refused. `text_at(number)` tells whether item `number` is a text.
-template <class IsText> int first_unfit_item(int count, const IsText& is_text)
+// The items that must hold numbers: flags and forget.
+const std::vector<int>& number_items()
 {
     static const std::vector<int> numbers = [] {
         std::vector<int> built;
@@ -388,7 +389,12 @@ template <class IsText> int first_unfit_item(int count, const IsText& is_text)
         }
         return built;
     }();
-    for (int number : numbers) {
+    return numbers;
+}
+
+template <class IsText> int first_unfit_item(int count, const IsText& is_text)
+{
+    for (int number : number_items()) {
         if (number <= count && is_text(number))
             return number;
     }
@@ -786,6 +792,13 @@ Status write_heads(const TournamentProperties& properties, const QString& photo_
 Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
                     ScriptOutput& photo_script, const ExportProgress& progress)
 {
+    // The tables the making uses are made here, before there are helpers: made on first use
+    // by a helper when memory is short, some of Qt's containers fail without throwing.
+    block_lines();
+    photo_lines();
+    number_items();
+    robot_names();
+    Windows1252::can_hold(u"\u20ac"); // the code page's table
     const int helpers_count = helpers_wanted(paths.size());
     PilotQueue queue(paths, helpers_count + 1);
     // Destroyed before the queue: its threads are stopped on any return.

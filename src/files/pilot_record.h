@@ -199,6 +199,11 @@ public:
         bool plain = false;   // a number whose bytes are its plain decimal form
     };
 
+    PilotItems() = default;
+    // The items point into the buffer: a copy would point into another's.
+    PilotItems(const PilotItems&) = delete;
+    PilotItems& operator=(const PilotItems&) = delete;
+
     Status read(const QString& path, int item_count = pilot_items::count);
     // Item `number` (1..the count read), valid until the next read().
     const Item& item(int number) const { return m_items[size_t(number - 1)]; }
