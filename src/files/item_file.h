@@ -102,6 +102,9 @@ public:
     // byte read stays in the buffer, where read_in_place() leaves the items.
     ItemFileReader(int descriptor, qint64 size, QByteArray& buffer,
                    qsizetype max_item_bytes = default_max_item_bytes);
+    // The buffer may be the reader's own.
+    ItemFileReader(const ItemFileReader&) = delete;
+    ItemFileReader& operator=(const ItemFileReader&) = delete;
 
     Result<QString> read_text();
     Result<ItemValue> read_value();
