@@ -99,7 +99,7 @@ void TestVrkExport::wrong_usage()
     QFETCH(QStringList, arguments);
     const Run result = run(arguments);
     QCOMPARE(result.exit_code, 2);
-    QVERIFY2(result.err.contains(u"Usage: vrk-export [--compile] PROJECT.tor"),
+    QVERIFY2(result.err.contains(u"Usage: vrk-export [--compile [--timeout SECONDS]] PROJECT.tor"),
              qPrintable(result.err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
 }
@@ -290,7 +290,7 @@ void TestVrkExport::compile_runs_dos_tools_through_dosbox()
 void TestVrkExport::compile_without_dosbox()
 {
     make_worked_example();
-    write_bytes(path(QStringLiteral("enemies.exe")), QByteArray("MZ\x90\0", 4));
+    write_bytes(path(QStringLiteral("enemies.exe")), small_dos_program());
     install_stand_in(path(QStringLiteral("photos.exe")));
     const QString missing = path(QStringLiteral("no such/dosbox"));
     const Run result = run({"--compile", "cup.tor", "cup.trn", "cup.pic"},

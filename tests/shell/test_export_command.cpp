@@ -810,7 +810,7 @@ void TestExportCommand::dos_tool_needs_dos_names()
     const QString tools = make_folder(QStringLiteral("tools"));
     qputenv("PATH", tools.toLocal8Bit());
     install_stand_in(tools + QStringLiteral("/dosbox"));
-    write_bytes(tools + QStringLiteral("/enemies.exe"), QByteArray("MZ\x90\0", 4));
+    write_bytes(tools + QStringLiteral("/enemies.exe"), small_dos_program());
     install_stand_in(tools + QStringLiteral("/photos.exe"));
     export_to(path(QStringLiteral("My Cup.trn")), path(QStringLiteral("cup.pic")));
     QVERIFY(compiler_done());
@@ -834,8 +834,8 @@ void TestExportCommand::missing_dosbox_is_told()
     qputenv("VRK_DOSBOX", missing.toLocal8Bit());
     const QString tools = make_folder(QStringLiteral("tools"));
     qputenv("PATH", tools.toLocal8Bit());
-    write_bytes(tools + QStringLiteral("/ENEMIES.EXE"), QByteArray("MZ\x90\0", 4));
-    write_bytes(tools + QStringLiteral("/PHOTOS.EXE"), QByteArray("MZ\x90\0", 4));
+    write_bytes(tools + QStringLiteral("/ENEMIES.EXE"), small_dos_program());
+    write_bytes(tools + QStringLiteral("/PHOTOS.EXE"), small_dos_program());
     export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
     QVERIFY(compiler_done());
     QVERIFY(m_desktop->launches.isEmpty());
