@@ -75,7 +75,8 @@ const char help_text[] =
     "                     from PATH)\n"
     "  VRK_WINE           the wine program that runs Windows tools (default: wine\n"
     "                     from PATH)\n"
-    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n";
+    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n"
+    "  TMPDIR             where each DOS tool's run folder is made (default: /tmp)\n";
 
 void print_error(const QString& message)
 {

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void compiler_window_shows_a_clean_run();
     void failing_tool_is_marked_and_brought_forward();
     void stop_ends_the_running_tools();
+    void output_without_final_line_break_is_shown();
+    void window_answers_a_tool_that_writes_without_end();
     void dos_tools_run_through_dosbox();
     void dos_tool_needs_dos_names();
     void missing_dosbox_is_told();
@@ -771,6 +773,54 @@ void TestExportCommand::stop_ends_the_running_tools()
         QVERIFY2(result(tool).contains(u" was stopped after "), qPrintable(result(tool)));
     QVERIFY(!stop->isEnabled());
     QVERIFY(!QFile::exists(tools + QStringLiteral("/enemies.exe.log")));
+}
+
+void TestExportCommand::output_without_final_line_break_is_shown()
+{
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    for (const char* tool : {"/enemies.exe", "/photos.exe"}) {
+        const QString program = tools + QString::fromLatin1(tool);
+        write_bytes(program, "#!/bin/sh\nprintf 'working\\nDone.'\n");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    for (int tool = 0; tool < 2; ++tool) {
+        QCOMPARE(output(tool), QStringLiteral("working\nDone."));
+        QVERIFY2(result(tool).contains(u" finished with exit code 0 after "),
+                 qPrintable(result(tool)));
+    }
+}
+
+void TestExportCommand::window_answers_a_tool_that_writes_without_end()
+{
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    const QString endless = tools + QStringLiteral("/enemies.exe");
+    const std::optional<QString> yes = installed_program(QStringLiteral("yes"));
+    if (!yes)
+        QSKIP("no yes program here");
+    write_bytes(endless, QStringLiteral("#!/bin/sh\nexec %1 spam\n").arg(*yes).toLocal8Bit());
+    QVERIFY(QFile::setPermissions(endless, QFile::ReadOwner | QFile::ExeOwner));
+    install_stand_in(tools + QStringLiteral("/photos.exe"));
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler()->is_running());
+    // The window keeps answering while the output pours in: what is queued gets done.
+    for (int round = 0; round < 5; ++round) {
+        bool answered = false;
+        QTimer::singleShot(0, compiler(), [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+        QTest::qWait(200);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(output(0).startsWith(u"spam\nspam\n"), 10000);
+    QVERIFY(compiler()->panel(0).output->document()->blockCount() <= 10000);
+    auto* stop = compiler()->findChild<QPushButton*>(QStringLiteral("cmdstop"));
+    QVERIFY(stop->isEnabled());
+    stop->click();
+    QVERIFY(compiler_done());
+    QVERIFY2(result(0).startsWith(u"enemies.exe was stopped after "), qPrintable(result(0)));
+    QVERIFY2(result(1).startsWith(u"photos.exe finished with exit code 0"), qPrintable(result(1)));
 }
 
 void TestExportCommand::dos_tools_run_through_dosbox()
