@@ -379,7 +379,7 @@ void DosBoxHost::read_output(bool to_the_end)
         }
         if (!output.seek(m_output_read))
             return;
-        QByteArray bytes = output.read(1024 * 1024);
+        QByteArray bytes = output.read(qint64(1024) * 1024);
         // DOSBox makes the file longer before the bytes are in it; until DOSBox has closed it
         // normally, what reads as zeros may be still to come.
         if (!to_the_end || was_killed())
@@ -425,7 +425,7 @@ ToolOutcome DosBoxHost::outcome(int dosbox_exit_code) const
         result.reason =
             marker.startsWith(not_loaded)
                 ? QStringLiteral("DOS could not load the tool \"%1\": %2.")
-                      .arg(m_found.path, dos_load_error(marker.mid(qstrlen(not_loaded)).toInt()))
+                      .arg(m_found.path, dos_load_error(marker.mid(sizeof not_loaded - 1).toInt()))
             : marker == no_c_drive
                 ? QStringLiteral("DOSBox could not mount the scripts' folder \"%1\" as C:.")
                       .arg(m_tool.working_directory)
