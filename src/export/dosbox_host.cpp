@@ -289,7 +289,11 @@ DosBoxHost::DosBoxHost(CompilerTool tool, FoundTool found)
     connect(&m_poll, &QTimer::timeout, this, [this] { read_output(false); });
 }
 
-DosBoxHost::~DosBoxHost() = default;
+DosBoxHost::~DosBoxHost()
+{
+    // DOSBox first, or it could still write into the folder as it goes.
+    end_process();
+}
 
 Status DosBoxHost::start(const Starter& starter)
 {

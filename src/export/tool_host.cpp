@@ -116,6 +116,11 @@ std::unique_ptr<ToolHost> ToolHost::for_tool(const CompilerTool& tool, const Fou
 
 ToolHost::~ToolHost()
 {
+    end_process();
+}
+
+void ToolHost::end_process()
+{
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->disconnect(this);
         m_process->kill();

@@ -104,6 +104,8 @@ protected:
     Status start_process(const Starter& starter, const ProgramLaunch& launch);
     virtual void process_finished(int exit_code, QProcess::ExitStatus status) = 0;
     QProcess& process() { return *m_process; }
+    // Ends the process at once and waits for it, without a word to anyone; for destructors.
+    void end_process();
     // Whether kill() ended it.
     bool was_killed() const { return m_killed; }
     // Hands on `lines`.

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void tools_run_in_the_photo_folder();
     void windows_program_runs_through_wine();
     void dos_program_runs_through_dosbox();
+    void dos_run_ended_with_its_owner_leaves_nothing();
     void dosbox_without_an_exit_code_is_a_failure();
     void folder_with_control_characters_is_refused_data();
     void folder_with_control_characters_is_refused();
@@ -655,6 +656,39 @@ void TestCompilerTools::dos_program_runs_through_dosbox()
     QStringList left = QDir(scripts).entryList(QDir::Files);
     left.sort();
     QCOMPARE(left, (QStringList{"100%.pic", "ENEMIES.LOG", "PHOTOS.LOG", "cup.trn"}));
+}
+
+void TestCompilerTools::dos_run_ended_with_its_owner_leaves_nothing()
+{
+    if (const std::optional<QString> missing = vrk::testing::dos_tools_missing())
+        QSKIP(qPrintable(*missing));
+    const QString temporary = folder(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    const QByteArray temporary_before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    QVERIFY(vrk::testing::make_dos_tool(folder(QStringLiteral("work/ENEMIES.EXE")), 0,
+                                        QStringLiteral("E.LOG"), {QStringLiteral("FOREVER")})
+                .ok());
+    ToolSearch search = search_in_fixture();
+    search.dosbox_program = *vrk::testing::installed_program(QStringLiteral("dosbox"));
+    auto run =
+        std::make_unique<ToolRun>(compiler_tools(folder(QStringLiteral("work/cup.trn")),
+                                                 folder(QStringLiteral("work/cup.pic")), search)
+                                      .first(),
+                                  start_process);
+    run->start();
+    const auto run_folders = [&temporary] {
+        return QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(run_folders().size(), 1);
+    // DOSBox has got as far as the tool's log.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder(QStringLiteral("work/E.LOG"))), 30000);
+    run.reset();
+    if (temporary_before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporary_before);
+    QCOMPARE(run_folders(), QStringList());
 }
 
 void TestCompilerTools::dosbox_without_an_exit_code_is_a_failure()
