@@ -111,7 +111,8 @@ const unsigned char runner_bytes[] = {
 };
 
 // What DOSBox runs in its E: drive. The mounts are made here, so that what DOSBox says about
-// them is kept; each is checked, and the tool too, before RUNNER.COM runs it.
+// them is kept; each is checked, and the tool too, before RUNNER.COM runs it. A DOS tool can
+// write only to C: (the scripts' folder) and E: (the run's own).
 QByteArray dos_batch(const DosRunFolder& folder, const QString& tool_file_name,
                      const QStringList& arguments)
 {
@@ -124,26 +125,30 @@ QByteArray dos_batch(const DosRunFolder& folder, const QString& tool_file_name,
     const auto fail = [](const char* marker) {
         return QStringLiteral("echo %1> E:\\FAIL.TXT").arg(QString::fromLatin1(marker));
     };
-    const QStringList lines{
-        QStringLiteral("@echo off"),
-        QStringLiteral("mount c \"%1\" > E:\\DOSBOX.TXT").arg(folder.file(QStringLiteral("C"))),
-        QStringLiteral("if not exist C:\\NUL goto no_c"),
-        QStringLiteral("mount d \"%1\" >> E:\\DOSBOX.TXT").arg(folder.file(QStringLiteral("D"))),
-        QStringLiteral("if not exist D:\\NUL goto no_d"),
-        QStringLiteral("if not exist %1 goto no_tool").arg(tool),
-        QStringLiteral("C:"),
-        words.join(u' ') + QStringLiteral(" > E:\\OUTPUT.TXT"),
-        QStringLiteral("goto end"),
-        QStringLiteral(":no_c"),
-        fail(no_c_drive),
-        QStringLiteral("goto end"),
-        QStringLiteral(":no_d"),
-        fail(no_d_drive),
-        QStringLiteral("goto end"),
-        QStringLiteral(":no_tool"),
-        fail(no_tool),
-        QStringLiteral(":end"),
-        QStringLiteral("exit")};
+    const QString mount_c =
+        QStringLiteral("mount c \"%1\" > E:\\DOSBOX.TXT").arg(folder.file(QStringLiteral("C")));
+    // The tool's folder is only read: mounted as a CD-ROM drive.
+    const QString mount_d = QStringLiteral("mount d \"%1\" -t cdrom >> E:\\DOSBOX.TXT")
+                                .arg(folder.file(QStringLiteral("D")));
+    const QStringList lines{QStringLiteral("@echo off"),
+                            mount_c,
+                            QStringLiteral("if not exist C:\\NUL goto no_c"),
+                            mount_d,
+                            QStringLiteral("if not exist D:\\NUL goto no_d"),
+                            QStringLiteral("if not exist %1 goto no_tool").arg(tool),
+                            QStringLiteral("C:"),
+                            words.join(u' ') + QStringLiteral(" > E:\\OUTPUT.TXT"),
+                            QStringLiteral("goto end"),
+                            QStringLiteral(":no_c"),
+                            fail(no_c_drive),
+                            QStringLiteral("goto end"),
+                            QStringLiteral(":no_d"),
+                            fail(no_d_drive),
+                            QStringLiteral("goto end"),
+                            QStringLiteral(":no_tool"),
+                            fail(no_tool),
+                            QStringLiteral(":end"),
+                            QStringLiteral("exit")};
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLocal8Bit();
 }
 

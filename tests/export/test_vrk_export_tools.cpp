@@ -67,6 +67,7 @@ private Q_SLOTS:
     void tool_that_did_not_run_is_no_success();
     void output_without_final_line_break_data();
     void output_without_final_line_break();
+    void tool_folder_is_only_read();
     void signals_end_the_tools_data();
     void signals_end_the_tools();
     void live_run_folder_is_kept();
@@ -308,6 +309,25 @@ void TestVrkExportTools::output_without_final_line_break()
     // Once, whole, when the tool has ended.
     QCOMPARE(result.out.count(last_line), 1);
     QVERIFY2(result.out.count(u'\n') < 20, qPrintable(result.out));
+}
+
+void TestVrkExportTools::tool_folder_is_only_read()
+{
+    // The tools in a folder of their own, found in PATH; enemies.exe tries to write beside
+    // itself, photos.exe beside the scripts.
+    const QString tools = path(QStringLiteral("dos tools"));
+    QVERIFY(QDir().mkpath(tools));
+    QVERIFY(
+        make_dos_tool(tools + QStringLiteral("/ENEMIES.EXE"), 0, QStringLiteral("D:\\E.LOG")).ok());
+    QVERIFY(
+        make_dos_tool(tools + QStringLiteral("/PHOTOS.EXE"), 0, QStringLiteral("C:\\P.LOG")).ok());
+    const QString scripts = path(QStringLiteral("scripts"));
+    QVERIFY(QDir().mkpath(scripts));
+    QVERIFY(write_tournament_project(scripts + QStringLiteral("/cup.tor"), {}).ok());
+    const Run result = compile_in(scripts, {QStringLiteral("PATH=") + tools});
+    QVERIFY2(result.exit_code == 0, qPrintable(result.out + result.err));
+    QCOMPARE(QDir(tools).entryList(QDir::Files), (QStringList{"ENEMIES.EXE", "PHOTOS.EXE"}));
+    QVERIFY(QFile::exists(scripts + QStringLiteral("/P.LOG")));
 }
 
 void TestVrkExportTools::signals_end_the_tools_data()
