@@ -45,8 +45,8 @@ public:
         Local, // this system's encoding
         Dos,   // code page 437, ending at Ctrl-Z
     };
-    static constexpr qint64 most_kept = 16 * 1024 * 1024;
-    static constexpr qsizetype longest_line = 64 * 1024;
+    static constexpr qint64 most_kept = qint64(16) * 1024 * 1024;
+    static constexpr qsizetype longest_line = qsizetype(64) * 1024;
 
     explicit OutputLines(Text text) : m_text(text) {}
 
