@@ -11,10 +11,12 @@
 #include <QSocketNotifier>
 #include <QStringList>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <unistd.h>
@@ -136,13 +138,19 @@ public:
         action.sa_handler = &EndingSignals::note;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int signal : signals)
-            sigaction(signal, &action, nullptr);
+        for (std::size_t i = 0; i < std::size(caught); ++i) {
+            // A signal the caller had ignored (nohup, a background job) stays ignored.
+            sigaction(caught[i], nullptr, &m_before[i]);
+            if (m_before[i].sa_handler != SIG_IGN)
+                sigaction(caught[i], &action, nullptr);
+        }
     }
     ~EndingSignals()
     {
-        for (int signal : signals)
-            std::signal(signal, SIG_DFL);
+        if (m_notifier) {
+            for (std::size_t i = 0; i < std::size(caught); ++i)
+                sigaction(caught[i], &m_before[i], nullptr);
+        }
         m_notifier.reset();
         for (int& end : s_pipe) {
             if (end >= 0)
@@ -169,12 +177,15 @@ public:
 private:
     static void note(int signal)
     {
+        const int saved_errno = errno;
         const unsigned char byte = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
+        errno = saved_errno;
     }
 
-    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
     static inline int s_pipe[2] = {-1, -1};
+    struct sigaction m_before[std::size(caught)] = {};
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
