@@ -431,10 +431,8 @@ Status write_bytes(ScriptOutput& output, const QByteArray& bytes)
     if (output.device.write(bytes) == bytes.size())
         return Status::success();
     const QString reason = output.device.errorString();
-    return Status::failure(
-        QStringLiteral("Cannot write \"%1\": %2.")
-            .arg(output.name,
-                 reason.isEmpty() ? QStringLiteral("the data could not be written") : reason));
+    return write_failure_of(
+        output.name, reason.isEmpty() ? QStringLiteral("the data could not be written") : reason);
 }
 
 // A pool thread that cannot be created leaves the runs given to it undone for ever: the pool

@@ -60,8 +60,8 @@ constexpr Row flag(const char* name, qint16 PilotRecord::*member, Part part, con
     return {name, Kind::Flag, nullptr, member, part, key, value, value_form};
 }
 
-// Items 1..58 in file order; 59..91 are the enhancement grid, 92 is no_movement. The values of
-// the secret options (38 to 44) are written by their switches (45 to 55).
+// Items 1..58 in file order; 59..91 are the enhancement grid, the trailing rows follow it. The
+// values of the secret options (38 to 44) are written by their switches (45 to 55).
 constexpr Row leading_rows[] = {
     text(VRK_FIELD(robot), Part::Identity, "robot="),
     text(VRK_FIELD(quote), Part::Identity, "quote="),
@@ -133,7 +133,11 @@ constexpr Row leading_rows[] = {
 };
 static_assert(std::size(leading_rows) == pilot_items::first_enhancement - 1);
 
-constexpr Row no_movement_row = flag(VRK_FIELD(no_movement), Part::NoMovement, "no movement");
+// The items after the enhancement grid, in file order.
+constexpr Row trailing_rows[] = {
+    flag(VRK_FIELD(no_movement), Part::NoMovement, "no movement"),
+};
+static_assert(pilot_items::last_enhancement + std::size(trailing_rows) == pilot_items::count);
 
 #undef VRK_FIELD
 
@@ -162,14 +166,15 @@ const std::array<pilot_items::Item, pilot_items::count>& items()
                 cell.tournament_line.part = Part::Enhancements;
             }
         }
-        built[pilot_items::no_movement - 1] = item_of(no_movement_row);
+        for (int i = 0; i < int(std::size(trailing_rows)); ++i)
+            built[pilot_items::last_enhancement + i] = item_of(trailing_rows[i]);
         // A switch's value, by its item number.
         for (int number = 1; number < pilot_items::first_enhancement; ++number) {
             const Row& row = leading_rows[number - 1];
             if (!row.value)
                 continue;
-            for (int value = 1; value < pilot_items::first_enhancement; ++value) {
-                if (leading_rows[value - 1].text == row.value)
+            for (int value = 1; value <= pilot_items::count; ++value) {
+                if (built[value - 1].text && built[value - 1].text == row.value)
                     built[number - 1].tournament_line.value_item = value;
             }
         }
@@ -216,6 +221,24 @@ const Item& item(int number)
 {
     Q_ASSERT(number >= 1 && number <= count);
     return items()[number - 1];
+}
+
+int item_of(QString PilotRecord::*field)
+{
+    for (int number = 1; number <= count; ++number) {
+        if (field && item(number).text == field)
+            return number;
+    }
+    return 0;
+}
+
+int item_of(qint16 PilotRecord::*field)
+{
+    for (int number = 1; number <= count; ++number) {
+        if (field && item(number).number == field)
+            return number;
+    }
+    return 0;
 }
 
 Kind kind(int number)

@@ -159,6 +159,9 @@ struct Item {
 
 // Item `number` (1..92).
 const Item& item(int number);
+// The item a field of the record holds, or 0 for none; other tables name items by their field.
+int item_of(QString PilotRecord::*field);
+int item_of(qint16 PilotRecord::*field);
 Kind kind(int item);
 QString field_name(int item);
 // The item number of enhancement cell (robot, box).
