@@ -4,8 +4,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cmath>
+
+#include <unistd.h>
 
 namespace vrk {
 
@@ -357,10 +360,68 @@ Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& sou
 
 Result<QList<ItemValue>> read_pilot_values(const QString& path, int item_count)
 {
-    QFile file(path);
-    if (Status opened = open_for_reading(file); !opened)
-        return opened;
-    return read_pilot_values(file, path, item_count);
+    PilotItems items;
+    if (Status read = items.read(path, item_count); !read)
+        return read;
+    QList<ItemValue> values;
+    values.reserve(item_count);
+    for (int item = 1; item <= item_count; ++item)
+        values.append(items.value(item));
+    return values;
+}
+
+Status PilotItems::read(const QString& path, int item_count)
+{
+    Q_ASSERT(item_count >= 0 && item_count <= pilot_items::count);
+    m_count = 0;
+    // The buffer of a huge pilot is not kept for the ordinary ones after it.
+    constexpr qsizetype kept_buffer = qsizetype(256) * 1024;
+    if (m_buffer.capacity() > kept_buffer)
+        m_buffer = QByteArray();
+    const Result<OpenFile> opened = open_regular_file(path);
+    if (!opened)
+        return opened.status();
+    const int descriptor = opened.value().descriptor;
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+
+    ItemFileReader reader(descriptor, opened.value().size, m_buffer);
+    for (int item = 1; item <= item_count; ++item) {
+        if (!reader.read_in_place(m_places[size_t(item - 1)]))
+            return Status::failure(read_failure_message(reader, reader.failure(), path, item));
+    }
+    // Only now does the buffer stay where it is.
+    const char* const bytes = m_buffer.constData();
+    for (int item = 0; item < item_count; ++item) {
+        const ItemFileReader::ItemInPlace& place = m_places[size_t(item)];
+        Item& read = m_items[size_t(item)];
+        read.bytes = QByteArrayView(bytes + place.offset, place.length);
+        if (place.quoted) {
+            read.kind = read.bytes.isEmpty() ? ItemValue::Kind::Empty : ItemValue::Kind::Text;
+            read.number = 0;
+            read.plain = false;
+        } else {
+            const ItemClass value = classify_item(read.bytes);
+            read.kind = value.kind;
+            read.number = value.number;
+            read.plain = value.plain;
+        }
+    }
+    m_count = item_count;
+    return Status::success();
+}
+
+ItemValue PilotItems::value(int number) const
+{
+    const Item& read = item(number);
+    switch (read.kind) {
+    case ItemValue::Kind::Empty:
+        return {};
+    case ItemValue::Kind::Number:
+        return ItemValue::from_number(read.number);
+    case ItemValue::Kind::Text:
+        return ItemValue::from_text(Windows1252().decode(read.bytes));
+    }
+    return {};
 }
 
 Status check_item_storable(const QString& value)
