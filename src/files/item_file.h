@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace vrk {
 
 // One value read from an item file: an empty item, a number, or a text.
@@ -128,6 +130,12 @@ private:
 
 // What a file held, for a message: at most 40 characters, unprintable ones shown as "?".
 QString sample_for_message(const QString& text);
+// `text` whole for a message, unprintable characters shown as "?".
+QString printable_for_message(QStringView text);
+// Fails when `text` holds a control character (a line break, a tab, ...), which would break
+// the line it is written on; the message names the first one by its code, for a sentence such
+// as "\"Name\" contains ...".
+Status check_no_control_characters(QStringView text);
 
 // Opens a file for reading, unbuffered (the item reader has a buffer of its own). Only a
 // regular file is opened: a named pipe, socket, device or folder is refused before it could
@@ -135,5 +143,9 @@ QString sample_for_message(const QString& text);
 // is no valid UTF-8 (Qt then holds a name that leads nowhere). The file is opened by its
 // descriptor, so the open QFile reports no fileName() of its own: messages name the path.
 Status open_for_reading(QFile& file);
+
+// What a path leads to when it is no regular file (`mode` as stat() gives it), for
+// "Cannot open "path": ..." or "Cannot write "path": ...".
+QString not_a_file(mode_t mode);
 
 } // namespace vrk
