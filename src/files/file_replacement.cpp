@@ -339,8 +339,10 @@ FolderLocks::FolderLocks(const QStringList& targets)
     });
     for (const Folder& folder : folders) {
         // A folder that cannot be locked (some network file systems refuse) is used without.
-        while (::flock(folder.descriptor, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        int locked = 0;
+        do {
+            locked = ::flock(folder.descriptor, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
         m_descriptors.push_back(folder.descriptor);
     }
 }
