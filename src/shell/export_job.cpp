@@ -123,8 +123,17 @@ void ExportJob::keep_working(QAction* action)
 void ExportJob::tell_closing()
 {
     m_closing = true;
-    if (m_progress)
+    if (m_progress) {
         m_progress->setLabelText(progress_text());
+        fit_progress();
+    }
+}
+
+void ExportJob::fit_progress()
+{
+    // A fixed size, as every window of the program has, which the label's text decides.
+    const QSize size = m_progress->sizeHint();
+    m_progress->setFixedSize(std::max(size.width(), 320), size.height());
 }
 
 QString ExportJob::progress_text() const
@@ -163,10 +172,8 @@ void ExportJob::show_progress()
     bar->setValue(m_watcher.progressValue());
     // Not modal: the system would then drop a close of the window that the window manager
     // sends, and the input filter keeps the window still already.
-    // A fixed size, as every window of the program has.
-    const QSize size = dialog->sizeHint();
-    dialog->setFixedSize(std::max(size.width(), 320), size.height());
     m_progress = dialog;
+    fit_progress();
     dialog->show();
 }
 

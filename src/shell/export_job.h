@@ -56,6 +56,7 @@ protected:
 private:
     QString progress_text() const;
     void show_progress();
+    void fit_progress();
     void stop_blocking();
     void end();
     // The window itself, its menus and the progress dialog; not the windows it owns.
