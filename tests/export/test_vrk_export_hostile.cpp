@@ -339,6 +339,12 @@ void TestVrkExportHostile::the_second_export_waits_for_the_first()
     // first's tournament script would then join the second's photo script.
     QProcess first;
     first.setWorkingDirectory(m_dir->path());
+    // The leak check of a sanitized build cannot run under strace.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    first.setProcessEnvironment(environment);
     first.start(QStringLiteral("strace"),
                 {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                  QStringLiteral("-e"), QStringLiteral("trace=rename"), QStringLiteral("-e"),
@@ -350,7 +356,7 @@ void TestVrkExportHostile::the_second_export_waits_for_the_first()
     QVERIFY(!QFile::exists(path(QStringLiteral("out.trn"))));
     const Run second = run({"cup.tor", "out.trn", "out.pic"});
     QVERIFY(first.waitForFinished(30000));
-    QCOMPARE(first.exitCode(), 0);
+    QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
     QVERIFY2(second.exit_code == 0, qPrintable(second.err));
     // The second came last, whole.
     const QByteArray trn = read_bytes(path(QStringLiteral("out.trn")));
