@@ -4,6 +4,7 @@
 #include "shell/export_job.h"
 #include "shell/main_window.h"
 #include "support/export_fixtures.h"
+#include "support/non_regular_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void missing_tools_are_told_and_scripts_stay();
     void tool_that_will_not_start_is_told();
     void unreadable_pilot_stops_everything();
+    void script_that_is_no_file_is_refused_data();
+    void script_that_is_no_file_is_refused();
     void editor_and_vrk_export_give_the_same_bytes();
     void compiler_window_shows_a_clean_run();
     void failing_tool_is_marked_and_brought_forward();
@@ -414,6 +417,48 @@ void TestExportCommand::unreadable_pilot_stops_everything()
     QVERIFY2(text.contains(path(QStringLiteral("moved away.plr"))), qPrintable(text));
     QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))), QByteArray("the last export"));
     QVERIFY(!QFile::exists(path(QStringLiteral("cup.pic"))));
+}
+
+void TestExportCommand::script_that_is_no_file_is_refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("photo_script"); // else the tournament script
+    for (const auto& [kind, reason] : refused_targets(false)) {
+        QTest::addRow("tournament script: %s", kind) << kind << reason << false;
+        QTest::addRow("photo script: %s", kind) << kind << reason << true;
+    }
+}
+
+void TestExportCommand::script_that_is_no_file_is_refused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, photo_script);
+    list_worked_example();
+    install_tools(m_dir->path());
+    const QTemporaryDir special_files;
+    const QString special = make_special_file(special_files.path(), kind);
+    const unsigned type = file_type(special);
+    write_bytes(path(QStringLiteral("cup.trn")), "the last export");
+    const QStringList before =
+        QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    m_desktop->choose(photo_script ? path(QStringLiteral("cup.trn")) : special);
+    m_desktop->choose(photo_script ? special : path(QStringLiteral("cup.pic")));
+    trigger("mnufileexport");
+    QVERIFY(wait_for_export());
+
+    QVERIFY(m_desktop->launches.isEmpty());
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("The tournament was not exported.\n\nCannot write \"%1\": %2.")
+                 .arg(special, reason));
+    QCOMPARE(file_type(special), type);
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))), QByteArray("the last export"));
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
 }
 
 void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
