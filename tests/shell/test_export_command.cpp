@@ -670,6 +670,8 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
             [this] { return !m_window->export_running() || progress_dialog()->value() > 0; }));
     }
 
+    // The new tournament's changes are let go when closing asks.
+    m_desktop->answer(QMessageBox::Discard);
     m_window->close();
     m_window.reset();
     m_gate.reset();
@@ -677,7 +679,9 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
     // The job ran to its end and wrote both scripts whole, but no tool is started for a window
     // that is gone.
     QVERIFY(m_desktop->launches.isEmpty());
-    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("Save changes to the new tournament?"));
     const QString expected = make_folder(QStringLiteral("expected"));
     export_at_once(paths, expected);
     QVERIFY(read_bytes(path(QStringLiteral("cup.trn"))) ==
