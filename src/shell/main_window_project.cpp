@@ -97,9 +97,11 @@ void MainWindow::build_recent_menu()
 
 void MainWindow::fill_recent_menu()
 {
-    // The entries may go while one of them is being handled.
+    // The entries may go while one of them is being handled; meanwhile they are no part of
+    // the window any more.
     for (QAction* action : m_recent_menu->actions()) {
         m_recent_menu->removeAction(action);
+        action->setParent(nullptr);
         action->deleteLater();
     }
     const QStringList files = recent_projects();

@@ -92,9 +92,12 @@ void MainWindow::mnufileload_Click()
 {
     // The whole file is read before anything changes: a Cancel or a broken file keeps the
     // tournament on screen as it was.
-    if (m_desktop.choose_file(this, m_dialog2, FileDialogMode::Open))
-        open_project_file(m_dialog2.file_name);
+    const bool chosen = m_desktop.choose_file(this, m_dialog2, FileDialogMode::Open);
+    // Taken out first: a Save that the question asks for uses the same dialog.
+    const QString file = m_dialog2.file_name;
     m_dialog2.reset();
+    if (chosen)
+        open_project_file(file);
 }
 
 bool MainWindow::load_project_file(const QString& path)
