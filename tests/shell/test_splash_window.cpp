@@ -59,19 +59,19 @@ QString wait_for_window(qint64 pid, const QString& title, int timeout_ms = 20000
 const QString splash_title = QStringLiteral("^Tournament Editor$");
 const QString main_title = QStringLiteral("^Vorrkan - Tournament Editor$");
 
-// The real program, ended on the way out if a case fails half-way. With `config`, it keeps its
-// settings there.
+// The real program, ended on the way out if a case fails half-way. It keeps its settings in
+// `config`, by default in a folder of its own: never in the developer's.
 struct Editor {
+    QTemporaryDir own_config;
     QProcess process;
     explicit Editor(const QStringList& arguments = {}, const QString& config = {})
     {
         process.setProgram(vrk::testing::test_program(QStringLiteral("vrk-editor")));
         process.setArguments(arguments);
-        if (!config.isEmpty()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-            process.setProcessEnvironment(environment);
-        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           config.isEmpty() ? own_config.path() : config);
+        process.setProcessEnvironment(environment);
         process.start();
     }
     ~Editor()
