@@ -108,7 +108,7 @@ void MainWindow::fill_recent_menu()
     for (qsizetype at = 0; at < files.size(); ++at) {
         QString number = QString::number(at + 1);
         number.insert(number.size() - 1, u'&');
-        const QString file = files.at(at);
+        const QString& file = files.at(at);
         QAction* entry = m_recent_menu->addAction(
             QStringLiteral("%1 %2").arg(number, QString(file).replace(u'&', QStringLiteral("&&"))));
         entry->setObjectName(QStringLiteral("mnufilerecent%1").arg(at + 1));

@@ -11,7 +11,7 @@ namespace {
 const QString recent_key = QStringLiteral("recent/projects");
 // One entry per project: its path, then its tournament and photo scripts.
 const QString script_names_key = QStringLiteral("export/scripts");
-constexpr int entry_size = 3;
+constexpr qsizetype entry_size = 3;
 
 QString same_form(const QString& path)
 {
@@ -33,14 +33,14 @@ void RecentProjects::add(const QString& path)
     const QString file = same_form(path);
     list.removeAll(file);
     list.prepend(file);
-    keep(std::move(list));
+    keep(list);
 }
 
 void RecentProjects::remove(const QString& path)
 {
     QStringList list = files();
     list.removeAll(path);
-    keep(std::move(list));
+    keep(list);
 }
 
 void RecentProjects::clear()
@@ -48,7 +48,7 @@ void RecentProjects::clear()
     keep({});
 }
 
-void RecentProjects::keep(QStringList files)
+void RecentProjects::keep(const QStringList& files)
 {
     m_settings.set_strings(recent_key, files.mid(0, max_count));
 }
@@ -72,7 +72,8 @@ void keep_script_names(Settings& settings, const QString& project,
     if (names)
         entries << project << names->tournament_script << names->photo_script;
     for (qsizetype at = 0; at + entry_size <= kept.size(); at += entry_size) {
-        if (kept.at(at) != project && entries.size() < max_projects_with_script_names * entry_size)
+        if (kept.at(at) != project &&
+            entries.size() < qsizetype(max_projects_with_script_names) * entry_size)
             entries << kept.mid(at, entry_size);
     }
     settings.set_strings(script_names_key, entries);

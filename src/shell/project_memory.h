@@ -23,7 +23,7 @@ public:
     void clear();
 
 private:
-    void keep(QStringList files);
+    void keep(const QStringList& files);
 
     Settings& m_settings;
 };
