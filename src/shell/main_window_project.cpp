@@ -112,7 +112,9 @@ void MainWindow::fill_recent_menu()
         QAction* entry = m_recent_menu->addAction(
             QStringLiteral("%1 %2").arg(number, QString(file).replace(u'&', QStringLiteral("&&"))));
         entry->setObjectName(QStringLiteral("mnufilerecent%1").arg(at + 1));
-        connect(entry, &QAction::triggered, this, [this, file] { mnufilerecent_Click(file); });
+        // A copy of its own: the entry (and what it holds) goes once the project is opened.
+        connect(entry, &QAction::triggered, this,
+                [this, file] { mnufilerecent_Click(QString(file)); });
     }
     if (const QString problem = m_settings.problem(); !problem.isEmpty()) {
         QAction* note = m_recent_menu->addAction(QStringLiteral("Kept for this run only: %1")
