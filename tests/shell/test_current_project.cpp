@@ -1,5 +1,6 @@
 // The current project: its title, the question before changes are lost, Save to it without a
 // dialog, Save As, and "Open Recent".
+#include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
 #include "shell/main_window.h"
 #include "shell/project_memory.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,7 +121,13 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
     QCOMPARE(title(), plain_title);
     QVERIFY(m_window->project_file().isEmpty());
 
-    m_window->set_pilot_paths({QStringLiteral("/p/a.plr")});
+    // "Add pilot", as a user adds one.
+    const QString pilot = path(QStringLiteral("ace.plr"));
+    QVERIFY(write_pilot_file(pilot, PilotRecord{}));
+    m_desktop->choose(pilot);
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Command4")),
+                      Qt::LeftButton);
+    QCOMPARE(m_window->pilot_paths(), QStringList{pilot});
     QCOMPARE(title(), u'*' + plain_title);
 
     m_desktop->choose(path(QStringLiteral("cup")));
@@ -127,7 +135,7 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
     QCOMPARE(m_window->project_file(), path(QStringLiteral("cup.tor")));
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
 
-    m_window->set_pilot_paths({QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")});
+    m_window->set_pilot_paths({pilot, QStringLiteral("/p/b.plr")});
     QCOMPARE(title(), QStringLiteral("*cup.tor - ") + plain_title);
     trigger("mnufilesafe");
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
