@@ -89,7 +89,7 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
 
     build_menus();
     build_list_menu();
-    take_as_unchanged({});
+    take_as_unchanged({}, {});
     setFixedSize(client_size.width(), client_size.height() + menuBar()->sizeHint().height());
     center_on_screen(*this);
 }
@@ -329,7 +329,7 @@ void MainWindow::mnufilenew_Click()
         return;
     m_windows.discard_all();
     set_pilot_paths({});
-    take_as_unchanged({});
+    take_as_unchanged({}, {});
 }
 
 void MainWindow::mnuexitq_Click()

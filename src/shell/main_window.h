@@ -113,10 +113,11 @@ private:
     // Asks "Save changes to ...?" when the tournament is changed. True when the command may
     // go on: nothing was changed, the changes were saved, or the user let them go.
     bool may_lose_changes();
-    // The tournament on screen is now the one of `file` (empty: none) as last saved, loaded or
-    // made by New.
-    void take_as_unchanged(const QString& file);
+    // The tournament on screen, `shown`, is now the one of `file` (empty: none) as last saved,
+    // loaded or made by New.
+    void take_as_unchanged(const QString& file, const TournamentProject& shown);
     void update_title();
+    void set_title(bool changed);
     void update_export_again();
     std::optional<ScriptNames> script_names() const;
     void set_script_names(const std::optional<ScriptNames>& names);

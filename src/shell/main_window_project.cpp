@@ -37,27 +37,33 @@ bool MainWindow::is_changed() const
     return project_on_screen() != m_unchanged;
 }
 
-void MainWindow::take_as_unchanged(const QString& file)
+void MainWindow::take_as_unchanged(const QString& file, const TournamentProject& shown)
 {
     m_project_file =
         file.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    m_unchanged = project_on_screen();
+    // Given rather than read back from the list: a Load of a full list must not pay for it twice.
+    m_unchanged = shown;
     m_unsaved_script_names.reset();
     if (!m_project_file.isEmpty()) {
         RecentProjects(m_settings).add(m_project_file);
         fill_recent_menu();
     }
-    update_title();
+    set_title(false);
     update_export_again();
 }
 
 void MainWindow::update_title()
 {
+    set_title(is_changed());
+}
+
+void MainWindow::set_title(bool changed)
+{
     m_title_update.stop();
     QString title = main_title;
     if (!m_project_file.isEmpty())
         title.prepend(QFileInfo(m_project_file).fileName() + QStringLiteral(" - "));
-    if (is_changed())
+    if (changed)
         title.prepend(u'*');
     setWindowTitle(title);
 }

@@ -82,7 +82,7 @@ bool MainWindow::write_project(const QString& path, const TournamentProject& pro
     // The script names go with the tournament to its new file.
     const std::optional<ScriptNames> names = script_names();
     const QString before = m_project_file;
-    take_as_unchanged(path);
+    take_as_unchanged(path, project);
     if (QFileInfo(before).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
         set_script_names(names);
     return true;
@@ -128,13 +128,19 @@ bool MainWindow::load_project(const QString& path, bool ask)
         if (!may_lose_changes())
             return false;
         // The changes may just have been saved to this very file.
-        project = read();
-        if (!project)
-            return false;
+        const QString saved_to = QFileInfo(m_project_file).canonicalFilePath();
+        if (!is_changed() && !saved_to.isEmpty() &&
+            saved_to == QFileInfo(path).canonicalFilePath()) {
+            project = read();
+            if (!project)
+                return false;
+        }
     }
-    m_windows.form5.get().set_properties(project.value().properties);
+    TournamentPropertiesDialog& properties = m_windows.form5.get();
+    properties.set_properties(project.value().properties);
     set_pilot_paths(project.value().pilot_paths);
-    take_as_unchanged(path);
+    // The properties as the dialog holds them; the paths are the list's exactly.
+    take_as_unchanged(path, {properties.properties(), project.value().pilot_paths});
     return true;
 }
 

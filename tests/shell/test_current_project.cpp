@@ -54,6 +54,7 @@ private Q_SLOTS:
     void question_before_changes_go_data();
     void question_before_changes_go();
     void save_as_keeps_the_old_file();
+    void reload_after_saving_shows_what_was_saved();
     void keys_data();
     void keys();
     void recent_projects_most_recent_first();
@@ -365,6 +366,29 @@ void TestCurrentProject::save_as_keeps_the_old_file()
     m_desktop->cancel();
     trigger("mnufileload");
     QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.tor"));
+}
+
+void TestCurrentProject::reload_after_saving_shows_what_was_saved()
+{
+    const QString file = load(QStringLiteral("cup.tor"));
+    const QStringList changed{QStringLiteral("/pilots/changed.plr")};
+    m_window->set_pilot_paths(changed);
+    // Load of the same file; its question's Save writes the changes there first.
+    m_desktop->choose(file);
+    m_desktop->answer(QMessageBox::Save);
+    trigger("mnufileload");
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(read_bytes(file), project_bytes({cup().properties, changed}));
+    QCOMPARE(m_window->pilot_paths(), changed);
+    QVERIFY(!m_window->is_changed());
+
+    // Discard instead goes back to what the file holds.
+    m_window->set_pilot_paths({});
+    m_desktop->choose(file);
+    m_desktop->answer(QMessageBox::Discard);
+    trigger("mnufileload");
+    QCOMPARE(m_window->pilot_paths(), changed);
+    QVERIFY(!m_window->is_changed());
 }
 
 void TestCurrentProject::keys_data()
