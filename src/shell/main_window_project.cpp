@@ -65,7 +65,8 @@ void MainWindow::set_title(bool changed)
         title.prepend(QFileInfo(m_project_file).fileName() + QStringLiteral(" - "));
     if (changed)
         title.prepend(u'*');
-    setWindowTitle(title);
+    // Qt would take a "[*]" in a file name for its own changed-mark placeholder.
+    setWindowTitle(title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
 bool MainWindow::may_lose_changes()

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -148,6 +149,13 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
     QCOMPARE(title(), plain_title);
     QVERIFY(m_window->project_file().isEmpty());
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+
+    // The window system is given the name as it is, even one that holds Qt's placeholder.
+    load(QStringLiteral("odd [*] name.tor"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->windowHandle()->title(),
+             QStringLiteral("odd [*] name.tor - ") + plain_title);
 }
 
 void TestCurrentProject::changes_are_found_by_comparing()
