@@ -80,7 +80,8 @@ private:
     QString load(const QString& name, const TournamentProject& project = cup())
     {
         const QString file = path(name);
-        write_tournament_project(file, project);
+        if (!write_tournament_project(file, project))
+            qFatal("cannot write %s", qPrintable(file));
         m_window->load_project_file(file);
         return file;
     }
@@ -266,7 +267,7 @@ void TestCurrentProject::question_before_changes_go()
     TournamentProject other = cup();
     other.pilot_paths = {QStringLiteral("/pilots/other.plr")};
     const QString other_file = path(QStringLiteral("other.tor"));
-    write_tournament_project(other_file, other);
+    QVERIFY(write_tournament_project(other_file, other));
     RecentProjects(*m_settings).add(other_file);
 
     QString file;
@@ -493,7 +494,7 @@ void TestCurrentProject::recent_list_holds_ten()
 void TestCurrentProject::command_line_project_counts_as_recent()
 {
     const QString file = path(QStringLiteral("cup.tor"));
-    write_tournament_project(file, cup());
+    QVERIFY(write_tournament_project(file, cup()));
     open_files(*m_window, *m_desktop, {file});
     QCOMPARE(m_window->project_file(), file);
     QCOMPARE(m_window->recent_projects(), QStringList{file});
