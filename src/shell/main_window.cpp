@@ -339,12 +339,21 @@ void MainWindow::mnuexitq_Click()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // A changed tournament is never lost without a question.
+    // A changed tournament is never lost without a question; it comes before anything else.
     if (!m_leaving && !may_lose_changes()) {
         event->ignore();
         return;
     }
     m_leaving = true;
+    if (m_export) {
+        // The export finishes first, so that both scripts are whole; then the window closes
+        // again by itself (closing was agreed to already) and the program ends, without
+        // starting the tools. The window shows the progress till then.
+        event->ignore();
+        m_close_after_export = true;
+        m_export->tell_closing();
+        return;
+    }
     event->accept();
     QApplication::quit();
 }

@@ -9,6 +9,7 @@
 #include "files/tournament_project_file.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 
@@ -182,18 +183,23 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
     const QString tournament = fixed_to_current_folder(tournament_script);
     const QString photo = fixed_to_current_folder(photo_script);
     m_export = new ExportJob(*this, std::move(project), tournament, photo, m_export_progress_delay);
+    // File "Exit" closes the window also while the export runs.
+    m_export->keep_working(findChild<QAction*>(QStringLiteral("mnuexitq")));
     connect(
         m_export, &ExportJob::finished, this, [this, tournament, photo](const Status& exported) {
             m_export->deleteLater();
             m_export = nullptr;
-            if (!exported) {
+            if (!exported)
                 show_error(
                     m_desktop, this, QStringLiteral("File error"),
                     QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
+            if (m_close_after_export) {
+                close();
                 return;
             }
             // Both scripts are complete on disk before the first tool starts.
-            start_compiler(tournament, photo);
+            if (exported)
+                start_compiler(tournament, photo);
         });
 }
 
