@@ -2,11 +2,15 @@
 
 #include "data_windows.h"
 #include "files/tournament_project_file.h"
+#include "project_memory.h"
 #include "ui/desktop.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -15,6 +19,7 @@ class QPushButton;
 namespace vrk {
 
 class ExportJob;
+class Settings;
 class CompilerWindow;
 class PilotListWidget;
 
@@ -25,6 +30,9 @@ public:
     // As many pilots as a project file can hold.
     static constexpr int max_pilots = project_file::max_pilots;
 
+    // Recent projects, and the script names of a tournament, are kept in `settings`.
+    MainWindow(Desktop& desktop, Settings& settings, QWidget* parent = nullptr);
+    // Keeps them for as long as the window exists.
     explicit MainWindow(Desktop& desktop, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -42,8 +50,19 @@ public:
     {
         m_export_progress_delay = delay;
     }
-    // File "Load" of the project at `path`: all or nothing; a broken file is reported.
-    void load_project_file(const QString& path);
+    // The project file the tournament was last saved to or loaded from; empty for a new one.
+    const QString& project_file() const { return m_project_file; }
+    // Whether the tournament differs from the one last saved, loaded or made by New.
+    bool is_changed() const;
+    // File "Open Recent", most recent first.
+    QStringList recent_projects() const;
+
+    // File "Load" of the project at `path`, without a question: all or nothing; a broken file
+    // is reported. True once loaded.
+    bool load_project_file(const QString& path);
+    // The same, asking first whether to save a changed tournament, once the file has proved
+    // loadable (the question of may_lose_changes()).
+    void open_project_file(const QString& path);
     // "Add pilot" of each path in turn; a file that is no pilot is skipped, and adding stops
     // when the list is full. One message tells every file that was not added.
     void add_pilot_files(const QStringList& paths);
@@ -63,8 +82,12 @@ public Q_SLOTS:
 
     void mnufilenew_Click();
     void mnufilesafe_Click();
+    void mnufilesaveas_Click();
     void mnufileload_Click();
+    void mnufilerecent_Click(const QString& path); // one of "Open Recent"
+    void mnufilerecentclear_Click();
     void mnufileexport_Click();
+    void mnufileexportagain_Click();
     void mnuexitq_Click();
     void mnutourprop_Click();
     void mnuabout_Click();
@@ -80,14 +103,47 @@ private:
     void move_selected_pilot(int step);
     bool pilot_list_full();
 
-    // File "Save", "Load" and "Export to VRK".
+    // The current project: its title, the question before it goes, its script names.
+    // The tournament as the windows hold it, making no window.
+    TournamentProject project_on_screen() const;
+    void build_recent_menu();
+    void fill_recent_menu();
+    // Asks "Save changes to ...?" when the tournament is changed. True when the command may
+    // go on: nothing was changed, the changes were saved, or the user let them go.
+    bool may_lose_changes();
+    // The tournament on screen, `shown`, is now the one of `file` (empty: none) as last saved,
+    // loaded or made by New.
+    void take_as_unchanged(const QString& file, const TournamentProject& shown);
+    void update_title();
+    void set_title(bool changed);
+    void update_export_again();
+    std::optional<ScriptNames> script_names() const;
+    void set_script_names(const std::optional<ScriptNames>& names);
+
+    // File "Save", "Save As...", "Load" and "Export to VRK".
+    // Save: to the project file without a dialog once there is one. True once written.
+    bool save_project();
+    bool save_project_as();
+    // Says why `project` cannot be saved; true when it can.
+    bool check_storable(const TournamentProject& project);
+    bool write_project(const QString& path, const TournamentProject& project);
+    // `ask`: the question of open_project_file().
+    bool load_project(const QString& path, bool ask);
     // Starts writing both scripts beside the window; once they are written, starts the compiler
     // tools on them. Says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
     // Starts both compiler tools on the written scripts, shown in the Compiler window.
     void start_compiler(const QString& tournament_script, const QString& photo_script);
 
+    // `settings`: null for `own_settings`.
+    MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings, Settings* settings,
+               QWidget* parent);
+
     Desktop& m_desktop;
+    std::unique_ptr<Settings> m_own_settings;
+    Settings& m_settings;
+    // Where the settings keep the Compiler window's size and place.
+    static constexpr char compiler_place_key[] = "windows/compiler";
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
     ExportJob* m_export = nullptr; // while an export runs
@@ -99,6 +155,18 @@ private:
     QAction* m_move_down = nullptr;
     // "Compiler", made by the first export that gets as far as the tools.
     CompilerWindow* m_compiler = nullptr;
+    QMenu* m_recent_menu = nullptr;
+    QAction* m_export_again = nullptr;
+
+    QString m_project_file;
+    TournamentProject m_unchanged;
+    // The script names of a tournament without a project file, for this run.
+    std::optional<ScriptNames> m_unsaved_script_names;
+    // The title follows the list once the event that changed it is handled, so that adding
+    // many pilots compares the tournament once.
+    QTimer m_title_update;
+    // The user has answered for the changes, so closing asks no more.
+    bool m_leaving = false;
 
     // A typed name without extension means a pilot file.
     FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};

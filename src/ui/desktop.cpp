@@ -1,17 +1,70 @@
 #include "desktop.h"
 
 #include "files/item_file.h"
+#include "settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace vrk {
+namespace {
+
+struct FileType {
+    QString pattern;
+    FileKind kind;
+    QString name;
+};
+
+// The program's file types: what the type lists call them, and which share a folder.
+const QList<FileType>& file_types()
+{
+    static const QList<FileType> types{
+        {QStringLiteral("*.plr"), FileKind::Pilots, QStringLiteral("Pilot files")},
+        {QStringLiteral("*.tor"), FileKind::Projects, QStringLiteral("Tournament projects")},
+        {QStringLiteral("*.trn"), FileKind::Scripts, QStringLiteral("Tournament scripts")},
+        {QStringLiteral("*.pic"), FileKind::Scripts, QStringLiteral("Photo scripts")},
+        {QStringLiteral("*.pcx"), FileKind::Pictures, QStringLiteral("PCX pictures")},
+        {QStringLiteral("*.bk"), FileKind::Pictures, QStringLiteral("End scenes")},
+    };
+    return types;
+}
+
+// The settings key of the folder last used for `kind`; empty for none.
+QString folder_key(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Pilots:
+        return QStringLiteral("folders/pilots");
+    case FileKind::Projects:
+        return QStringLiteral("folders/projects");
+    case FileKind::Scripts:
+        return QStringLiteral("folders/scripts");
+    case FileKind::Pictures:
+        return QStringLiteral("folders/pictures");
+    case FileKind::Other:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 FileDialog::FileDialog(QString pattern_, QString default_suffix_, QString title_)
     : pattern(std::move(pattern_)), default_suffix(std::move(default_suffix_)),
       title(std::move(title_)), file_name(pattern)
 {
+    for (const FileType& type : file_types()) {
+        if (type.pattern == pattern) {
+            kind = type.kind;
+            type_name = type.name;
+        }
+    }
+}
+
+QString FileDialog::filter() const
+{
+    return type_name.isEmpty() ? pattern : QStringLiteral("%1 (%2)").arg(type_name, pattern);
 }
 
 QString FileDialog::file_title() const
@@ -37,13 +90,35 @@ QString confirmed_path(const QString& chosen, const FileDialog& dialog, FileDial
 
 } // namespace
 
+void Desktop::open_in_kept_folder(FileDialog& dialog) const
+{
+    dialog.folder.clear();
+    const QString key = m_folders ? folder_key(dialog.kind) : QString();
+    if (key.isEmpty())
+        return;
+    // A folder that has gone since leaves the dialog in the current one.
+    const QStringList kept = m_folders->strings(key);
+    if (!kept.isEmpty() && QFileInfo(kept.constFirst()).isDir())
+        dialog.folder = kept.constFirst();
+}
+
+void Desktop::take_choice(FileDialog& dialog, const QString& path)
+{
+    dialog.file_name = path;
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir::setCurrent(folder);
+    const QString key = m_folders ? folder_key(dialog.kind) : QString();
+    if (!key.isEmpty())
+        m_folders->set_strings(key, {QDir::toNativeSeparators(folder)});
+}
+
 bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode)
 {
+    open_in_kept_folder(dialog);
     std::optional<QString> chosen = run_file_dialog(parent, dialog, mode);
     if (!chosen || chosen->isEmpty())
         return false;
-    dialog.file_name = confirmed_path(*chosen, dialog, mode);
-    QDir::setCurrent(QFileInfo(dialog.file_name).absolutePath());
+    take_choice(dialog, confirmed_path(*chosen, dialog, mode));
     return true;
 }
 
@@ -57,17 +132,26 @@ std::optional<QStringList> Desktop::run_files_dialog(QWidget* parent, const File
 
 QStringList Desktop::choose_files(QWidget* parent, FileDialog& dialog)
 {
+    open_in_kept_folder(dialog);
     const std::optional<QStringList> chosen = run_files_dialog(parent, dialog);
     QStringList paths;
     for (const QString& name : chosen.value_or(QStringList())) {
         if (!name.isEmpty())
             paths.append(confirmed_path(name, dialog, FileDialogMode::Open));
     }
-    if (paths.isEmpty())
-        return paths;
-    dialog.file_name = paths.constFirst();
-    QDir::setCurrent(QFileInfo(dialog.file_name).absolutePath());
+    if (!paths.isEmpty())
+        take_choice(dialog, paths.constFirst());
     return paths;
+}
+
+QMessageBox::StandardButton default_button(QMessageBox::StandardButtons buttons)
+{
+    for (QMessageBox::StandardButton button : {QMessageBox::Save, QMessageBox::Yes, QMessageBox::No,
+                                               QMessageBox::Cancel, QMessageBox::Ok}) {
+        if (buttons.testFlag(button))
+            return button;
+    }
+    return QMessageBox::NoButton;
 }
 
 QString application_title()

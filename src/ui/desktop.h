@@ -13,15 +13,27 @@ class QWidget;
 
 namespace vrk {
 
+class Settings;
+
+// The kinds of file whose dialogs each open in the folder last used for that kind.
+enum class FileKind { Other, Pilots, Projects, Scripts, Pictures };
+
 // A window's file dialog as the window keeps it between uses.
 struct FileDialog {
+    // The kind and the type list's name follow from the pattern.
     FileDialog(QString pattern, QString default_suffix = {}, QString title = {});
 
     QString pattern;        // preset name and the listing's filter, e.g. "*.plr"
     QString default_suffix; // added to a chosen name that has no extension; empty: none
     QString title;          // empty: the dialog's own
     QString file_name;      // the pattern, or the full path last chosen
+    FileKind kind = FileKind::Other;
+    QString type_name; // what the type list calls the pattern's files, e.g. "Pilot files"
+    // Where the dialog opens while it holds its pattern; empty: the current folder.
+    QString folder;
 
+    // The type list's entry: "Pilot files (*.plr)".
+    QString filter() const;
     // The chosen file's name without its folder.
     QString file_title() const;
     bool holds_pattern() const { return file_name == pattern; }
@@ -50,8 +62,11 @@ public:
     // The same for opening several files at once: their full paths in the dialog's order, each
     // as choose_file() would make it; the dialog's name becomes the first. Cancel: none.
     QStringList choose_files(QWidget* parent, FileDialog& dialog);
+    // Where choose_file() keeps the folder last used for each kind of file, across runs; null:
+    // every dialog that holds its pattern opens in the current folder.
+    void keep_folders_in(Settings* settings) { m_folders = settings; }
 
-    // The first of `buttons` is the default one.
+    // The default one of `buttons` is default_button()'s.
     virtual QMessageBox::StandardButton show_message(QWidget* parent,
                                                      const MessageRequest& request) = 0;
     // Starts an outside program as start_process() does; the caller owns the running process.
@@ -63,7 +78,18 @@ protected:
                                                    FileDialogMode mode) = 0;
     // An open dialog in which several files can be picked; by default the one-file dialog.
     virtual std::optional<QStringList> run_files_dialog(QWidget* parent, const FileDialog& dialog);
+
+private:
+    // Opens `dialog` in the folder kept for its kind of file, if there is one.
+    void open_in_kept_folder(FileDialog& dialog) const;
+    // `path`, confirmed, becomes the dialog's name, the current folder and the kept one.
+    void take_choice(FileDialog& dialog, const QString& path);
+
+    Settings* m_folders = nullptr;
 };
+
+// The button a message box with `buttons` presses on Enter.
+QMessageBox::StandardButton default_button(QMessageBox::StandardButtons buttons);
 
 // The program's title, used by message boxes that have none of their own.
 QString application_title();
