@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -136,6 +137,8 @@ void MainWindow::build_list_menu()
     m_move_down = add("mnupilotdown", QStringLiteral("Move down"),
                       {QKeySequence(Qt::ALT | Qt::Key_Down)}, &MainWindow::mnupilotdown_Click);
     add("mnupilotremove", QStringLiteral("Remove pilot"), {}, &MainWindow::Command2_Click);
+    m_locate =
+        add("mnupilotlocate", QStringLiteral("Locate..."), {}, &MainWindow::mnupilotlocate_Click);
 
     List1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(List1, &QWidget::customContextMenuRequested, this, &MainWindow::List1_ContextMenu);
@@ -143,6 +146,7 @@ void MainWindow::build_list_menu()
     connect(m_list_menu, &QMenu::aboutToHide, this, [this] {
         m_move_up->setEnabled(true);
         m_move_down->setEnabled(true);
+        m_locate->setEnabled(true);
     });
 }
 
@@ -240,6 +244,7 @@ void MainWindow::List1_ContextMenu(const QPoint& where)
     const int row = List1->row(entry);
     m_move_up->setEnabled(row > 0);
     m_move_down->setEnabled(row + 1 < List1->count());
+    m_locate->setEnabled(!QFileInfo(entry->text()).isFile());
     m_list_menu->popup(List1->viewport()->mapToGlobal(where));
 }
 
@@ -276,6 +281,9 @@ void MainWindow::mnupilotedit_Click()
 void MainWindow::Command1_Click()
 {
     PilotEditor& editor = m_windows.form2.get();
+    // The list shows what the file now holds.
+    connect(&editor, &PilotEditor::pilot_saved, List1,
+            [this](const QString& path) { List1->refresh_names({path}); });
     // Every opening starts with an empty pilot: the editor goes when it closes.
     connect(
         &editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },
@@ -293,6 +301,7 @@ void MainWindow::mnufilenew_Click()
 {
     m_windows.discard_all();
     set_pilot_paths({});
+    remember_check_baseline();
 }
 
 void MainWindow::mnuexitq_Click()

@@ -4,6 +4,7 @@
 #include "files/tournament_project_file.h"
 #include "ui/desktop.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <chrono>
@@ -60,6 +61,7 @@ public Q_SLOTS:
     void mnupilotedit_Click(); // the listed pilot in the pilot editor
     void mnupilotup_Click();
     void mnupilotdown_Click();
+    void mnupilotlocate_Click(); // "Locate..." for an entry whose file is missing
 
     void mnufilenew_Click();
     void mnufilesafe_Click();
@@ -82,6 +84,14 @@ private:
     bool add_pilot_file(const QString& path);
     bool pilot_list_full();
 
+    // Moved or Windows-made projects (main_window_relink.cpp).
+    // Offers to use the missing pilot files found beside the project just loaded from `path`.
+    void offer_relink(const QString& project_path);
+    // "Locate..." of entry `row`; the other missing entries in the chosen folder follow.
+    void locate_pilot(int row);
+    // The list as loaded or saved, against which the check tells moved Required Enemies.
+    void remember_check_baseline();
+
     // File "Save", "Load" and "Export to VRK".
     // Starts writing both scripts beside the window; once they are written, starts the compiler
     // tools on them. Says what went wrong.
@@ -94,7 +104,11 @@ private:
     PilotListWidget* List1 = nullptr;
     ExportJob* m_export = nullptr; // while an export runs
     std::chrono::milliseconds m_export_progress_delay{200};
+    QStringList m_check_baseline;
+    // Pilot files renumbered since: their Required Enemy is meant for the pilot at that path.
+    QHash<QString, QString> m_meant_enemies;
     QMenu* m_list_menu = nullptr;
+    QAction* m_locate = nullptr;
     QAction* m_move_up = nullptr;
     QAction* m_move_down = nullptr;
     // "Compiler", made by the first export that gets as far as the tools.
@@ -106,6 +120,7 @@ private:
     FileDialog m_dialog3{QStringLiteral("*.trn"), QStringLiteral("trn"),
                          QStringLiteral("Pick name for Tournament")};
     FileDialog m_dialog4{QStringLiteral("*.pic"), QString(), QStringLiteral("Choose photo file")};
+    FileDialog m_locate_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
 };
 
 } // namespace vrk

@@ -43,6 +43,8 @@ void MainWindow::mnufilesafe_Click()
         if (Status saved = write_tournament_project(m_dialog2.file_name, project); !saved)
             show_error(m_desktop, this, QStringLiteral("File error"),
                        QStringLiteral("The tournament was not saved.\n\n%1").arg(saved.error()));
+        else
+            remember_check_baseline();
     }
     m_dialog2.reset();
 }
@@ -62,6 +64,8 @@ void MainWindow::load_project_file(const QString& path)
     if (project) {
         m_windows.form5.get().set_properties(project.value().properties);
         set_pilot_paths(project.value().pilot_paths);
+        offer_relink(path);
+        remember_check_baseline();
     } else {
         show_error(m_desktop, this, QStringLiteral("File error"),
                    QStringLiteral("The tournament was not loaded; nothing has changed.\n\n%1")
