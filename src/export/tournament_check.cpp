@@ -295,12 +295,17 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
     return findings;
 }
 
-QString finding_line(const QString& source, const TournamentFinding& finding)
+QString finding_text(const TournamentFinding& finding)
 {
     QString pilot = QStringLiteral("pilot %1").arg(finding.position + 1);
     if (!finding.pilot_name.isEmpty())
         pilot += QStringLiteral(" (%1)").arg(finding.pilot_name);
-    return QStringLiteral("%1: %2: %3").arg(source, pilot, finding.problem);
+    return QStringLiteral("%1: %2").arg(pilot, finding.problem);
+}
+
+QString finding_line(const QString& source, const TournamentFinding& finding)
+{
+    return QStringLiteral("%1: %2").arg(source, finding_text(finding));
 }
 
 Status renumber_required_enemy(const QString& path, int enemy)

@@ -90,7 +90,9 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
 QList<PilotSummary> read_pilot_summaries(const QStringList& paths,
                                          const CheckProgress& progress = {});
 
-// "cup.tor: pilot 3 (Blaze): Required Enemy 41 names no pilot; the tournament has 40".
+// "pilot 3 (Blaze): Required Enemy 41 names no pilot; the tournament has 40".
+QString finding_text(const TournamentFinding& finding);
+// The same after the source and a colon: "cup.tor: pilot 3 (Blaze): ...".
 QString finding_line(const QString& source, const TournamentFinding& finding);
 
 // Sets the Required Enemy of the pilot file at `path` to `enemy`: only the bytes of that item's

@@ -58,6 +58,17 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     resize(760, 600);
 
     auto* layout = new QVBoxLayout(this);
+    frawarnings = new QGroupBox(QStringLiteral("Before the export"), this);
+    frawarnings->setObjectName(QStringLiteral("frawarnings"));
+    auto* warnings_layout = new QVBoxLayout(frawarnings);
+    txtwarnings = new QPlainTextEdit(frawarnings);
+    txtwarnings->setObjectName(QStringLiteral("txtwarnings"));
+    txtwarnings->setReadOnly(true);
+    txtwarnings->setAccessibleName(QStringLiteral("Warnings before the export"));
+    txtwarnings->setMaximumHeight(120);
+    warnings_layout->addWidget(txtwarnings);
+    frawarnings->hide();
+    layout->addWidget(frawarnings);
     m_tools_layout = new QVBoxLayout;
     layout->addLayout(m_tools_layout, 1);
 
@@ -92,6 +103,16 @@ void CompilerWindow::clear()
     for (const ToolPanel& panel : m_panels)
         delete panel.box;
     m_panels.clear();
+}
+
+void CompilerWindow::show_warnings(const QStringList& warnings)
+{
+    txtwarnings->setPlainText(warnings.join(u'\n'));
+    frawarnings->setTitle(
+        warnings.size() == 1
+            ? QStringLiteral("Before the export: 1 warning")
+            : QStringLiteral("Before the export: %1 warnings").arg(warnings.size()));
+    frawarnings->setVisible(!warnings.isEmpty());
 }
 
 void CompilerWindow::run(QList<CompilerTool> tools)

@@ -106,6 +106,8 @@ void MainWindow::build_menus()
     tournament->setObjectName(QStringLiteral("mnutour"));
     add(tournament, "mnutourprop", QStringLiteral("properties"), QKeySequence(),
         &MainWindow::mnutourprop_Click);
+    add(tournament, "mnutourcheck", QStringLiteral("Check"), QKeySequence(Qt::Key_F7),
+        &MainWindow::mnutourcheck_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));

@@ -16,7 +16,11 @@ class QPushButton;
 namespace vrk {
 
 class ExportJob;
+class CheckWindow;
 class CompilerWindow;
+struct CompilerTool;
+struct TournamentCheckRequest;
+struct TournamentFinding;
 class PilotListWidget;
 
 // "Vorrkan - Tournament Editor" (Form1): the pilot list, its buttons and the menus.
@@ -69,6 +73,7 @@ public Q_SLOTS:
     void mnufileexport_Click();
     void mnuexitq_Click();
     void mnutourprop_Click();
+    void mnutourcheck_Click(); // "Check": the tournament check window
     void mnuabout_Click();
     void mnunotes_Click();
 
@@ -92,12 +97,41 @@ private:
     // The list as loaded or saved, against which the check tells moved Required Enemies.
     void remember_check_baseline();
 
+    // The tournament check (main_window_check.cpp).
+    // What the check looks at: the list now, and as it was loaded or saved.
+    TournamentCheckRequest check_request() const;
+    // The entry `position` of a finding, unless the list has changed since (then said so).
+    int finding_row(int position, const QString& path);
+    void open_finding(int position, const QString& path);
+    void locate_finding(int position, const QString& path);
+    void renumber(const TournamentFinding& finding);
+
     // File "Save", "Load" and "Export to VRK".
     // Starts writing both scripts beside the window; once they are written, starts the compiler
     // tools on them. Says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
-    // Starts both compiler tools on the written scripts, shown in the Compiler window.
-    void start_compiler(const QString& tournament_script, const QString& photo_script);
+
+    // The scripts of one export, and what the tools found for them need (main_window_check.cpp).
+    struct ExportTargets {
+        QString tournament_script;
+        QString photo_script;
+        bool dos_tools = false;          // either tool is a DOS program
+        bool photo_tool_dos = false;     // the photo tool is one
+        bool photo_tool_foreign = false; // a DOS or Windows program: names in any case
+        bool kept_long_names = false;    // the user chose names DOS cannot see
+    };
+    ExportTargets export_targets(const QString& tournament_script,
+                                 const QString& photo_script) const;
+    // Before anything is written: when DOS tools would not see the chosen names, asks whether
+    // to use 8.3 names instead. False on Cancel.
+    bool settle_dos_names(ExportTargets& targets);
+    TournamentCheckRequest export_check_request(const ExportTargets& targets) const;
+    // The tools for the written scripts; DOS tools that cannot see the names the user kept
+    // say so in a line.
+    QList<CompilerTool> tools_for(const ExportTargets& targets) const;
+    // Starts both compiler tools on the written scripts, shown in the Compiler window with
+    // `warnings` above them.
+    void start_compiler(const ExportTargets& targets, const QStringList& warnings);
 
     Desktop& m_desktop;
     DataWindows m_windows;
@@ -111,6 +145,8 @@ private:
     QAction* m_locate = nullptr;
     QAction* m_move_up = nullptr;
     QAction* m_move_down = nullptr;
+    // "Tournament check", made by its first use.
+    CheckWindow* m_check = nullptr;
     // "Compiler", made by the first export that gets as far as the tools.
     CompilerWindow* m_compiler = nullptr;
 

@@ -5,6 +5,7 @@
 
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
+#include "export/tournament_check.h"
 #include "export_job.h"
 #include "files/tournament_project_file.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -89,33 +90,40 @@ void MainWindow::mnufileexport_Click()
 
 void MainWindow::export_and_compile(const QString& tournament_script, const QString& photo_script)
 {
+    ExportTargets targets = export_targets(fixed_to_current_folder(tournament_script),
+                                           fixed_to_current_folder(photo_script));
+    if (!settle_dos_names(targets))
+        return;
     TournamentProject project = current_project(*this);
     for (QString& path : project.pilot_paths)
         path = fixed_to_current_folder(path);
-    const QString tournament = fixed_to_current_folder(tournament_script);
-    const QString photo = fixed_to_current_folder(photo_script);
-    m_export = new ExportJob(*this, std::move(project), tournament, photo, m_export_progress_delay);
-    connect(
-        m_export, &ExportJob::finished, this, [this, tournament, photo](const Status& exported) {
-            m_export->deleteLater();
-            m_export = nullptr;
-            if (!exported) {
-                show_error(
-                    m_desktop, this, QStringLiteral("File error"),
-                    QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
-                return;
-            }
-            // Both scripts are complete on disk before the first tool starts.
-            start_compiler(tournament, photo);
-        });
+    m_export =
+        new ExportJob(*this, std::move(project), targets.tournament_script, targets.photo_script,
+                      m_export_progress_delay, export_check_request(targets));
+    connect(m_export, &ExportJob::finished, this, [this, targets](const Status& exported) {
+        QStringList warnings;
+        for (const TournamentFinding& finding : m_export->findings())
+            warnings.append(finding_text(finding) + QStringLiteral(". ") + finding.advice);
+        m_export->deleteLater();
+        m_export = nullptr;
+        if (!exported) {
+            show_error(
+                m_desktop, this, QStringLiteral("File error"),
+                QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
+            return;
+        }
+        // Both scripts are complete on disk before the first tool starts.
+        start_compiler(targets, warnings);
+    });
 }
 
-void MainWindow::start_compiler(const QString& tournament_script, const QString& photo_script)
+void MainWindow::start_compiler(const ExportTargets& targets, const QStringList& warnings)
 {
     // The editor does not wait: the window follows the tools while the user goes on.
     if (!m_compiler)
         m_compiler = new CompilerWindow(m_desktop, this);
-    m_compiler->run(compiler_tools(tournament_script, photo_script));
+    m_compiler->show_warnings(warnings);
+    m_compiler->run(tools_for(targets));
 }
 
 } // namespace vrk

@@ -256,8 +256,8 @@ void TestMainWindow::menus_data()
     QTest::newRow("File") << "&File" << QStringList{"New", "Save", "Load", "Export to VRK", "Exit"}
                           << QStringList{"mnufilenew", "mnufilesafe", "mnufileload",
                                          "mnufileexport", "mnuexitq"};
-    QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties"}
-                                << QStringList{"mnutourprop"};
+    QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties", "Check"}
+                                << QStringList{"mnutourprop", "mnutourcheck"};
     QTest::newRow("Help") << "Help" << QStringList{"About", "Notes"}
                           << QStringList{"mnuabout", "mnunotes"};
 }

@@ -1,0 +1,207 @@
+#include "check_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <limits>
+
+namespace vrk {
+namespace {
+
+using Kind = TournamentFinding::Kind;
+
+bool needs_locating(const TournamentFinding& finding)
+{
+    return finding.kind == Kind::Missing || finding.kind == Kind::NotRegular;
+}
+
+int progress_value(qsizetype value)
+{
+    return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
+}
+
+QPushButton* add_button(QHBoxLayout* row, QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    row->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmCheck"));
+    setWindowTitle(QStringLiteral("Tournament check"));
+    resize(820, 380);
+    m_pool.setMaxThreadCount(1);
+
+    auto* layout = new QVBoxLayout(this);
+    lblstatus = new QLabel(this);
+    lblstatus->setObjectName(QStringLiteral("lblstatus"));
+    lblstatus->setWordWrap(true);
+    layout->addWidget(lblstatus);
+
+    lstfindings = new QTreeWidget(this);
+    lstfindings->setObjectName(QStringLiteral("lstfindings"));
+    lstfindings->setAccessibleName(QStringLiteral("Findings"));
+    lblstatus->setBuddy(lstfindings);
+    lstfindings->setRootIsDecorated(false);
+    lstfindings->setUniformRowHeights(true);
+    lstfindings->setWordWrap(false);
+    lstfindings->setHeaderLabels({QStringLiteral("Position"), QStringLiteral("Pilot"),
+                                  QStringLiteral("What is wrong"), QStringLiteral("What to do")});
+    lstfindings->header()->setStretchLastSection(true);
+    lstfindings->setColumnWidth(0, 90);
+    lstfindings->setColumnWidth(1, 120);
+    lstfindings->setColumnWidth(2, 330);
+    layout->addWidget(lstfindings, 1);
+    connect(lstfindings, &QTreeWidget::itemActivated, this, &CheckWindow::lstfindings_DblClick);
+    connect(lstfindings, &QTreeWidget::itemSelectionChanged, this, &CheckWindow::update_buttons);
+
+    auto* buttons = new QHBoxLayout;
+    cmdrenumber = add_button(buttons, this, "cmdrenumber", QStringLiteral("Renumber"));
+    cmdlocate = add_button(buttons, this, "cmdlocate", QStringLiteral("Locate..."));
+    buttons->addStretch(1);
+    cmdagain = add_button(buttons, this, "cmdagain", QStringLiteral("Check again"));
+    QPushButton* cmdclose = add_button(buttons, this, "cmdclose", QStringLiteral("Close"));
+    layout->addLayout(buttons);
+    connect(cmdrenumber, &QPushButton::clicked, this, &CheckWindow::cmdrenumber_Click);
+    connect(cmdlocate, &QPushButton::clicked, this, &CheckWindow::cmdlocate_Click);
+    connect(cmdagain, &QPushButton::clicked, this, &CheckWindow::cmdagain_Click);
+    connect(cmdclose, &QPushButton::clicked, this, &CheckWindow::cmdclose_Click);
+
+    update_buttons();
+}
+
+// The pool's end waits for a check still running; its watcher goes with the window.
+CheckWindow::~CheckWindow() = default;
+
+void CheckWindow::run(TournamentCheckRequest request)
+{
+    // A check still running goes on to its end beside the new one; its findings are not shown.
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+        connect(m_watcher, &Watcher::finished, m_watcher, &QObject::deleteLater);
+        if (!m_watcher->isRunning())
+            m_watcher->deleteLater();
+    }
+    m_watcher = new Watcher(this);
+    connect(m_watcher, &Watcher::progressValueChanged, this, [this](int done) {
+        lblstatus->setText(QStringLiteral("Checking... %1 of %2 pilots read.")
+                               .arg(done)
+                               .arg(m_watcher->progressMaximum()));
+    });
+    connect(m_watcher, &Watcher::finished, this, &CheckWindow::show_findings);
+    lstfindings->clear();
+    m_findings.clear();
+    lblstatus->setText(QStringLiteral("Checking..."));
+    cmdagain->setEnabled(false);
+    update_buttons();
+    m_watcher->setFuture(QtConcurrent::run(
+        &m_pool,
+        [](QPromise<QList<TournamentFinding>>& promise, const TournamentCheckRequest& request) {
+            promise.setProgressRange(0, progress_value(request.paths.size()));
+            promise.addResult(check_tournament(request, [&promise](qsizetype done, qsizetype) {
+                promise.setProgressValue(progress_value(done));
+            }));
+        },
+        std::move(request)));
+}
+
+void CheckWindow::show_findings()
+{
+    m_findings = m_watcher->result();
+    cmdagain->setEnabled(true);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(m_findings.size());
+    int notes = 0;
+    for (int index = 0; index < m_findings.size(); ++index) {
+        const TournamentFinding& finding = m_findings.at(index);
+        notes += finding.is_note() ? 1 : 0;
+        auto* row = new QTreeWidgetItem(
+            {QStringLiteral("%1 (enemy %2)").arg(finding.position + 1).arg(finding.position),
+             finding.pilot_name, finding.problem, finding.advice});
+        row->setData(0, Qt::UserRole, index);
+        for (int column = 0; column < 4; ++column)
+            row->setToolTip(column,
+                            finding.path + u'\n' + finding.problem + u'\n' + finding.advice);
+        rows.append(row);
+    }
+    lstfindings->addTopLevelItems(rows);
+    const qsizetype problems = m_findings.size() - notes;
+    if (m_findings.isEmpty())
+        lblstatus->setText(QStringLiteral("No problems found."));
+    else
+        lblstatus->setText(
+            QStringLiteral("%1 %2 and %3 %4 found. A double click opens the pilot (or "
+                           "\"Locate...\" for a file that is not there).")
+                .arg(problems)
+                .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"))
+                .arg(notes)
+                .arg(notes == 1 ? QStringLiteral("note") : QStringLiteral("notes")));
+    update_buttons();
+    Q_EMIT checked();
+}
+
+const TournamentFinding* CheckWindow::selected_finding() const
+{
+    const QList<QTreeWidgetItem*> selected = lstfindings->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    const int index = selected.constFirst()->data(0, Qt::UserRole).toInt();
+    return index >= 0 && index < m_findings.size() ? &m_findings.at(index) : nullptr;
+}
+
+void CheckWindow::update_buttons()
+{
+    const TournamentFinding* finding = selected_finding();
+    cmdrenumber->setEnabled(finding && finding->kind == Kind::EnemyMoved &&
+                            finding->renumber_to >= 0);
+    cmdlocate->setEnabled(finding && needs_locating(*finding));
+}
+
+void CheckWindow::lstfindings_DblClick(QTreeWidgetItem* row)
+{
+    if (!row)
+        return;
+    const int index = row->data(0, Qt::UserRole).toInt();
+    if (index < 0 || index >= m_findings.size())
+        return;
+    const TournamentFinding& finding = m_findings.at(index);
+    if (needs_locating(finding))
+        Q_EMIT locate_requested(finding.position, finding.path);
+    else
+        Q_EMIT open_requested(finding.position, finding.path);
+}
+
+void CheckWindow::cmdrenumber_Click()
+{
+    if (const TournamentFinding* finding = selected_finding(); finding && finding->renumber_to >= 0)
+        Q_EMIT renumber_requested(*finding);
+}
+
+void CheckWindow::cmdlocate_Click()
+{
+    if (const TournamentFinding* finding = selected_finding(); finding && needs_locating(*finding))
+        Q_EMIT locate_requested(finding->position, finding->path);
+}
+
+void CheckWindow::cmdagain_Click()
+{
+    Q_EMIT check_requested();
+}
+
+void CheckWindow::cmdclose_Click()
+{
+    hide();
+}
+
+} // namespace vrk
