@@ -103,6 +103,7 @@ void CheckWindow::run(TournamentCheckRequest request)
     lstfindings->clear();
     m_findings.clear();
     lblstatus->setText(QStringLiteral("Checking..."));
+    m_checking = true;
     cmdagain->setEnabled(false);
     update_buttons();
     m_watcher->setFuture(QtConcurrent::run(
@@ -119,6 +120,7 @@ void CheckWindow::run(TournamentCheckRequest request)
 void CheckWindow::show_findings()
 {
     m_findings = m_watcher->result();
+    m_checking = false;
     cmdagain->setEnabled(true);
     QList<QTreeWidgetItem*> rows;
     rows.reserve(m_findings.size());

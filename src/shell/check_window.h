@@ -26,7 +26,8 @@ public:
 
     // Checks the list in `request` in place of what the window showed.
     void run(TournamentCheckRequest request);
-    bool is_checking() const { return m_watcher && m_watcher->isRunning(); }
+    // From run() until its findings are shown.
+    bool is_checking() const { return m_checking; }
     const QList<TournamentFinding>& findings() const { return m_findings; }
     // The finding of the selected row, if any.
     const TournamentFinding* selected_finding() const;
@@ -61,6 +62,7 @@ private:
     using Watcher = QFutureWatcher<QList<TournamentFinding>>;
     QThreadPool m_pool;
     Watcher* m_watcher = nullptr; // of the last check
+    bool m_checking = false;
 };
 
 } // namespace vrk

@@ -42,9 +42,11 @@ void PilotNameReader::request(const QStringList& paths)
 void PilotNameReader::start_next()
 {
     if (m_pending.isEmpty()) {
+        m_reading = false;
         Q_EMIT idle();
         return;
     }
+    m_reading = true;
     const QStringList batch = m_pending.mid(0, batch_size);
     m_pending.remove(0, batch.size());
     for (const QString& path : batch)

@@ -26,7 +26,7 @@ public:
 
     // Reads these files (again), after those already asked for.
     void request(const QStringList& paths);
-    bool is_reading() const { return m_watcher.isRunning() || !m_pending.isEmpty(); }
+    bool is_reading() const { return m_reading; }
 
 Q_SIGNALS:
     // Every file asked for has been read and shown.
@@ -37,6 +37,8 @@ private:
 
     Show m_show;
     QStringList m_pending;
+    // From a request until its last batch is shown.
+    bool m_reading = false;
     QSet<QString> m_pending_set;
     QThreadPool m_pool;
     QFutureWatcher<QHash<QString, PilotSummary>> m_watcher;
