@@ -5,7 +5,7 @@
 namespace vrk {
 namespace {
 
-constexpr qsizetype batch_size = 256;
+constexpr qsizetype batch_size = 1024;
 
 } // namespace
 

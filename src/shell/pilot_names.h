@@ -13,8 +13,8 @@
 
 namespace vrk {
 
-// Reads the name and robot of listed pilot files beside the user-interface thread, a few
-// hundred at a time, and hands each batch to `show` on that thread: a list of thousands stays
+// Reads the name and robot of listed pilot files beside the user-interface thread, about a
+// thousand at a time, and hands each batch to `show` on that thread: a list of thousands stays
 // usable while its names arrive.
 class PilotNameReader : public QObject {
     Q_OBJECT
