@@ -284,8 +284,10 @@ void MainWindow::Command1_Click()
 {
     PilotEditor& editor = m_windows.form2.get();
     // The list shows what the file now holds.
-    connect(&editor, &PilotEditor::pilot_saved, List1,
-            [this](const QString& path) { List1->refresh_names({path}); });
+    connect(&editor, &PilotEditor::pilot_saved, List1, [this](const QString& path) {
+        List1->refresh_names({path});
+        required_enemy_set(path);
+    });
     // Every opening starts with an empty pilot: the editor goes when it closes.
     connect(
         &editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },

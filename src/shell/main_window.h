@@ -105,6 +105,9 @@ private:
     void open_finding(int position, const QString& path);
     void locate_finding(int position, const QString& path);
     void renumber(const TournamentFinding& finding);
+    // The pilot file at `path` was saved: its Required Enemy now means the pilot at that
+    // number in the list as it stands.
+    void required_enemy_set(const QString& path);
 
     // File "Save", "Load" and "Export to VRK".
     // Starts writing both scripts beside the window; once they are written, starts the compiler

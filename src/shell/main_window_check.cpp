@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace vrk {
 
 TournamentCheckRequest MainWindow::check_request() const
@@ -105,6 +107,20 @@ void MainWindow::renumber(const TournamentFinding& finding)
                            pilot_paths().at(finding.renumber_to));
     List1->refresh_names({pilot_paths().at(finding.position)});
     mnutourcheck_Click();
+}
+
+void MainWindow::required_enemy_set(const QString& path)
+{
+    const QStringList paths = pilot_paths();
+    if (!paths.contains(path))
+        return;
+    const PilotSummary pilot = read_pilot_summary(path);
+    const double enemy = pilot.required_enemy.number();
+    if (pilot.readable() && pilot.required_enemy_on && pilot.required_enemy.is_number() &&
+        enemy >= 0 && enemy < paths.size() && enemy == std::floor(enemy))
+        m_meant_enemies.insert(path, paths.at(static_cast<int>(enemy)));
+    else
+        m_meant_enemies.remove(path);
 }
 
 MainWindow::ExportTargets MainWindow::export_targets(const QString& tournament_script,

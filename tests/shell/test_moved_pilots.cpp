@@ -48,6 +48,7 @@ private Q_SLOTS:
     void names_follow_the_pilot_editor();
     void locate_relinks_the_others_in_that_folder();
     void check_window_renumbers_a_moved_required_enemy();
+    void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
     void check_window_double_click_data();
     void check_window_double_click();
 
@@ -247,6 +248,34 @@ void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
     QCOMPARE(read_bytes(bert), with_line(before, 38, "1"));
     // Checked again at once: the number names Anna again.
     QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
+    QCOMPARE(finding_texts(*window), QStringList());
+}
+
+void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_stands()
+{
+    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
+    const QString bert = write_pilot(QStringLiteral("bert.plr"), pilot_named("Bert", "Mirrex", 0));
+    const QString cleo = write_pilot(QStringLiteral("cleo.plr"), pilot_named("Cleo", "Stonyx"));
+    TournamentProject project;
+    project.pilot_paths = {anna, bert, cleo};
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    list()->setCurrentRow(2);
+    m_window->mnupilotup_Click();
+    m_window->mnupilotup_Click();
+    // Bert, now third, is given enemy 1: Anna where she stands now (Bert's place when loaded).
+    list()->setCurrentRow(2);
+    m_window->mnupilotedit_Click();
+    PilotEditor* editor = m_window->windows().form2.existing();
+    QVERIFY(editor);
+    editor->apply(pilot_named("Bert", "Mirrex", 1));
+    m_desktop->choose(bert);
+    m_desktop->answer(QMessageBox::Yes);
+    editor->cmdsave_Click();
+    editor->cmdreturn_Click();
+
+    CheckWindow* window = check();
+    QVERIFY(window);
     QCOMPARE(finding_texts(*window), QStringList());
 }
 
