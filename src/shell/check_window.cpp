@@ -40,7 +40,7 @@ CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmCheck"));
     setWindowTitle(QStringLiteral("Tournament check"));
-    resize(820, 380);
+    resize(1000, 400);
     m_pool.setMaxThreadCount(1);
 
     auto* layout = new QVBoxLayout(this);
@@ -60,8 +60,8 @@ CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
                                   QStringLiteral("What is wrong"), QStringLiteral("What to do")});
     lstfindings->header()->setStretchLastSection(true);
     lstfindings->setColumnWidth(0, 90);
-    lstfindings->setColumnWidth(1, 120);
-    lstfindings->setColumnWidth(2, 330);
+    lstfindings->setColumnWidth(1, 140);
+    lstfindings->setColumnWidth(2, 420);
     layout->addWidget(lstfindings, 1);
     connect(lstfindings, &QTreeWidget::itemActivated, this, &CheckWindow::lstfindings_DblClick);
     connect(lstfindings, &QTreeWidget::itemSelectionChanged, this, &CheckWindow::update_buttons);
@@ -139,16 +139,20 @@ void CheckWindow::show_findings()
     }
     lstfindings->addTopLevelItems(rows);
     const qsizetype problems = m_findings.size() - notes;
-    if (m_findings.isEmpty())
+    const auto counted = [](qsizetype count, const QString& one, const QString& more) {
+        return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : more);
+    };
+    QStringList found;
+    if (problems > 0)
+        found.append(counted(problems, QStringLiteral("problem"), QStringLiteral("problems")));
+    if (notes > 0)
+        found.append(counted(notes, QStringLiteral("note"), QStringLiteral("notes")));
+    if (found.isEmpty())
         lblstatus->setText(QStringLiteral("No problems found."));
     else
-        lblstatus->setText(
-            QStringLiteral("%1 %2 and %3 %4 found. A double click opens the pilot (or "
-                           "\"Locate...\" for a file that is not there).")
-                .arg(problems)
-                .arg(problems == 1 ? QStringLiteral("problem") : QStringLiteral("problems"))
-                .arg(notes)
-                .arg(notes == 1 ? QStringLiteral("note") : QStringLiteral("notes")));
+        lblstatus->setText(found.join(QStringLiteral(" and ")) +
+                           QStringLiteral(" found. A double click opens the pilot (or "
+                                          "\"Locate...\" for a file that is not there)."));
     update_buttons();
     Q_EMIT checked();
 }

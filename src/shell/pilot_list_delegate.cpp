@@ -20,10 +20,11 @@ void PilotListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         return;
     }
     const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-    const QFontMetrics& metrics = item.fontMetrics;
+    // The metrics of the font the names are drawn in; the option's may be the widget's.
+    const QFontMetrics metrics(item.font);
     constexpr int gap = 12;
     const int names_width =
-        std::min(metrics.horizontalAdvance(names), std::max(0, text.width() / 2 - gap));
+        std::min(metrics.horizontalAdvance(names) + 2, std::max(0, text.width() / 2 - gap));
     // The path gives way first, in its middle: its start and its file name say the most.
     item.text = metrics.elidedText(item.text, Qt::ElideMiddle, text.width() - names_width - gap);
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
