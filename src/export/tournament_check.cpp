@@ -54,17 +54,6 @@ const Items& items()
     return numbers;
 }
 
-// The whole number an item holds, if it holds one that fits an int.
-std::optional<int> whole_number(const ItemValue& value)
-{
-    if (!value.is_number())
-        return std::nullopt;
-    const double number = value.number();
-    if (number != std::floor(number) || std::fabs(number) > 1e9)
-        return std::nullopt;
-    return static_cast<int>(number);
-}
-
 QString pilot_label(const QString& name, int position)
 {
     return name.isEmpty() ? QStringLiteral("enemy %1").arg(position)
@@ -210,6 +199,17 @@ void check_photo(const PhotoFolder& photos, const FolderNames& names, const QStr
 }
 
 } // namespace
+
+std::optional<int> whole_number(const ItemValue& value)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    const double number = value.number();
+    // Far beyond any pilot count, and beyond an int.
+    if (number != std::floor(number) || std::fabs(number) > 1e9)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
 
 PilotSummary read_pilot_summary(const QString& path)
 {

@@ -28,6 +28,9 @@ struct PilotSummary {
     bool readable() const { return state == State::Readable; }
 };
 
+// The whole number an item holds, if it holds one (as Required Enemy must).
+std::optional<int> whole_number(const ItemValue& value);
+
 // Reads the whole pilot file as the export does, and checks it as the export will.
 PilotSummary read_pilot_summary(const QString& path);
 

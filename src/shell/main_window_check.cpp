@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace vrk {
 
 TournamentCheckRequest MainWindow::check_request() const
@@ -115,10 +113,10 @@ void MainWindow::required_enemy_set(const QString& path)
     if (!paths.contains(path))
         return;
     const PilotSummary pilot = read_pilot_summary(path);
-    const double enemy = pilot.required_enemy.number();
-    if (pilot.readable() && pilot.required_enemy_on && pilot.required_enemy.is_number() &&
-        enemy >= 0 && enemy < paths.size() && enemy == std::floor(enemy))
-        m_meant_enemies.insert(path, paths.at(static_cast<int>(enemy)));
+    const std::optional<int> enemy = whole_number(pilot.required_enemy);
+    if (pilot.readable() && pilot.required_enemy_on && enemy && *enemy >= 0 &&
+        *enemy < paths.size())
+        m_meant_enemies.insert(path, paths.at(*enemy));
     else
         m_meant_enemies.remove(path);
 }
