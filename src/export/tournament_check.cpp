@@ -80,6 +80,14 @@ private:
     QSet<QString> m_lower;
 };
 
+QString file_of(const TournamentCheckRequest& request, const QString& path)
+{
+    if (path.isEmpty() || !QDir::isRelativePath(path))
+        return path;
+    return request.working_folder.isEmpty() ? QDir::current().filePath(path)
+                                            : QDir(request.working_folder).filePath(path);
+}
+
 void check_required_enemy(const TournamentCheckRequest& request, const QList<PilotSummary>& pilots,
                           int position, QList<TournamentFinding>& findings)
 {
@@ -129,7 +137,7 @@ void check_required_enemy(const TournamentCheckRequest& request, const QList<Pil
         return;
     const qsizetype now_at = request.paths.indexOf(meant);
     const QString meant_name =
-        now_at >= 0 ? pilots.at(now_at).name : read_pilot_summary(meant).name;
+        now_at >= 0 ? pilots.at(now_at).name : read_pilot_summary(file_of(request, meant)).name;
     const QString was = meant_name.isEmpty() ? QStringLiteral("\"%1\"").arg(meant) : meant_name;
     const QString& now_name = pilots.at(*enemy).name;
     finding.kind = Kind::EnemyMoved;
@@ -160,7 +168,9 @@ TournamentFinding file_finding(const PilotSummary& pilot, int position, const QS
     const QString locate = QStringLiteral(
         "Use \"Locate...\" to pick the pilot file, or remove the pilot from the list.");
     if (pilot.state == State::Missing)
-        return {Kind::Missing, position, path, {}, pilot.problem, locate};
+        return {
+            Kind::Missing, position, path, {}, QStringLiteral("\"%1\" does not exist").arg(path),
+            locate};
     if (pilot.state == State::NotRegular)
         return {Kind::NotRegular, position, path, {}, pilot.problem, locate};
     return {Kind::Unreadable,
@@ -263,7 +273,11 @@ QList<PilotSummary> read_pilot_summaries(const QStringList& paths, const CheckPr
 QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
                                           const CheckProgress& progress)
 {
-    return check_tournament(request, read_pilot_summaries(request.paths, progress));
+    QStringList files;
+    files.reserve(request.paths.size());
+    for (const QString& path : request.paths)
+        files.append(file_of(request, path));
+    return check_tournament(request, read_pilot_summaries(files, progress));
 }
 
 QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
@@ -292,6 +306,8 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
         if (photo_names)
             check_photo(*request.photos, *photo_names, path, pilot, position, findings);
     }
+    for (TournamentFinding& finding : findings)
+        finding.file = file_of(request, finding.path);
     return findings;
 }
 

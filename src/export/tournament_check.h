@@ -42,7 +42,10 @@ struct PhotoFolder {
 };
 
 struct TournamentCheckRequest {
+    // As listed; findings name them so.
     QStringList paths;
+    // Where relative paths count from, as the export reads them; empty: the current folder.
+    QString working_folder;
     // The list as it was loaded or last saved in this run, to tell which Required Enemy
     // numbers now name another pilot; empty when there is none to compare with.
     QStringList baseline;
@@ -74,6 +77,8 @@ struct TournamentFinding {
     QString advice;  // what to do
     // EnemyMoved: where the pilot meant stands now (for "Renumber"), or -1 when it is gone.
     int renumber_to = -1;
+    // The file that was read for the entry: its path, relative ones from the working folder.
+    QString file{};
 
     // A listing that may be meant, rather than a fault.
     bool is_note() const { return kind == Kind::ListedTwice; }

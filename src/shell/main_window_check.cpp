@@ -15,19 +15,12 @@ namespace vrk {
 TournamentCheckRequest MainWindow::check_request() const
 {
     TournamentCheckRequest request;
-    // Relative paths count from the current folder, as the export reads them.
-    const auto fixed = [](QStringList paths) {
-        for (QString& path : paths) {
-            if (!path.isEmpty() && QDir::isRelativePath(path))
-                path = QDir::current().filePath(path);
-        }
-        return paths;
-    };
-    request.paths = fixed(pilot_paths());
-    request.baseline = fixed(m_check_baseline);
-    for (auto meant = m_meant_enemies.cbegin(); meant != m_meant_enemies.cend(); ++meant)
-        request.meant_enemies.insert(fixed({meant.key()}).constFirst(),
-                                     fixed({meant.value()}).constFirst());
+    request.paths = pilot_paths();
+    // Relative paths count from the current folder, as the export reads them; the check reads
+    // the files beside this thread, while the folder may change.
+    request.working_folder = QDir::currentPath();
+    request.baseline = m_check_baseline;
+    request.meant_enemies = m_meant_enemies;
     return request;
 }
 
@@ -49,7 +42,7 @@ void MainWindow::mnutourcheck_Click()
 
 int MainWindow::finding_row(int position, const QString& path)
 {
-    const QStringList paths = check_request().paths;
+    const QStringList paths = pilot_paths();
     if (position >= 0 && position < paths.size() && paths.at(position) == path)
         return position;
     show_error(m_desktop, m_check, QStringLiteral("Tournament check"),
@@ -82,20 +75,19 @@ void MainWindow::renumber(const TournamentFinding& finding)
 {
     if (finding_row(finding.position, finding.path) < 0 || finding.renumber_to < 0)
         return;
-    const QStringList paths = check_request().paths;
-    if (finding.renumber_to >= paths.size())
+    if (finding.renumber_to >= List1->count())
         return;
     const auto answer = m_desktop.show_message(
         m_check,
         {QStringLiteral("Renumber"),
          QStringLiteral("Set Required Enemy in \"%1\" to %2?\n\nOnly that number changes in the "
                         "pilot file. Every tournament that uses this pilot file sees the change.")
-             .arg(finding.path)
+             .arg(finding.file)
              .arg(finding.renumber_to),
          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
     if (answer != QMessageBox::Yes)
         return;
-    if (Status renumbered = renumber_required_enemy(finding.path, finding.renumber_to);
+    if (Status renumbered = renumber_required_enemy(finding.file, finding.renumber_to);
         !renumbered) {
         show_error(m_desktop, m_check, QStringLiteral("File error"), renumbered.error());
         return;

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void init();
     void findings_data();
     void findings();
+    void relative_paths_count_from_the_working_folder();
     void renumber_changes_only_item_38();
     void renumber_refuses_a_file_not_as_the_editor_writes_it();
     void check_on_the_command_line_data();
@@ -185,6 +186,20 @@ void TestTournamentCheck::findings()
     for (QString& line : expected)
         line.replace(QStringLiteral("%D"), folder());
     QCOMPARE(lines, expected);
+}
+
+void TestTournamentCheck::relative_paths_count_from_the_working_folder()
+{
+    make_pilot(folder(), QStringLiteral("Ace"));
+    TournamentCheckRequest request;
+    request.paths = {QStringLiteral("ace.plr"), QStringLiteral("C:\\CUP\\GONE.PLR")};
+    request.working_folder = folder();
+    const QList<TournamentFinding> findings = check_tournament(request);
+    QCOMPARE(findings.size(), 1);
+    // Told as listed; the file tried is the one in the working folder.
+    QCOMPARE(finding_text(findings.first()),
+             QStringLiteral("pilot 2: \"C:\\CUP\\GONE.PLR\" does not exist"));
+    QCOMPARE(findings.first().file, QDir(folder()).filePath(QStringLiteral("C:\\CUP\\GONE.PLR")));
 }
 
 void TestTournamentCheck::renumber_changes_only_item_38()
