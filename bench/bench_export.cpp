@@ -264,13 +264,19 @@ BENCHMARK(BM_GuiExportLongestGap)
 
 // Tournament "Check" of 32767 pilots in the shown main window, from the menu command to the
 // findings shown: the longest time the user-interface thread handles no event (target: under
-// 50 ms). The list's names are read first, so that only the check is measured.
+// 50 ms). The list's names are read first, so that only the check is measured. Argument 1:
+// every pilot file is missing (a moved folder), so that 32767 findings are shown.
 void BM_GuiCheckLongestGap(benchmark::State& state)
 {
     const Fixture& tournament = fixture(project_file::max_pilots);
     ExportDesktop desktop({}, {});
     MainWindow window(desktop);
-    window.set_pilot_paths(tournament.project.pilot_paths);
+    QStringList paths = tournament.project.pilot_paths;
+    if (state.range(0) == 1) {
+        for (QString& path : paths)
+            path.replace(QStringLiteral("/pilots/"), QStringLiteral("/moved away/"));
+    }
+    window.set_pilot_paths(paths);
     window.show();
     auto* list = window.findChild<PilotListWidget*>(QStringLiteral("List1"));
     QEventLoop names;
@@ -315,6 +321,8 @@ void BM_GuiCheckLongestGap(benchmark::State& state)
     state.counters["findings"] = double(window.findChild<CheckWindow*>()->findings().size());
 }
 BENCHMARK(BM_GuiCheckLongestGap)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Repetitions(5)
     ->UseManualTime()

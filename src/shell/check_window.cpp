@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -36,6 +36,53 @@ QPushButton* add_button(QHBoxLayout* row, QWidget* parent, const char* name, con
 
 } // namespace
 
+void FindingsModel::set_findings(QList<TournamentFinding> findings)
+{
+    beginResetModel();
+    m_findings = std::move(findings);
+    endResetModel();
+}
+
+int FindingsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_findings.size());
+}
+
+int FindingsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant FindingsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_findings.size())
+        return {};
+    const TournamentFinding& finding = m_findings.at(index.row());
+    if (role == Qt::ToolTipRole)
+        return finding.path + u'\n' + finding.problem + u'\n' + finding.advice;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return QStringLiteral("%1 (enemy %2)").arg(finding.position + 1).arg(finding.position);
+    case 1:
+        return finding.pilot_name;
+    case 2:
+        return finding.problem;
+    default:
+        return finding.advice;
+    }
+}
+
+QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QStringList titles{QStringLiteral("Position"), QStringLiteral("Pilot"),
+                                    QStringLiteral("What is wrong"), QStringLiteral("What to do")};
+    return titles.value(section);
+}
+
 CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmCheck"));
@@ -49,22 +96,26 @@ CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     lblstatus->setWordWrap(true);
     layout->addWidget(lblstatus);
 
-    lstfindings = new QTreeWidget(this);
+    m_model = new FindingsModel(this);
+    lstfindings = new QTreeView(this);
     lstfindings->setObjectName(QStringLiteral("lstfindings"));
     lstfindings->setAccessibleName(QStringLiteral("Findings"));
     lblstatus->setBuddy(lstfindings);
+    lstfindings->setModel(m_model);
     lstfindings->setRootIsDecorated(false);
+    lstfindings->setItemsExpandable(false);
     lstfindings->setUniformRowHeights(true);
     lstfindings->setWordWrap(false);
-    lstfindings->setHeaderLabels({QStringLiteral("Position"), QStringLiteral("Pilot"),
-                                  QStringLiteral("What is wrong"), QStringLiteral("What to do")});
+    lstfindings->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstfindings->setSelectionMode(QAbstractItemView::SingleSelection);
     lstfindings->header()->setStretchLastSection(true);
     lstfindings->setColumnWidth(0, 90);
     lstfindings->setColumnWidth(1, 140);
     lstfindings->setColumnWidth(2, 420);
     layout->addWidget(lstfindings, 1);
-    connect(lstfindings, &QTreeWidget::itemActivated, this, &CheckWindow::lstfindings_DblClick);
-    connect(lstfindings, &QTreeWidget::itemSelectionChanged, this, &CheckWindow::update_buttons);
+    connect(lstfindings, &QTreeView::activated, this, &CheckWindow::lstfindings_DblClick);
+    connect(lstfindings->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CheckWindow::update_buttons);
 
     auto* buttons = new QHBoxLayout;
     cmdrenumber = add_button(buttons, this, "cmdrenumber", QStringLiteral("Renumber"));
@@ -100,8 +151,7 @@ void CheckWindow::run(TournamentCheckRequest request)
                                .arg(m_watcher->progressMaximum()));
     });
     connect(m_watcher, &Watcher::finished, this, &CheckWindow::show_findings);
-    lstfindings->clear();
-    m_findings.clear();
+    m_model->set_findings({});
     lblstatus->setText(QStringLiteral("Checking..."));
     m_checking = true;
     cmdagain->setEnabled(false);
@@ -119,26 +169,14 @@ void CheckWindow::run(TournamentCheckRequest request)
 
 void CheckWindow::show_findings()
 {
-    m_findings = m_watcher->result();
+    m_model->set_findings(m_watcher->result());
     m_checking = false;
     cmdagain->setEnabled(true);
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(m_findings.size());
-    int notes = 0;
-    for (int index = 0; index < m_findings.size(); ++index) {
-        const TournamentFinding& finding = m_findings.at(index);
-        notes += finding.is_note() ? 1 : 0;
-        auto* row = new QTreeWidgetItem(
-            {QStringLiteral("%1 (enemy %2)").arg(finding.position + 1).arg(finding.position),
-             finding.pilot_name, finding.problem, finding.advice});
-        row->setData(0, Qt::UserRole, index);
-        for (int column = 0; column < 4; ++column)
-            row->setToolTip(column,
-                            finding.path + u'\n' + finding.problem + u'\n' + finding.advice);
-        rows.append(row);
-    }
-    lstfindings->addTopLevelItems(rows);
-    const qsizetype problems = m_findings.size() - notes;
+    const QList<TournamentFinding>& found_now = findings();
+    const auto notes =
+        std::count_if(found_now.begin(), found_now.end(),
+                      [](const TournamentFinding& finding) { return finding.is_note(); });
+    const qsizetype problems = found_now.size() - notes;
     const auto counted = [](qsizetype count, const QString& one, const QString& more) {
         return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : more);
     };
@@ -159,11 +197,11 @@ void CheckWindow::show_findings()
 
 const TournamentFinding* CheckWindow::selected_finding() const
 {
-    const QList<QTreeWidgetItem*> selected = lstfindings->selectedItems();
+    const QModelIndexList selected = lstfindings->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return nullptr;
-    const int index = selected.constFirst()->data(0, Qt::UserRole).toInt();
-    return index >= 0 && index < m_findings.size() ? &m_findings.at(index) : nullptr;
+    const int row = selected.constFirst().row();
+    return row < findings().size() ? &findings().at(row) : nullptr;
 }
 
 void CheckWindow::update_buttons()
@@ -174,14 +212,11 @@ void CheckWindow::update_buttons()
     cmdlocate->setEnabled(finding && needs_locating(*finding));
 }
 
-void CheckWindow::lstfindings_DblClick(QTreeWidgetItem* row)
+void CheckWindow::lstfindings_DblClick(const QModelIndex& row)
 {
-    if (!row)
+    if (!row.isValid() || row.row() >= findings().size())
         return;
-    const int index = row->data(0, Qt::UserRole).toInt();
-    if (index < 0 || index >= m_findings.size())
-        return;
-    const TournamentFinding& finding = m_findings.at(index);
+    const TournamentFinding& finding = findings().at(row.row());
     if (needs_locating(finding))
         Q_EMIT locate_requested(finding.position, finding.path);
     else

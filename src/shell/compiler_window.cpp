@@ -105,14 +105,12 @@ void CompilerWindow::clear()
     m_panels.clear();
 }
 
-void CompilerWindow::show_warnings(const QStringList& warnings)
+void CompilerWindow::show_warnings(const QStringList& warnings, qsizetype count)
 {
     txtwarnings->setPlainText(warnings.join(u'\n'));
-    frawarnings->setTitle(
-        warnings.size() == 1
-            ? QStringLiteral("Before the export: 1 warning")
-            : QStringLiteral("Before the export: %1 warnings").arg(warnings.size()));
-    frawarnings->setVisible(!warnings.isEmpty());
+    frawarnings->setTitle(count == 1 ? QStringLiteral("Before the export: 1 warning")
+                                     : QStringLiteral("Before the export: %1 warnings").arg(count));
+    frawarnings->setVisible(count > 0);
 }
 
 void CompilerWindow::run(QList<CompilerTool> tools)

@@ -34,8 +34,9 @@ public:
     // Starts `tools`, all at once, in place of any earlier run (tools of that one still
     // running are stopped: their scripts have just been replaced).
     void run(QList<CompilerTool> tools);
-    // What the check before the export found, shown above the tools; none hides the box.
-    void show_warnings(const QStringList& warnings);
+    // What the check before the export found (`count` findings, of which `warnings` may tell
+    // only the first), shown above the tools; none hides the box.
+    void show_warnings(const QStringList& warnings, qsizetype count);
     QPlainTextEdit* warnings() const { return txtwarnings; }
     bool is_running() const;
 

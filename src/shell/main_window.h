@@ -133,8 +133,9 @@ private:
     // say so in a line.
     QList<CompilerTool> tools_for(const ExportTargets& targets) const;
     // Starts both compiler tools on the written scripts, shown in the Compiler window with
-    // `warnings` above them.
-    void start_compiler(const ExportTargets& targets, const QStringList& warnings);
+    // `warnings` (of `finding_count` findings) above them.
+    void start_compiler(const ExportTargets& targets, const QStringList& warnings,
+                        qsizetype finding_count);
 
     Desktop& m_desktop;
     DataWindows m_windows;

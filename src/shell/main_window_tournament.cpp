@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace vrk {
 namespace {
 
@@ -101,9 +103,16 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
         new ExportJob(*this, std::move(project), targets.tournament_script, targets.photo_script,
                       m_export_progress_delay, export_check_request(targets));
     connect(m_export, &ExportJob::finished, this, [this, targets](const Status& exported) {
+        // The first ones, as many as anyone reads in a box; the check window has them all.
+        constexpr qsizetype shown = 200;
+        const QList<TournamentFinding>& findings = m_export->findings();
         QStringList warnings;
-        for (const TournamentFinding& finding : m_export->findings())
-            warnings.append(finding_text(finding) + QStringLiteral(". ") + finding.advice);
+        for (qsizetype index = 0; index < std::min(shown, findings.size()); ++index)
+            warnings.append(finding_text(findings.at(index)) + QStringLiteral(". ") +
+                            findings.at(index).advice);
+        if (findings.size() > shown)
+            warnings.append(QStringLiteral("... and %1 more: Tournament > Check lists them all.")
+                                .arg(findings.size() - shown));
         m_export->deleteLater();
         m_export = nullptr;
         if (!exported) {
@@ -113,16 +122,17 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
             return;
         }
         // Both scripts are complete on disk before the first tool starts.
-        start_compiler(targets, warnings);
+        start_compiler(targets, warnings, findings.size());
     });
 }
 
-void MainWindow::start_compiler(const ExportTargets& targets, const QStringList& warnings)
+void MainWindow::start_compiler(const ExportTargets& targets, const QStringList& warnings,
+                                qsizetype finding_count)
 {
     // The editor does not wait: the window follows the tools while the user goes on.
     if (!m_compiler)
         m_compiler = new CompilerWindow(m_desktop, this);
-    m_compiler->show_warnings(warnings);
+    m_compiler->show_warnings(warnings, finding_count);
     m_compiler->run(tools_for(targets));
 }
 

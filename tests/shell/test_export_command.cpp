@@ -101,6 +101,7 @@ private Q_SLOTS:
     void unreadable_pilot_stops_everything();
     void editor_and_vrk_export_give_the_same_bytes();
     void compiler_window_shows_a_clean_run();
+    void compiler_window_shows_the_check_before_the_tools();
     void failing_tool_is_marked_and_brought_forward();
     void stop_ends_the_running_tools();
     void dos_tools_run_through_dosbox();
@@ -685,6 +686,40 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
             read_bytes(expected + QStringLiteral("/cup.trn")));
     QVERIFY(read_bytes(path(QStringLiteral("cup.pic"))) ==
             read_bytes(expected + QStringLiteral("/cup.pic")));
+}
+
+void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
+{
+    // The worked example lists zero.plr twice; Ace's photo face2.pcx is in the photo folder
+    // only in capitals, which a native photo tool does not see.
+    list_worked_example();
+    const QString photo_folder = make_folder(QStringLiteral("photo folder"));
+    install_tools(photo_folder);
+    write_bytes(photo_folder + QStringLiteral("/FACE2.PCX"), "PCX");
+    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    QVERIFY(compiler_done());
+    // The check refuses nothing: both scripts are written and both tools ran.
+    QCOMPARE(m_desktop->launches.size(), 2);
+    QVERIFY(m_desktop->messages.isEmpty());
+    auto* box = compiler()->findChild<QGroupBox*>(QStringLiteral("frawarnings"));
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->title(), QStringLiteral("Before the export: 2 warnings"));
+    QCOMPARE(
+        compiler()->warnings()->toPlainText().split(u'\n'),
+        (QStringList{QStringLiteral("pilot 2: the same file as pilot 1 is listed again. If the "
+                                    "same pilot is not meant to fight twice, remove one of "
+                                    "them."),
+                     QStringLiteral("pilot 3 (Ace): the photo \"face2.pcx\" is not in the "
+                                    "photo script's folder \"%1\". Put the photo file into "
+                                    "that folder, or give the pilot the name of a photo "
+                                    "that is there.")
+                         .arg(photo_folder)}));
+
+    // A clean export hides the box again.
+    m_window->set_pilot_paths({});
+    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    QVERIFY(compiler_done());
+    QVERIFY(!box->isVisible());
 }
 
 void TestExportCommand::compiler_window_shows_a_clean_run()

@@ -16,7 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -229,10 +229,11 @@ void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
     QCOMPARE(finding_texts(*window),
              QStringList{"pilot 3 (Bert): Bert (enemy 2) requires enemy 0, which was Anna and "
                          "is now Cleo"});
-    QTreeWidgetItem* row = window->lstfindings->topLevelItem(0);
-    QCOMPARE(row->text(0), QStringLiteral("3 (enemy 2)"));
-    QCOMPARE(row->text(1), QStringLiteral("Bert"));
-    window->lstfindings->setCurrentItem(row);
+    const QAbstractItemModel* rows = window->lstfindings->model();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, 0).data().toString(), QStringLiteral("3 (enemy 2)"));
+    QCOMPARE(rows->index(0, 1).data().toString(), QStringLiteral("Bert"));
+    window->lstfindings->setCurrentIndex(rows->index(0, 0));
     auto* renumber = window->findChild<QPushButton*>(QStringLiteral("cmdrenumber"));
     QVERIFY(renumber->isEnabled());
 
@@ -294,18 +295,18 @@ void TestMovedPilots::check_window_double_click()
     m_window->set_pilot_paths({path(QStringLiteral("gone.plr")), anna, anna});
     CheckWindow* window = check();
     QVERIFY(window);
-    QCOMPARE(window->lstfindings->topLevelItemCount(), 2);
-    QTreeWidget* findings = window->lstfindings;
+    QTreeView* findings = window->lstfindings;
+    QCOMPARE(findings->model()->rowCount(), 2);
     if (row == 0)
         m_desktop->choose(elsewhere);
-    const QRect place = findings->visualItemRect(findings->topLevelItem(row));
+    const QRect place = findings->visualRect(findings->model()->index(row, 0));
     QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, place.center());
     QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, place.center());
     if (row == 0) {
         QCOMPARE(m_desktop->dialogs.size(), 1);
         QCOMPARE(m_window->pilot_paths().constFirst(), elsewhere);
         QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
-        QCOMPARE(window->lstfindings->topLevelItemCount(), 1);
+        QCOMPARE(findings->model()->rowCount(), 1);
         return;
     }
     QTRY_VERIFY(shown_window(QStringLiteral("Form2")));
