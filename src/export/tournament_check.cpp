@@ -88,8 +88,12 @@ QString file_of(const TournamentCheckRequest& request, const QString& path)
                                             : QDir(request.working_folder).filePath(path);
 }
 
+// Where each path is first listed.
+using FirstPositions = QHash<QString, int>;
+
 void check_required_enemy(const TournamentCheckRequest& request, const QList<PilotSummary>& pilots,
-                          int position, QList<TournamentFinding>& findings)
+                          const FirstPositions& first_positions, int position,
+                          QList<TournamentFinding>& findings)
 {
     const PilotSummary& pilot = pilots.at(position);
     if (!pilot.readable() || !pilot.required_enemy_on)
@@ -135,7 +139,7 @@ void check_required_enemy(const TournamentCheckRequest& request, const QList<Pil
         meant = request.baseline.at(*enemy);
     if (meant.isEmpty() || meant == request.paths.at(*enemy))
         return;
-    const qsizetype now_at = request.paths.indexOf(meant);
+    const int now_at = first_positions.value(meant, -1);
     const QString meant_name =
         now_at >= 0 ? pilots.at(now_at).name : read_pilot_summary(file_of(request, meant)).name;
     const QString was = meant_name.isEmpty() ? QStringLiteral("\"%1\"").arg(meant) : meant_name;
@@ -148,7 +152,7 @@ void check_required_enemy(const TournamentCheckRequest& request, const QList<Pil
             .arg(was, now_name.isEmpty() ? QStringLiteral("\"%1\"").arg(request.paths.at(*enemy))
                                          : now_name);
     if (now_at >= 0) {
-        finding.renumber_to = static_cast<int>(now_at);
+        finding.renumber_to = now_at;
         finding.advice = QStringLiteral("\"Renumber\" sets Required Enemy to %1, where %2 "
                                         "stands now (this changes the pilot file).")
                              .arg(now_at)
@@ -285,7 +289,12 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
 {
     Q_ASSERT(pilots.size() == request.paths.size());
     QList<TournamentFinding> findings;
-    QHash<QString, int> first_listed;
+    FirstPositions first_positions;
+    first_positions.reserve(request.paths.size());
+    for (int position = 0; position < request.paths.size(); ++position) {
+        if (!first_positions.contains(request.paths.at(position)))
+            first_positions.insert(request.paths.at(position), position);
+    }
     std::optional<FolderNames> photo_names;
     if (request.photos)
         photo_names.emplace(request.photos->folder);
@@ -294,15 +303,13 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
         const PilotSummary& pilot = pilots.at(position);
         if (!pilot.readable())
             findings.append(file_finding(pilot, position, path));
-        check_required_enemy(request, pilots, position, findings);
-        if (const auto listed = first_listed.constFind(path); listed == first_listed.cend())
-            first_listed.insert(path, position);
-        else
-            findings.append({Kind::ListedTwice, position, path, pilot.name,
-                             QStringLiteral("the same file as pilot %1 is listed again")
-                                 .arg(listed.value() + 1),
-                             QStringLiteral("If the same pilot is not meant to fight twice, "
-                                            "remove one of them.")});
+        check_required_enemy(request, pilots, first_positions, position, findings);
+        if (const int first = first_positions.value(path); first != position)
+            findings.append(
+                {Kind::ListedTwice, position, path, pilot.name,
+                 QStringLiteral("the same file as pilot %1 is listed again").arg(first + 1),
+                 QStringLiteral("If the same pilot is not meant to fight twice, "
+                                "remove one of them.")});
         if (photo_names)
             check_photo(*request.photos, *photo_names, path, pilot, position, findings);
     }
