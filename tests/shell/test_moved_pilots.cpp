@@ -47,6 +47,7 @@ private Q_SLOTS:
     void list_shows_names_and_problems();
     void names_follow_the_pilot_editor();
     void locate_relinks_the_others_in_that_folder();
+    void locate_refuses_what_is_no_pilot();
     void check_window_renumbers_a_moved_required_enemy();
     void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
     void check_window_double_click_data();
@@ -206,6 +207,20 @@ void TestMovedPilots::locate_relinks_the_others_in_that_folder()
     QCOMPARE(m_desktop->dialogs.first().title, QStringLiteral("Locate anna.plr"));
     QCOMPARE(m_window->pilot_paths(), (QStringList{anna, "/gone/cleo.plr", bert}));
     QVERIFY(m_desktop->messages.isEmpty());
+}
+
+void TestMovedPilots::locate_refuses_what_is_no_pilot()
+{
+    write_bytes(path(QStringLiteral("notes.plr")), "just a note\r\n");
+    const QStringList listed{QStringLiteral("/gone/anna.plr")};
+    m_window->set_pilot_paths(listed);
+    list()->setCurrentRow(0);
+    m_desktop->choose(path(QStringLiteral("notes.plr")));
+    m_window->mnupilotlocate_Click();
+    QCOMPARE(m_window->pilot_paths(), listed);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY2(m_desktop->last_message_text().startsWith(u"The entry was not changed."),
+             qPrintable(m_desktop->last_message_text()));
 }
 
 void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
