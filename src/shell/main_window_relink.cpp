@@ -43,8 +43,17 @@ void MainWindow::offer_relink(const QString& project_path)
 {
     const QStringList listed = pilot_paths();
     const RelinkSearch search = find_moved_pilots(listed, project_path);
-    if (search.relinked.isEmpty())
+    if (search.relinked.isEmpty()) {
+        // Nothing to offer, but what was found twice is worth knowing.
+        if (!search.ambiguous.isEmpty())
+            show_error(m_desktop, this, QStringLiteral("Pilot files not found"),
+                       QStringLiteral("%1 of %2 pilot files %3 not found where the project says.")
+                               .arg(search.missing.size())
+                               .arg(listed.size())
+                               .arg(was_were(search.missing.size())) +
+                           ambiguous_names(search, listed));
         return;
+    }
     QString text = QStringLiteral("%1 of %2 pilot files %3 not found where the project says; "
                                   "%4 %5 found beside the project")
                        .arg(search.missing.size())

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void cleanup();
     void load_offers_the_files_beside_the_project_data();
     void load_offers_the_files_beside_the_project();
+    void load_lists_names_found_twice();
     void list_shows_names_and_problems();
     void names_follow_the_pilot_editor();
     void locate_relinks_the_others_in_that_folder();
@@ -143,6 +144,24 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     QCOMPARE(m_window->pilot_paths(), expected);
     // Nothing is written until the user saves.
     QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), saved);
+}
+
+void TestMovedPilots::load_lists_names_found_twice()
+{
+    const QString a = write_pilot(QStringLiteral("a/anna.plr"), pilot_named("Anna", "Zenora"));
+    const QString b = write_pilot(QStringLiteral("b/anna.plr"), pilot_named("Anna", "Zenora"));
+    TournamentProject project;
+    project.pilot_paths = {QStringLiteral("C:\\VRK\\CUP\\ANNA.PLR")};
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    QCOMPARE(m_window->pilot_paths(), project.pilot_paths);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Ok);
+    QCOMPARE(m_desktop->last_message_text(),
+             QStringLiteral("1 of 1 pilot files was not found where the project says.\n\nFound "
+                            "more than once, so not used (\"Locate...\" picks one):\npilot 1, "
+                            "ANNA.PLR: %1, %2")
+                 .arg(a, b));
 }
 
 void TestMovedPilots::list_shows_names_and_problems()
