@@ -5,7 +5,9 @@
 // - read_text and read_value take the same items, and a value's text is the item's text;
 // - a pilot record that was read holds legal flags and forget, and (when its texts keep the item
 //   limits) writes and reads back equal, the second writing byte for byte like the first;
-// - read_pilot_values agrees with read_pilot_file on where a file ends.
+// - read_pilot_values agrees with read_pilot_file on where a file ends;
+// - reading a pilot file by its name (in place, from the file's own buffer) gives the values
+//   and the messages of reading it through a device.
 #include "files/item_file.h"
 #include "files/pilot_record.h"
 
@@ -18,6 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace vrk;
 
@@ -212,6 +217,26 @@ void pilot_file(const QByteArray& input, qint64 step)
     CHECK(written(reread.value()) == bytes);
 }
 
+// A file in memory holding the input, by a name that opens it anew.
+const QString& file_holding(const QByteArray& input)
+{
+    static const int descriptor = memfd_create("fuzz-pilot", MFD_CLOEXEC);
+    static const QString name = QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+    CHECK(descriptor >= 0);
+    CHECK(ftruncate(descriptor, 0) == 0);
+    CHECK(pwrite(descriptor, input.constData(), size_t(input.size()), 0) == input.size());
+    return name;
+}
+
+void read_in_place(const QByteArray& input)
+{
+    const QString& name = file_holding(input);
+    for (int count : {pilot_items::checked_by_add_pilot, pilot_items::count}) {
+        Buffer whole(input);
+        CHECK(same(read_pilot_values(name, count), read_pilot_values(whole.device, name, count)));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -219,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const qint64 step = size == 0 ? 1 : 1 + data[size - 1] % 7;
     pilot_file(input, step);
+    read_in_place(input);
     mixed_reading(input, step, ItemFileReader::default_max_item_bytes);
     // A small item limit reaches the refusal of long items with short inputs.
     mixed_reading(input, step, 1 + qsizetype(size % 13));

@@ -7,67 +7,302 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QFuture>
+#include <QMutex>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <deque>
-#include <new>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include <pthread.h>
 
 namespace vrk {
 namespace {
 
 using pilot_items::BlockPart;
 
-// The items of each part of the pilot block, in item order.
-const std::array<QList<int>, pilot_items::block_part_count>& block_items()
+// Plain ASCII is upper-cased by this table: a to z become A to Z, nothing else changes.
+constexpr std::array<char, 128> ascii_upper = [] {
+    std::array<char, 128> table{};
+    for (int c = 0; c < 128; ++c)
+        table[size_t(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    return table;
+}();
+
+QByteArray upper_ascii(QByteArrayView key)
 {
-    static const auto parts = [] {
-        std::array<QList<int>, pilot_items::block_part_count> built;
-        for (int number = 1; number <= pilot_items::count; ++number)
-            built[size_t(pilot_items::item(number).tournament_line.part)].append(number);
-        return built;
-    }();
-    return parts;
+    QByteArray upper(key.size(), Qt::Uninitialized);
+    std::transform(key.begin(), key.end(), upper.begin(),
+                   [](char c) { return ascii_upper[static_cast<unsigned char>(c) & 0x7f]; });
+    return upper;
 }
 
-// The required fighter's RobotIndex, matched exactly; Varkul is not offered, so it gives none.
-QString fighter_number(const QString& name)
+// One line of a pilot's block, as the item table describes it, with its key upper-cased once.
+struct BlockLine {
+    enum class Source { Enemy, Photo, Item };
+    Source source = Source::Item;
+    int number = 0; // the item that writes the line
+    pilot_items::Kind kind = pilot_items::Kind::Text;
+    QByteArray key; // a set enhancement's line is its key alone: "ENHANCEMENT 4=2"
+    int value_item = 0;
+    bool robot_number = false;
+};
+
+// The block's possible lines in the order they are written: by part, within a part in item
+// order.
+const std::vector<BlockLine>& block_lines()
 {
-    const QStringList& names = robot_names();
-    for (int robot = 1; robot < names.size(); ++robot) {
-        if (names.at(robot) == name)
-            return QString::number(robot);
+    static const std::vector<BlockLine> lines = [] {
+        std::vector<BlockLine> built;
+        for (int part = int(BlockPart::None) + 1; part < pilot_items::block_part_count; ++part) {
+            if (BlockPart(part) == BlockPart::Enemy)
+                built.push_back({BlockLine::Source::Enemy, 0, {}, "ENEMY=", 0, false});
+            else if (BlockPart(part) == BlockPart::Photo)
+                built.push_back({BlockLine::Source::Photo, 0, {}, "PHOTO=", 0, false});
+            for (int number = 1; number <= pilot_items::count; ++number) {
+                const pilot_items::Item& item = pilot_items::item(number);
+                const pilot_items::ScriptLine& line = item.tournament_line;
+                if (int(line.part) != part)
+                    continue;
+                BlockLine written;
+                written.number = number;
+                written.kind = item.kind;
+                if (line.part == BlockPart::Enhancements) {
+                    // Robot counted from 1, box from 0.
+                    const int offset = number - pilot_items::first_enhancement;
+                    written.key = "ENHANCEMENT " + QByteArray::number(offset / 3 + 1) + '=' +
+                                  QByteArray::number(offset % 3);
+                } else {
+                    written.key = upper_ascii(line.key);
+                    written.value_item = line.value_item;
+                    written.robot_number = line.value == pilot_items::ScriptValue::RobotNumber;
+                }
+                built.push_back(std::move(written));
+            }
+        }
+        return built;
+    }();
+    return lines;
+}
+
+// The photo entry's lines taken from items: key upper-cased, item.
+const std::vector<std::pair<QByteArray, int>>& photo_lines()
+{
+    static const std::vector<std::pair<QByteArray, int>> lines = [] {
+        std::vector<std::pair<QByteArray, int>> built;
+        for (int number = 1; number <= pilot_items::count; ++number) {
+            if (const char* key = pilot_items::item(number).photo_key)
+                built.emplace_back(upper_ascii(key), number);
+        }
+        return built;
+    }();
+    return lines;
+}
+
+// A letter whose capital the script's code page cannot hold (the micro sign's is Greek) keeps
+// its case rather than turn into "?".
+void append_upper_unicode(QString& out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            length = 2;
+        const QStringView character = text.sliced(i, length);
+        const QString upper = character.toString().toUpper();
+        if (Windows1252::can_hold(upper) || !Windows1252::can_hold(character))
+            out += upper;
+        else
+            out += character;
+        i += length - 1;
+    }
+}
+
+// Writes the pilots' lines straight into the bytes of both scripts: the keys are plain ASCII,
+// the values the bytes of the pilot file (Windows-1252), so a line is never made as a string.
+class PilotBlockWriter {
+public:
+    PilotBlockWriter(QByteArray& tournament, QByteArray& photo)
+        : m_tournament(tournament), m_photo(photo)
+    {
+    }
+
+    // One pilot's block in the tournament script and its entry in the photo script. `items`
+    // are the 92 values of its pilot file, already checked with check_pilot_for_export().
+    void WritePilotBlock(int enemy_number, int position, const PilotItems& items);
+    // One line of either script: `key`, already in capitals, then `value` upper-cased.
+    void WriteTournamentLine(QByteArrayView key, QByteArrayView value = {})
+    {
+        write_line(m_tournament, key, value);
+    }
+    void WritePhotoLine(QByteArrayView key, QByteArrayView value = {})
+    {
+        write_line(m_photo, key, value);
+    }
+
+private:
+    void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
+    void append_upper_unicode(QByteArray& script, QByteArrayView value);
+    void write_item_line(const BlockLine& line, const PilotItems& items);
+    // A value's text as ItemValue::text() gives it, in Windows-1252 bytes.
+    QByteArrayView value_text(const PilotItems::Item& item);
+    QByteArrayView number_text(double number);
+    // Hundredths as a plain decimal: 0, 0.03, 1.5, 3.
+    QByteArrayView forget_text(const PilotItems::Item& forget);
+    // The required fighter's RobotIndex, matched exactly; Varkul is not offered, so it gives
+    // none.
+    QByteArrayView fighter_number(const PilotItems::Item& name);
+
+    QByteArray& m_tournament;
+    QByteArray& m_photo;
+    // Where a number's text is made; one value at a time is written.
+    std::array<char, 40> m_digits{};
+    QByteArray m_fraction;
+    // Only for values above ASCII.
+    Windows1252 m_codec;
+    QString m_text;
+    QString m_upper;
+};
+
+void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteArrayView value)
+{
+    const qsizetype start = script.size();
+    script.resize(start + key.size() + value.size() + 2);
+    char* at = std::copy(key.begin(), key.end(), script.data() + start);
+    for (char c : value) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 0x80) {
+            script.truncate(start + key.size());
+            append_upper_unicode(script, value);
+            script.append("\r\n", 2);
+            return;
+        }
+        *at++ = ascii_upper[code];
+    }
+    *at++ = '\r';
+    *at = '\n';
+}
+
+// Above ASCII, the platform's capitals decide, as for every other text of the program.
+void PilotBlockWriter::append_upper_unicode(QByteArray& script, QByteArrayView value)
+{
+    m_text = m_codec.decode(value);
+    m_upper.resize(0); // keeps the capacity, unlike clear()
+    vrk::append_upper_unicode(m_upper, m_text);
+    m_codec.encode_into(script, m_upper);
+}
+
+QByteArrayView PilotBlockWriter::number_text(double number)
+{
+    if (number == std::floor(number) && std::fabs(number) < 1e15) {
+        char* const begin = m_digits.data();
+        const auto end =
+            std::to_chars(begin, begin + m_digits.size(), static_cast<qint64>(number)).ptr;
+        return {begin, end};
+    }
+    m_fraction = ItemValue::from_number(number).text().toLatin1();
+    return m_fraction;
+}
+
+QByteArrayView PilotBlockWriter::value_text(const PilotItems::Item& item)
+{
+    switch (item.kind) {
+    case ItemValue::Kind::Empty:
+        return {};
+    case ItemValue::Kind::Number:
+        return item.plain ? item.bytes : number_text(item.number);
+    case ItemValue::Kind::Text:
+        return item.bytes;
     }
     return {};
 }
 
-// Hundredths as a plain decimal: 0, 0.03, 1.5, 3.
-QString forget_text(const ItemValue& forget)
+QByteArrayView PilotBlockWriter::forget_text(const PilotItems::Item& forget)
 {
-    const double hundredths = forget.number();
-    if (hundredths == std::floor(hundredths) && std::fabs(hundredths) < 1e15) {
-        // Whole hundredths exactly, without binary fractions in between.
-        const qint64 whole = static_cast<qint64>(std::fabs(hundredths));
-        QString text = hundredths < 0 ? QStringLiteral("-") : QString();
-        text += QString::number(whole / 100);
-        if (const qint64 fraction = whole % 100; fraction != 0) {
-            text += u'.';
-            text += QString::number(fraction / 10);
-            if (fraction % 10 != 0)
-                text += QString::number(fraction % 10);
-        }
-        return text;
+    const double hundredths = forget.kind == ItemValue::Kind::Number ? forget.number : 0;
+    if (hundredths != std::floor(hundredths) || std::fabs(hundredths) >= 1e15)
+        return number_text(hundredths / 100);
+    // Whole hundredths exactly, without binary fractions in between.
+    const auto whole = static_cast<qint64>(std::fabs(hundredths));
+    char* const begin = m_digits.data();
+    char* at = begin;
+    if (hundredths < 0)
+        *at++ = '-';
+    at = std::to_chars(at, begin + m_digits.size(), whole / 100).ptr;
+    if (const qint64 fraction = whole % 100; fraction != 0) {
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0)
+            *at++ = static_cast<char>('0' + fraction % 10);
     }
-    return ItemValue::from_number(hundredths / 100).text();
+    return {begin, at};
+}
+
+QByteArrayView PilotBlockWriter::fighter_number(const PilotItems::Item& name)
+{
+    if (name.kind != ItemValue::Kind::Text)
+        return {};
+    const QStringList& names = robot_names();
+    const QLatin1StringView held(name.bytes.data(), name.bytes.size());
+    for (int robot = 1; robot < names.size(); ++robot) {
+        if (names.at(robot) == held)
+            return number_text(robot);
+    }
+    return {};
+}
+
+void PilotBlockWriter::WritePilotBlock(int enemy_number, int position, const PilotItems& items)
+{
+    Q_ASSERT(items.count() >= pilot_items::count);
+    for (const BlockLine& line : block_lines()) {
+        switch (line.source) {
+        case BlockLine::Source::Enemy:
+            WriteTournamentLine(line.key, number_text(enemy_number));
+            break;
+        case BlockLine::Source::Photo:
+            WriteTournamentLine(line.key, number_text(position));
+            break;
+        case BlockLine::Source::Item:
+            write_item_line(line, items);
+            break;
+        }
+    }
+    m_tournament.append("\r\n\r\n", 4);
+
+    WritePhotoLine("PHOTO NUMBER=", number_text(position));
+    for (const auto& [key, number] : photo_lines())
+        WritePhotoLine(key, value_text(items.item(number)));
+    m_photo.append("X=0\r\nY=152\r\n\r\n");
+}
+
+void PilotBlockWriter::write_item_line(const BlockLine& line, const PilotItems& items)
+{
+    const PilotItems::Item& value = items.item(line.number);
+    switch (line.kind) {
+    case pilot_items::Kind::Text:
+        WriteTournamentLine(line.key, value_text(value));
+        return;
+    case pilot_items::Kind::Hundredths:
+        WriteTournamentLine(line.key, forget_text(value));
+        return;
+    case pilot_items::Kind::Flag:
+        // A switch is on only when it holds the number 1.
+        if (value.kind != ItemValue::Kind::Number || value.number != 1)
+            return;
+        if (line.robot_number)
+            WriteTournamentLine(line.key, fighter_number(items.item(line.value_item)));
+        else if (line.value_item != 0)
+            WriteTournamentLine(line.key, value_text(items.item(line.value_item)));
+        else
+            WriteTournamentLine(line.key);
+        return;
+    }
 }
 
 } // namespace
@@ -132,149 +367,6 @@ void ScriptWriter::write_photo_head()
     m_photo.write_blank_line();
 }
 
-namespace {
-
-// A letter whose capital the script's code page cannot hold (the micro sign's is Greek) keeps
-// its case rather than turn into "?".
-void append_upper_unicode(QString& out, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype length = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            length = 2;
-        const QStringView character = text.sliced(i, length);
-        const QString upper = character.toString().toUpper();
-        if (Windows1252::can_hold(upper) || !Windows1252::can_hold(character))
-            out += upper;
-        else
-            out += character;
-        i += length - 1;
-    }
-}
-
-// toUpper() looks every character up in the Unicode tables; script lines are nearly always
-// plain ASCII, where the mapping is a to z alone.
-void append_upper(QString& out, QStringView text)
-{
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    QChar* to = out.data() + start;
-    for (QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code >= 0x80) {
-            out.truncate(start);
-            append_upper_unicode(out, text);
-            return;
-        }
-        *to++ = QChar(code >= u'a' && code <= u'z' ? char16_t(code - (u'a' - u'A')) : code);
-    }
-}
-
-// A value's text, as ItemValue::text() gives it, without building a string for whole numbers.
-void append_value(QString& out, const ItemValue& value)
-{
-    const double number = value.number();
-    if (value.is_number() && number == std::floor(number) && std::fabs(number) < 1e15) {
-        char digits[24];
-        const auto end =
-            std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(number)).ptr;
-        out += QLatin1StringView(digits, end - digits);
-        return;
-    }
-    out += value.text();
-}
-
-} // namespace
-
-void ScriptWriter::write_upper(ItemFileWriter& script, QStringView text)
-{
-    m_upper.resize(0); // keeps the capacity, unlike clear()
-    append_upper(m_upper, text);
-    script.write_text(m_upper);
-}
-
-void ScriptWriter::write_key_value(QStringView key, const ItemValue& value)
-{
-    m_line.resize(0);
-    m_line += key;
-    append_value(m_line, value);
-    WriteTournamentLine(m_line);
-}
-
-void ScriptWriter::WriteTournamentLine(QStringView text)
-{
-    write_upper(m_tournament, text);
-}
-
-void ScriptWriter::WritePhotoLine(QStringView text)
-{
-    write_upper(m_photo, text);
-}
-
-void ScriptWriter::WritePilotBlock(int enemy_number, int position, const QList<ItemValue>& items)
-{
-    Q_ASSERT(items.size() >= pilot_items::count);
-    const ItemValue photo_number = ItemValue::from_number(position);
-    for (int part = int(BlockPart::None) + 1; part < pilot_items::block_part_count; ++part) {
-        if (BlockPart(part) == BlockPart::Enemy)
-            write_key_value(u"enemy=", ItemValue::from_number(enemy_number));
-        else if (BlockPart(part) == BlockPart::Photo)
-            write_key_value(u"photo=", photo_number);
-        for (int number : block_items()[size_t(part)])
-            write_item_line(number, items);
-    }
-    m_tournament.write_blank_line();
-    m_tournament.write_blank_line();
-
-    m_line.resize(0);
-    m_line += u"Photo number=";
-    append_value(m_line, photo_number);
-    WritePhotoLine(m_line);
-    for (int number = 1; number <= pilot_items::count; ++number) {
-        if (const char* key = pilot_items::item(number).photo_key) {
-            m_line.resize(0);
-            m_line += QLatin1StringView(key);
-            append_value(m_line, items.at(number - 1));
-            WritePhotoLine(m_line);
-        }
-    }
-    m_photo.write_text(u"X=0");
-    m_photo.write_text(u"Y=152");
-    m_photo.write_blank_line();
-}
-
-void ScriptWriter::write_item_line(int number, const QList<ItemValue>& items)
-{
-    const pilot_items::Item& item = pilot_items::item(number);
-    const pilot_items::ScriptLine& line = item.tournament_line;
-    const ItemValue& value = items.at(number - 1);
-    if (item.kind == pilot_items::Kind::Flag && !value.is_number(1))
-        return;
-    m_line.resize(0);
-    if (line.part == BlockPart::Enhancements) {
-        // Robot counted from 1, box from 0.
-        const int offset = number - pilot_items::first_enhancement;
-        const int robot = offset / 3 + 1;
-        const int box = offset % 3;
-        m_line += u"enhancement ";
-        append_value(m_line, ItemValue::from_number(robot));
-        m_line += u'=';
-        append_value(m_line, ItemValue::from_number(box));
-        WriteTournamentLine(m_line);
-        return;
-    }
-    m_line += QLatin1StringView(line.key);
-    if (item.kind == pilot_items::Kind::Text)
-        append_value(m_line, value);
-    else if (item.kind == pilot_items::Kind::Hundredths)
-        m_line += forget_text(value);
-    else if (line.value == pilot_items::ScriptValue::RobotNumber)
-        m_line += fighter_number(items.at(line.value_item - 1).text());
-    else if (line.value_item != 0)
-        append_value(m_line, items.at(line.value_item - 1));
-    WriteTournamentLine(m_line);
-}
-
 Status ScriptWriter::finish()
 {
     if (Status written = m_tournament.finish(); !written)
@@ -282,22 +374,58 @@ Status ScriptWriter::finish()
     return m_photo.finish();
 }
 
+namespace {
+
+// Flags and forget must be numbers. An empty item counts as clear (and as a forget of 0); only
+// a text is refused. `text_at(number)` tells whether item `number` is a text.
+// The items that must hold numbers: flags and forget.
+const std::vector<int>& number_items()
+{
+    static const std::vector<int> numbers = [] {
+        std::vector<int> built;
+        for (int number = 1; number <= pilot_items::count; ++number) {
+            if (pilot_items::kind(number) != pilot_items::Kind::Text)
+                built.push_back(number);
+        }
+        return built;
+    }();
+    return numbers;
+}
+
+template <class IsText> int first_unfit_item(int count, const IsText& is_text)
+{
+    for (int number : number_items()) {
+        if (number <= count && is_text(number))
+            return number;
+    }
+    return 0;
+}
+
+Status unfit_item(const QString& path, int number, const QString& text)
+{
+    return Status::failure(
+        QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
+            .arg(path)
+            .arg(number)
+            .arg(pilot_items::field_name(number), sample_for_message(text)));
+}
+
+} // namespace
+
 Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path)
 {
-    const qsizetype count = std::min<qsizetype>(items.size(), pilot_items::count);
-    for (int number = 1; number <= count; ++number) {
-        // Flags and forget must be numbers. An empty item counts as clear (and as a forget of
-        // 0); only a text is refused.
-        const ItemValue& value = items.at(number - 1);
-        if (pilot_items::kind(number) == pilot_items::Kind::Text || !value.is_text())
-            continue;
-        return Status::failure(
-            QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
-                .arg(path)
-                .arg(number)
-                .arg(pilot_items::field_name(number), sample_for_message(value.text())));
-    }
-    return Status::success();
+    const int count = static_cast<int>(std::min<qsizetype>(items.size(), pilot_items::count));
+    const int unfit =
+        first_unfit_item(count, [&items](int number) { return items.at(number - 1).is_text(); });
+    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.at(unfit - 1).text());
+}
+
+Status check_pilot_for_export(const PilotItems& items, const QString& path)
+{
+    const int unfit = first_unfit_item(items.count(), [&items](int number) {
+        return items.item(number).kind == ItemValue::Kind::Text;
+    });
+    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.value(unfit).text());
 }
 
 Status check_export_values(const TournamentProperties& properties, const QString& photo_script_name)
@@ -323,91 +451,298 @@ Status check_export_values(const TournamentProperties& properties, const QString
 
 namespace {
 
-// One pilot's part of both scripts, or why it cannot be exported.
-struct PilotPart {
-    QByteArray block;       // in the tournament script
-    QByteArray photo_entry; // in the photo script
-    Status status = Status::success();
-};
-
-// The parts of a run of pilots next to each other in the list.
-struct PilotRun {
-    std::vector<PilotPart> parts;
-    qsizetype largest_part = 0; // in bytes
-};
-
-QByteArray take_bytes(QBuffer& buffer)
-{
-    QByteArray bytes = std::exchange(buffer.buffer(), QByteArray());
-    buffer.seek(0);
-    return bytes;
-}
-
-// Reads, checks and writes one pilot.
-PilotPart make_part(ScriptWriter& writer, QBuffer& tournament, QBuffer& photo, const QString& path,
-                    qsizetype position)
-{
-    PilotPart part;
-    try {
-        const Result<QList<ItemValue>> items = read_pilot_values(path);
-        if (!items) {
-            part.status = items.status();
-            return part;
-        }
-        if (Status checked = check_pilot_for_export(items.value(), path); !checked) {
-            part.status = checked;
-            return part;
-        }
-        writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position),
-                               items.value());
-        if (Status finished = writer.finish(); !finished) {
-            part.status = finished;
-            return part;
-        }
-        part.block = take_bytes(tournament);
-        part.photo_entry = take_bytes(photo);
-    } catch (const std::bad_alloc&) {
-        // Told like any other problem of this pilot rather than lost on a helper thread.
-        part = PilotPart{};
-        part.status = Status::failure(
-            QStringLiteral("\"%1\": there is not enough memory to export it.").arg(path));
-    }
-    return part;
-}
-
+// A run of pilots next to each other in the list, made into their parts of both scripts.
 // Exporting a pilot is mostly opening a small file, reading it and formatting its lines, which
-// does not depend on any other pilot: runs of pilots are made on a thread pool while the
-// caller writes the runs before them.
-PilotRun make_run(const QStringList& paths, qsizetype first, qsizetype count)
+// does not depend on any other pilot: runs are made on helper threads and on the writing thread
+// itself, and written in list order.
+struct PilotRun {
+    qsizetype first = 0;
+    qsizetype count = 0;
+    // The parts of the pilots before the first one that cannot be exported: nothing after a
+    // problem is written.
+    QByteArray blocks;        // in the tournament script
+    QByteArray photo_entries; // in the photo script
+    // Why pilots cannot be exported, by position in the list.
+    std::vector<std::pair<qsizetype, Status>> problems;
+    qsizetype largest_part = 0; // in bytes
+    bool made = false;
+    // Left unmade by a helper that ran out of memory, for the writing thread to make.
+    bool orphaned = false;
+};
+
+// `items` is the making thread's own: its buffer serves every pilot the thread reads.
+void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
 {
-    QBuffer tournament;
-    QBuffer photo;
-    tournament.open(QIODevice::WriteOnly);
-    photo.open(QIODevice::WriteOnly);
-    ScriptWriter writer(tournament, photo);
-    PilotRun run;
-    run.parts.reserve(static_cast<size_t>(count));
-    for (qsizetype position = first; position < first + count; ++position) {
-        run.parts.push_back(make_part(writer, tournament, photo, paths.at(position), position));
-        const PilotPart& part = run.parts.back();
-        run.largest_part = std::max(run.largest_part, part.block.size() + part.photo_entry.size());
+    // An ordinary pilot's part fits at once.
+    constexpr qsizetype block_room = 1024;
+    constexpr qsizetype photo_room = 128;
+    run.blocks.reserve(run.count * block_room);
+    run.photo_entries.reserve(run.count * photo_room);
+    PilotBlockWriter writer(run.blocks, run.photo_entries);
+    for (qsizetype position = run.first; position < run.first + run.count; ++position) {
+        const QString& path = paths.at(position);
+        Status read = items.read(path);
+        if (read)
+            read = check_pilot_for_export(items, path);
+        if (!read) {
+            run.problems.emplace_back(position, std::move(read));
+            continue;
+        }
+        if (!run.problems.empty())
+            continue;
+        const qsizetype before = run.blocks.size() + run.photo_entries.size();
+        writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position), items);
+        run.largest_part =
+            std::max(run.largest_part, run.blocks.size() + run.photo_entries.size() - before);
     }
+}
+
+// How much is made ahead of the writing. Until the first pilots show how large they are, runs
+// are of one pilot; then they grow while pilots stay small, and large pilots (an item can hold
+// a megabyte) are made one or a few at a time, so that memory stays within a few tens of
+// megabytes whatever the pilots hold.
+constexpr qsizetype run_bytes = qsizetype(256) * 1024;
+constexpr qsizetype longest_run = 64;
+constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
+// Enough runs in hand for every thread to go on while the writing thread writes one.
+constexpr qsizetype runs_per_thread = 2;
+// What a pilot takes while it is made, as a multiple of its part of the scripts.
+constexpr qsizetype making_factor = 8;
+
+// The runs of pilots handed out and not yet written, shared by the writing thread and its
+// helpers. Runs are handed out in list order, their length sized by the pilots made so far.
+class PilotQueue {
+public:
+    PilotQueue(const QStringList& paths, int threads)
+        : m_paths(paths), m_most_runs(runs_per_thread * threads)
+    {
+    }
+
+    // The next run in list order, made: by a helper, or by the caller itself while none is
+    // ready for it. Null once every pilot has been written.
+    std::unique_ptr<PilotRun> take(PilotItems& items);
+    // A helper thread's work: makes runs until every pilot is handed out or stop() is called.
+    // A helper that runs out of memory ends and leaves its run to the writing thread, which
+    // reports memory running out only when it cannot make the run either.
+    void help();
+    void stop();
+
+private:
+    qsizetype total() const { return m_paths.size(); }
+    bool may_hand_out() const;
+    PilotRun& hand_out();
+    void made(PilotRun& run);
+
+    const QStringList& m_paths;
+    const qsizetype m_most_runs; // handed out and not yet written
+    QMutex m_mutex;
+    QWaitCondition m_run_made;
+    QWaitCondition m_room;
+    std::deque<std::unique_ptr<PilotRun>> m_runs; // handed out, not yet written
+    qsizetype m_next = 0;                         // the first pilot not handed out
+    qsizetype m_ahead = 0;                        // pilots handed out, not yet written
+    qsizetype m_largest_part = 0;
+    bool m_stopped = false;
+};
+
+bool PilotQueue::may_hand_out() const
+{
+    if (m_next >= total())
+        return false;
+    const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
+    return m_runs.empty() ||
+           (qsizetype(m_runs.size()) < m_most_runs && m_ahead * pilot_bytes < pending_bytes);
+}
+
+PilotRun& PilotQueue::hand_out()
+{
+    const qsizetype length =
+        m_largest_part == 0 ? 1 : std::clamp<qsizetype>(run_bytes / m_largest_part, 1, longest_run);
+    auto queued = std::make_unique<PilotRun>();
+    queued->first = m_next;
+    queued->count = std::min(length, total() - m_next);
+    // Queued before it counts: memory running out here leaves the queue as it was.
+    m_runs.push_back(std::move(queued));
+    PilotRun& run = *m_runs.back();
+    m_next += run.count;
+    m_ahead += run.count;
     return run;
 }
 
-// How much is made ahead of the writing. Until the first pilots show how large they are,
-// only a couple of runs of one pilot each are made; then runs grow while pilots stay small, and
-// large pilots (an item can hold a megabyte) are made one or a few at a time, so that memory
-// stays within a few tens of megabytes whatever the pilots hold.
-constexpr int runs_ahead_per_thread = 2;
+void PilotQueue::made(PilotRun& run)
+{
+    run.made = true;
+    m_largest_part = std::max(m_largest_part, run.largest_part);
+    m_run_made.wakeAll();
+}
+
+std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto make_here = [&](PilotRun& run) {
+        lock.unlock();
+        make_run(run, m_paths, items);
+        lock.relock();
+        made(run);
+    };
+    for (;;) {
+        if (!m_runs.empty() && m_runs.front()->made) {
+            std::unique_ptr<PilotRun> run = std::move(m_runs.front());
+            m_runs.pop_front();
+            Q_ASSERT(run->first == m_next - m_ahead); // every pilot, in list order
+            m_ahead -= run->count;
+            m_room.wakeAll();
+            return run;
+        }
+        if (!m_runs.empty() && m_runs.front()->orphaned) {
+            PilotRun& run = *m_runs.front();
+            PilotRun again;
+            again.first = run.first;
+            again.count = run.count;
+            run = std::move(again);
+            make_here(run);
+        } else if (may_hand_out()) {
+            make_here(hand_out());
+        } else if (m_runs.empty()) {
+            return nullptr;
+        } else {
+            m_run_made.wait(&m_mutex);
+        }
+    }
+}
+
+void PilotQueue::help()
+{
+    PilotItems items;
+    PilotRun* making = nullptr;
+    try {
+        QMutexLocker lock(&m_mutex);
+        for (;;) {
+            while (!m_stopped && m_next < total() && !may_hand_out())
+                m_room.wait(&m_mutex);
+            if (m_stopped || m_next >= total())
+                return;
+            making = &hand_out();
+            lock.unlock();
+            make_run(*making, m_paths, items);
+            lock.relock();
+            made(*making);
+            making = nullptr;
+        }
+    } catch (...) {
+        // Memory ran out, most likely: the run goes back, and the others carry on without
+        // this thread.
+        const QMutexLocker lock(&m_mutex);
+        if (making) {
+            making->orphaned = true;
+            m_run_made.wakeAll();
+        }
+    }
+}
+
+void PilotQueue::stop()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_stopped = true;
+    m_room.wakeAll();
+}
+
+// A thread costs about as much to start as a few dozen pilots take to make, and the writing
+// thread makes runs too: a short list is made on it alone, a long one on no more threads than
+// the cores this process may run on.
+constexpr qsizetype pilots_per_thread = 256;
 constexpr int most_threads = 8;
-constexpr qsizetype run_bytes = qsizetype(256) * 1024;
-constexpr qsizetype longest_run = 64;
-constexpr size_t first_pending = 2;
-constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
-// What a pilot takes while it is made, as a multiple of its part of the scripts: its items as
-// text, the lines formed from them and their bytes.
-constexpr qsizetype making_factor = 8;
+
+int helpers_wanted(qsizetype pilot_count)
+{
+    const qsizetype threads = std::min<qsizetype>(
+        {pilot_count / pilots_per_thread, QThread::idealThreadCount(), most_threads});
+    return static_cast<int>(std::max<qsizetype>(threads - 1, 0));
+}
+
+// The helper threads of one export, stopped and waited for when it ends, however it ends.
+// Plain threads: a QThread sets up an event loop of the platform's, which aborts the program
+// when memory runs out rather than fail, and these threads need none.
+class Helpers {
+public:
+    Helpers(PilotQueue& queue, int count) : m_queue(queue)
+    {
+        // The work needs little stack; less address space per thread also leaves more for a
+        // process under a memory limit.
+        constexpr size_t thread_stack = size_t(1024) * 1024;
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0)
+            return;
+        pthread_attr_setstacksize(&attributes, thread_stack);
+        m_threads.reserve(static_cast<size_t>(count));
+        for (int started = 0; started < count; ++started) {
+            pthread_t thread;
+            // Memory too short for another thread: the threads there are do the work.
+            if (pthread_create(&thread, &attributes, &Helpers::run, &queue) != 0)
+                break;
+            m_threads.push_back(thread);
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    ~Helpers()
+    {
+        m_queue.stop();
+        for (pthread_t thread : m_threads)
+            pthread_join(thread, nullptr);
+    }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+private:
+    static void* run(void* queue)
+    {
+        static_cast<PilotQueue*>(queue)->help();
+        return nullptr;
+    }
+
+    PilotQueue& m_queue;
+    std::vector<pthread_t> m_threads;
+};
+
+// Every pilot is read and checked; the first few problems are told together, so that a user
+// who moved a folder of pilots sees more than one of them at a time.
+class ProblemList {
+public:
+    explicit ProblemList(qsizetype pilot_count) : m_pilot_count(pilot_count) {}
+    bool empty() const { return m_count == 0; }
+    void add(qsizetype position, const Status& problem)
+    {
+        if (++m_count <= shown)
+            m_problems.append(QStringLiteral("Pilot %1 of %2 in the list: %3")
+                                  .arg(position + 1)
+                                  .arg(m_pilot_count)
+                                  .arg(problem.error()));
+    }
+    Status failure() const
+    {
+        QStringList problems = m_problems;
+        if (m_count > shown)
+            problems.append(
+                QStringLiteral("... and %1 more pilots that cannot be read.").arg(m_count - shown));
+        problems.append(QStringLiteral("No script was written."));
+        return Status::failure(problems.join(QStringLiteral("\n\n")));
+    }
+
+private:
+    static constexpr int shown = 5;
+    qsizetype m_pilot_count;
+    QStringList m_problems;
+    int m_count = 0;
+};
+
+Status write_bytes(ScriptOutput& output, QByteArrayView bytes)
+{
+    if (output.device.write(bytes.data(), bytes.size()) == bytes.size())
+        return Status::success();
+    const QString reason = output.device.errorString();
+    return write_failure_of(
+        output.name, reason.isEmpty() ? QStringLiteral("the data could not be written") : reason);
+}
 
 // Gathers small parts into large writes.
 class BufferedOutput {
@@ -418,7 +753,12 @@ public:
         m_pending += bytes;
         return m_pending.size() >= output_chunk ? flush() : Status::success();
     }
-    Status flush();
+    Status flush()
+    {
+        const Status written = write_bytes(m_output, m_pending);
+        m_pending.resize(0); // keeps the capacity, unlike clear()
+        return written;
+    }
 
 private:
     static constexpr qsizetype output_chunk = qsizetype(256) * 1024;
@@ -426,35 +766,62 @@ private:
     QByteArray m_pending;
 };
 
-Status write_bytes(ScriptOutput& output, const QByteArray& bytes)
+// The tournament section and the photo script's head, made in memory first, so that a failure
+// names the script that could not be written.
+Status write_heads(const TournamentProperties& properties, const QString& photo_script_name,
+                   ScriptOutput& tournament_script, ScriptOutput& photo_script)
 {
-    if (output.device.write(bytes) == bytes.size())
-        return Status::success();
-    const QString reason = output.device.errorString();
-    return Status::failure(
-        QStringLiteral("Cannot write \"%1\": %2.")
-            .arg(output.name,
-                 reason.isEmpty() ? QStringLiteral("the data could not be written") : reason));
+    QBuffer tournament;
+    QBuffer photo;
+    tournament.open(QIODevice::WriteOnly);
+    photo.open(QIODevice::WriteOnly);
+    ScriptWriter writer(tournament, photo);
+    writer.write_tournament_section(properties, photo_script_name);
+    writer.write_photo_head();
+    if (Status finished = writer.finish(); !finished)
+        return finished;
+    if (Status written = write_bytes(tournament_script, tournament.data()); !written)
+        return written;
+    return write_bytes(photo_script, photo.data());
 }
 
-// A pool thread that cannot be created leaves the runs given to it undone for ever: the pool
-// has no way to tell. When memory is so short that not even one thread can be made, the pilots
-// are made on the export's own thread instead.
-bool threads_can_start(uint stack_size)
+// Every listed pilot's part of both scripts, in list order. Nothing more is written once a
+// pilot has failed.
+Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
+                    ScriptOutput& photo_script, const ExportProgress& progress)
 {
-    const std::unique_ptr<QThread> probe(QThread::create([] {}));
-    probe->setStackSize(stack_size);
-    probe->start();
-    const bool started = probe->isRunning() || probe->isFinished();
-    probe->wait();
-    return started;
-}
-
-Status BufferedOutput::flush()
-{
-    const Status written = write_bytes(m_output, m_pending);
-    m_pending.clear();
-    return written;
+    // The tables the making uses are made here, before there are helpers: made on first use
+    // by a helper when memory is short, some of Qt's containers fail without throwing.
+    block_lines();
+    photo_lines();
+    number_items();
+    robot_names();
+    Windows1252::can_hold(u"\u20ac"); // the code page's table
+    const int helpers_count = helpers_wanted(paths.size());
+    PilotQueue queue(paths, helpers_count + 1);
+    // Destroyed before the queue: its threads are stopped on any return.
+    const Helpers helpers(queue, helpers_count);
+    ProblemList problems(paths.size());
+    BufferedOutput tournament(tournament_script);
+    BufferedOutput photo(photo_script);
+    PilotItems items;
+    while (const std::unique_ptr<PilotRun> run = queue.take(items)) {
+        if (problems.empty()) {
+            if (Status written = tournament.write(run->blocks); !written)
+                return written;
+            if (Status written = photo.write(run->photo_entries); !written)
+                return written;
+        }
+        for (const auto& [position, problem] : run->problems)
+            problems.add(position, problem);
+        if (progress)
+            progress(run->first + run->count, paths.size());
+    }
+    if (!problems.empty())
+        return problems.failure();
+    if (Status written = tournament.flush(); !written)
+        return written;
+    return photo.flush();
 }
 
 } // namespace
@@ -465,105 +832,11 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
 {
     if (Status values = check_export_values(project.properties, photo_script_name); !values)
         return values;
-    {
-        // Made in memory first, so that a failure names the script that could not be written.
-        QBuffer tournament;
-        QBuffer photo;
-        tournament.open(QIODevice::WriteOnly);
-        photo.open(QIODevice::WriteOnly);
-        ScriptWriter writer(tournament, photo);
-        writer.write_tournament_section(project.properties, photo_script_name);
-        writer.write_photo_head();
-        if (Status finished = writer.finish(); !finished)
-            return finished;
-        if (Status written = write_bytes(tournament_script, tournament.data()); !written)
-            return written;
-        if (Status written = write_bytes(photo_script, photo.data()); !written)
-            return written;
-    }
-
-    // Every pilot is read and checked; the first few problems are told together, so that a
-    // user who moved a folder of pilots sees more than one of them at a time. Nothing more is
-    // written once a pilot has failed.
-    constexpr int problems_shown = 5;
-    QStringList problems;
-    int problem_count = 0;
-    const QStringList& paths = project.pilot_paths;
-    const qsizetype pilot_count = paths.size();
-
-    struct PendingRun {
-        qsizetype first;
-        QFuture<PilotRun> run;
-    };
-    std::deque<PendingRun> pending;
-    // Last of the locals the tasks use: its destructor waits for them, also on an early return.
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, most_threads));
-    // The work needs little stack; less address space per thread also leaves more for a
-    // process under a memory limit.
-    constexpr uint thread_stack = 1024 * 1024;
-    pool.setStackSize(thread_stack);
-    const bool on_pool = pilot_count > 0 && threads_can_start(thread_stack);
-    const size_t most_pending =
-        static_cast<size_t>(pool.maxThreadCount()) * static_cast<size_t>(runs_ahead_per_thread);
-    size_t allowed_pending = std::min(first_pending, most_pending);
-    qsizetype next = 0;
-    qsizetype run_length = 1; // until the pilots' size is known
-    const auto start_runs = [&] {
-        while (pending.size() < allowed_pending && next < pilot_count) {
-            const qsizetype count = std::min(run_length, pilot_count - next);
-            pending.push_back(
-                {next, on_pool ? QtConcurrent::run(&pool, make_run, std::cref(paths), next, count)
-                               : QtFuture::makeReadyFuture(make_run(paths, next, count))});
-            next += count;
-        }
-    };
-
-    BufferedOutput tournament(tournament_script);
-    BufferedOutput photo(photo_script);
-    qsizetype largest_part = 0;
-    start_runs();
-    while (!pending.empty()) {
-        const qsizetype first = pending.front().first;
-        const PilotRun run = pending.front().run.result();
-        pending.pop_front();
-        largest_part = std::max(largest_part, run.largest_part);
-        run_length =
-            std::clamp<qsizetype>(run_bytes / std::max<qsizetype>(largest_part, 1), 1, longest_run);
-        const qsizetype pilot_bytes = std::max<qsizetype>(largest_part, 1) * making_factor;
-        allowed_pending = std::clamp<size_t>(
-            static_cast<size_t>(pending_bytes / (pilot_bytes * run_length)), 1, most_pending);
-        start_runs();
-        for (size_t offset = 0; offset < run.parts.size(); ++offset) {
-            const PilotPart& part = run.parts[offset];
-            if (part.status.ok()) {
-                if (problem_count > 0)
-                    continue;
-                if (Status written = tournament.write(part.block); !written)
-                    return written;
-                if (Status written = photo.write(part.photo_entry); !written)
-                    return written;
-                continue;
-            }
-            if (++problem_count <= problems_shown)
-                problems.append(QStringLiteral("Pilot %1 of %2 in the list: %3")
-                                    .arg(first + static_cast<qsizetype>(offset) + 1)
-                                    .arg(pilot_count)
-                                    .arg(part.status.error()));
-        }
-        if (progress)
-            progress(first + static_cast<qsizetype>(run.parts.size()), pilot_count);
-    }
-    if (problem_count > 0) {
-        if (problem_count > problems_shown)
-            problems.append(QStringLiteral("... and %1 more pilots that cannot be read.")
-                                .arg(problem_count - problems_shown));
-        problems.append(QStringLiteral("No script was written."));
-        return Status::failure(problems.join(QStringLiteral("\n\n")));
-    }
-    if (Status written = tournament.flush(); !written)
-        return written;
-    return photo.flush();
+    if (Status heads =
+            write_heads(project.properties, photo_script_name, tournament_script, photo_script);
+        !heads)
+        return heads;
+    return write_pilots(project.pilot_paths, tournament_script, photo_script, progress);
 }
 
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,

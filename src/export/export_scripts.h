@@ -14,8 +14,8 @@
 
 namespace vrk {
 
-// Writes the lines of the two compiler inputs: the tournament script (read by enemies.exe) and
-// the photo script (read by photos.exe).
+// Writes the heads of the two compiler inputs: the tournament script (read by enemies.exe) and
+// the photo script (read by photos.exe). The pilots' parts follow them (write_export_scripts()).
 class ScriptWriter {
 public:
     ScriptWriter(QIODevice& tournament_script, QIODevice& photo_script);
@@ -27,34 +27,20 @@ public:
     // The head of the photo script.
     void write_photo_head();
 
-    // One line of the tournament script, upper-cased.
-    void WriteTournamentLine(QStringView text);
-    // One line of the photo script, upper-cased.
-    void WritePhotoLine(QStringView text);
-    // One pilot's block in the tournament script and its entry in the photo script. `items`
-    // are the 92 values of its pilot file, already checked with check_pilot_for_export().
-    void WritePilotBlock(int enemy_number, int position, const QList<ItemValue>& items);
-
     // Fails if either device refused any of the lines.
     Status finish();
 
 private:
-    void write_upper(ItemFileWriter& script, QStringView text);
-    // "key" + the value's text, upper-cased, as one tournament script line.
-    void write_key_value(QStringView key, const ItemValue& value);
-    // Item `number`'s line in the pilot block, if it has one.
-    void write_item_line(int number, const QList<ItemValue>& items);
-
     ItemFileWriter m_tournament;
     ItemFileWriter m_photo;
-    // Reused for every line, so that a block of fifty lines allocates next to nothing.
-    QString m_line;
-    QString m_upper;
 };
+
+class PilotItems;
 
 // Refuses a pilot file's values that are unfit for the export (a check item or forget that is
 // not a number), naming `path`, the item and the field.
 Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path);
+Status check_pilot_for_export(const PilotItems& items, const QString& path);
 
 // Refuses values that the scripts cannot carry as they are: a character of a tournament field
 // or of the photo script's name (written into the tournament script) that the code page lacks.

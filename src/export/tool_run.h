@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/compiler_tools.h"
-#include "export/program_launch.h"
+#include "process/program_launch.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -117,9 +117,9 @@ FileReplacement::~FileReplacement()
         m_file.setAutoRemove(false);
 }
 
-Status FileReplacement::write_failure(const QString& reason) const
+Status write_failure_of(const QString& path, const QString& reason)
 {
-    return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(m_target, reason));
+    return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason));
 }
 
 Status FileReplacement::open()

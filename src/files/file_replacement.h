@@ -10,6 +10,9 @@
 
 namespace vrk {
 
+// The one message for a file that could not be written: "Cannot write "path": reason."
+Status write_failure_of(const QString& path, const QString& reason);
+
 // The new version of one file, written into a temporary file beside it and put in its place
 // only by commit_replacements(). The temporary file is named after its target, for example
 // ".cup.trn.vrk-save-a1B2c3" beside "cup.trn", and is removed again unless it was committed,
@@ -31,7 +34,7 @@ public:
     // The target as given, for messages.
     const QString& target() const { return m_target; }
     // "Cannot write "target": reason."
-    Status write_failure(const QString& reason) const;
+    Status write_failure(const QString& reason) const { return write_failure_of(m_target, reason); }
 
 private:
     friend Status commit_replacements(std::span<FileReplacement* const> files);

@@ -43,32 +43,43 @@ ItemValue ItemValue::from_text(QString text)
 
 namespace {
 
-bool is_digit(QChar c)
+// Item reading looks at characters and at bytes alike: a byte above ASCII is never a digit, a
+// sign or a point, and neither is the character it stands for.
+char16_t code(QChar c)
 {
-    return c >= u'0' && c <= u'9';
+    return c.unicode();
+}
+char16_t code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <class Text> bool is_digit(Text c)
+{
+    return code(c) >= u'0' && code(c) <= u'9';
 }
 
 // Sign, digits with at most one decimal point, optional exponent; at least one digit.
-bool looks_like_number(QStringView s)
+template <class View> bool looks_like_number(View s)
 {
     qsizetype i = 0;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+    if (i < s.size() && (code(s[i]) == u'+' || code(s[i]) == u'-'))
         ++i;
     int digits = 0;
     bool point = false;
     for (; i < s.size(); ++i) {
         if (is_digit(s[i]))
             ++digits;
-        else if (s[i] == u'.' && !point)
+        else if (code(s[i]) == u'.' && !point)
             point = true;
         else
             break;
     }
     if (digits == 0)
         return false;
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    if (i < s.size() && (code(s[i]) == u'e' || code(s[i]) == u'E')) {
         ++i;
-        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        if (i < s.size() && (code(s[i]) == u'+' || code(s[i]) == u'-'))
             ++i;
         const qsizetype exponent_start = i;
         while (i < s.size() && is_digit(s[i]))
@@ -81,12 +92,12 @@ bool looks_like_number(QStringView s)
 
 // A whole number of up to 15 digits, as nearly every number item is: exact in a double, so it
 // needs no locale to convert it.
-std::optional<double> plain_integer(QStringView s)
+template <class View> std::optional<double> plain_integer(View s)
 {
     qsizetype i = 0;
     bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        negative = s[i++] == u'-';
+    if (i < s.size() && (code(s[i]) == u'+' || code(s[i]) == u'-'))
+        negative = code(s[i++]) == u'-';
     const qsizetype digits = s.size() - i;
     if (digits < 1 || digits > 15)
         return std::nullopt;
@@ -94,9 +105,34 @@ std::optional<double> plain_integer(QStringView s)
     for (; i < s.size(); ++i) {
         if (!is_digit(s[i]))
             return std::nullopt;
-        value = value * 10 + (s[i].unicode() - u'0');
+        value = value * 10 + (code(s[i]) - u'0');
     }
     return negative ? -double(value) : double(value);
+}
+
+double to_double(QStringView s, bool* ok)
+{
+    return QLocale::c().toDouble(s, ok);
+}
+// Only ever plain ASCII here, having passed looks_like_number().
+double to_double(QByteArrayView s, bool* ok)
+{
+    return QLocale::c().toDouble(QString::fromLatin1(s), ok);
+}
+
+// The number an unquoted item stands for, if it is one.
+template <class View> std::optional<double> item_number(View s)
+{
+    if (const std::optional<double> value = plain_integer(s))
+        return value;
+    if (looks_like_number(s)) {
+        bool ok = false;
+        const double value = to_double(s, &ok);
+        // An exponent too large for a double keeps the item as the text it was.
+        if (ok && std::isfinite(value))
+            return value;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -105,16 +141,33 @@ ItemValue ItemValue::classify(const QString& unquoted_item)
 {
     if (unquoted_item.isEmpty())
         return {};
-    if (const std::optional<double> value = plain_integer(unquoted_item))
+    if (const std::optional<double> value = item_number(QStringView(unquoted_item)))
         return from_number(*value);
-    if (looks_like_number(unquoted_item)) {
-        bool ok = false;
-        const double value = QLocale::c().toDouble(unquoted_item, &ok);
-        // An exponent too large for a double keeps the item as the text it was.
-        if (ok && std::isfinite(value))
-            return from_number(value);
-    }
     return from_text(unquoted_item);
+}
+
+ItemClass classify_item(QByteArrayView unquoted_bytes)
+{
+    if (unquoted_bytes.isEmpty())
+        return {};
+    // Digits alone, as the program writes numbers: taken without the general rule.
+    if (unquoted_bytes.size() <= 15) {
+        // Unsigned: what other bytes make of it wraps harmlessly and is not used.
+        quint64 value = 0;
+        bool digits = true;
+        for (char c : unquoted_bytes) {
+            const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
+            digits = digits && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (digits) {
+            const bool plain = unquoted_bytes.size() == 1 || unquoted_bytes.front() != '0';
+            return {ItemValue::Kind::Number, double(value), plain};
+        }
+    }
+    if (const std::optional<double> value = item_number(unquoted_bytes))
+        return {ItemValue::Kind::Number, *value == 0 ? 0.0 : *value, false};
+    return {ItemValue::Kind::Text, 0, false};
 }
 
 QString ItemValue::text() const
@@ -240,30 +293,69 @@ constexpr std::array<unsigned char, 256> byte_classes = [] {
 } // namespace
 
 ItemFileReader::ItemFileReader(QIODevice& device, qsizetype max_item_bytes)
-    : m_device(device), m_max_item_bytes(max_item_bytes)
+    : m_device(&device), m_max_item_bytes(max_item_bytes), m_buffer(m_own_buffer)
 {
+}
+
+ItemFileReader::ItemFileReader(int descriptor, qint64 size, QByteArray& buffer,
+                               qsizetype max_item_bytes)
+    : m_descriptor(descriptor), m_size(size), m_max_item_bytes(max_item_bytes), m_buffer(buffer)
+{
+    m_buffer.resize(0); // keeps the capacity, unlike clear()
 }
 
 void ItemFileReader::compact()
 {
-    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
+    // A descriptor's bytes stay where they are, for the items found in place.
+    if (m_device && m_pos > 0 && m_pos >= m_buffer.size() / 2) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
 }
 
+void ItemFileReader::read_descriptor(qsizetype wanted)
+{
+    const qsizetype old_size = m_buffer.size();
+    // One byte more than the file was said to hold: a read that returns exactly the size shows
+    // the end without a second read. Past that size (a file that grows, or one of the kernel's
+    // that says 0), whole chunks.
+    const qint64 left = m_size >= old_size ? m_size - old_size + 1 : reader_chunk;
+    const qsizetype chunk =
+        std::max<qsizetype>(std::min<qint64>(left, reader_chunk), wanted - (old_size - m_pos));
+    m_buffer.resize(old_size + chunk);
+    qint64 got = 0;
+    do
+        got = ::read(m_descriptor, m_buffer.data() + old_size, static_cast<size_t>(chunk));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        m_read_error = errno;
+        m_buffer.resize(old_size);
+        m_device_done = true;
+        m_failure = Failure::DeviceError;
+        return;
+    }
+    m_buffer.resize(old_size + got);
+    // A file that changed size meanwhile is read on until a read returns nothing.
+    if (got == 0 || (got < chunk && m_buffer.size() == m_size))
+        m_device_done = true;
+}
+
 bool ItemFileReader::refill(qsizetype wanted)
 {
     while (m_buffer.size() - m_pos < wanted && !m_device_done) {
+        if (!m_device) {
+            read_descriptor(wanted);
+            continue;
+        }
         compact();
         const qsizetype old_size = m_buffer.size();
         // A file says how much is left: no need to set aside a full chunk for a small one.
         qsizetype chunk = reader_chunk;
-        if (!m_device.isSequential())
-            chunk = std::clamp<qint64>(m_device.bytesAvailable() + 1, 512, reader_chunk);
+        if (!m_device->isSequential())
+            chunk = std::clamp<qint64>(m_device->bytesAvailable() + 1, 512, reader_chunk);
         chunk = std::max(chunk, wanted - (old_size - m_pos));
         m_buffer.resize(old_size + chunk);
-        const qint64 got = m_device.read(m_buffer.data() + old_size, chunk);
+        const qint64 got = m_device->read(m_buffer.data() + old_size, chunk);
         if (got < 0) {
             m_buffer.resize(old_size);
             m_device_done = true;
@@ -272,7 +364,7 @@ bool ItemFileReader::refill(qsizetype wanted)
         }
         m_buffer.resize(old_size + got);
         if (got == 0 &&
-            (!m_device.isSequential() || m_device.atEnd() || !m_device.waitForReadyRead(30000)))
+            (!m_device->isSequential() || m_device->atEnd() || !m_device->waitForReadyRead(30000)))
             m_device_done = true;
     }
     return m_buffer.size() - m_pos >= wanted;
@@ -318,7 +410,7 @@ void ItemFileReader::skip_line_end()
         consume(1);
 }
 
-Result<ItemFileReader::RawItem> ItemFileReader::read_item()
+template <class Take> Status ItemFileReader::find_item(const Take& take)
 {
     if (m_failure != Failure::None)
         return failed();
@@ -330,17 +422,15 @@ Result<ItemFileReader::RawItem> ItemFileReader::read_item()
         return failed();
     }
 
-    // The item's bytes are decoded as soon as they are found: reading on may move the buffer.
-    RawItem item;
+    // The item's bytes are taken as soon as they are found: reading on may move the buffer.
     if (peek(0) == '"') {
-        item.quoted = true;
         consume(1);
         const qsizetype length = scan(quote, m_max_item_bytes);
         if (length < 0) {
             m_failure = Failure::ItemTooLong;
             return failed();
         }
-        item.text = m_codec.decode(QByteArrayView(m_buffer.constData() + m_pos, length));
+        take(m_pos, length, true);
         consume(length);
         if (!at_end(0))
             consume(1); // closing quote
@@ -360,7 +450,7 @@ Result<ItemFileReader::RawItem> ItemFileReader::read_item()
         qsizetype kept = length;
         while (kept > 0 && is_blank(peek(kept - 1)))
             --kept;
-        item.text = m_codec.decode(QByteArrayView(m_buffer.constData() + m_pos, kept));
+        take(m_pos, kept, false);
         consume(length);
     }
     if (m_failure == Failure::DeviceError)
@@ -371,7 +461,28 @@ Result<ItemFileReader::RawItem> ItemFileReader::read_item()
         else
             skip_line_end();
     }
+    return Status::success();
+}
+
+Result<ItemFileReader::RawItem> ItemFileReader::read_item()
+{
+    RawItem item;
+    const Status found = find_item([this, &item](qsizetype offset, qsizetype length, bool quoted) {
+        item.text = m_codec.decode(QByteArrayView(m_buffer.constData() + offset, length));
+        item.quoted = quoted;
+    });
+    if (!found)
+        return found;
     return item;
+}
+
+bool ItemFileReader::read_in_place(ItemInPlace& item)
+{
+    Q_ASSERT(!m_device);
+    return find_item([&item](qsizetype offset, qsizetype length, bool quoted) {
+               item = {offset, length, quoted};
+           })
+        .ok();
 }
 
 Result<QString> ItemFileReader::read_text()
@@ -427,7 +538,8 @@ Status ItemFileReader::failed() const
             QStringLiteral("the item is longer than %1 bytes").arg(m_max_item_bytes));
     case Failure::DeviceError:
         return Status::failure(
-            QStringLiteral("the file could not be read: %1").arg(m_device.errorString()));
+            QStringLiteral("the file could not be read: %1")
+                .arg(m_device ? m_device->errorString() : qt_error_string(m_read_error)));
     }
     Q_ASSERT_X(false, "ItemFileReader", "failed() without a failure");
     return Status::failure(QStringLiteral("the file could not be read"));
@@ -467,13 +579,12 @@ Status cannot_open(const QString& path, const QString& reason)
 
 } // namespace
 
-Status open_for_reading(QFile& file)
+Result<OpenFile> open_regular_file(const QString& path)
 {
-    const QString path = file.fileName();
+    const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that a named pipe without a writer cannot hold the program; the kind of
     // file is asked of what was opened, not of the name, which could change in between.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         // Qt turns bytes of a name that are no UTF-8 into U+FFFD, and no file has that name.
@@ -484,7 +595,7 @@ Status open_for_reading(QFile& file)
                                          .arg(QChar(QChar::ReplacementCharacter)));
         // A socket cannot be opened at all; say what it is rather than "No such device".
         struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
             return cannot_open(path, not_a_file(info.st_mode));
         return cannot_open(path, qt_error_string(error));
     }
@@ -499,6 +610,16 @@ Status open_for_reading(QFile& file)
         return cannot_open(path, not_a_file(info.st_mode));
     }
     // O_NONBLOCK means nothing to a regular file: reads go on as usual, so it stays set.
+    return OpenFile{fd, static_cast<qint64>(info.st_size)};
+}
+
+Status open_for_reading(QFile& file)
+{
+    const QString path = file.fileName();
+    const Result<OpenFile> opened = open_regular_file(path);
+    if (!opened)
+        return opened.status();
+    const int fd = opened.value().descriptor;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return cannot_open(path, file.errorString());

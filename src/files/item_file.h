@@ -43,6 +43,16 @@ private:
     QString m_text;
 };
 
+// What ItemValue::classify() makes of an unquoted item, told from its bytes without making a
+// value of them: the kind and, for a number, the number.
+struct ItemClass {
+    ItemValue::Kind kind = ItemValue::Kind::Empty;
+    double number = 0;
+    // A number whose bytes are already its plain decimal form (digits without leading zeros).
+    bool plain = false;
+};
+ItemClass classify_item(QByteArrayView unquoted_bytes);
+
 // Writes one item file from the start: text items, number items and blank lines, CR LF ends,
 // Windows-1252 bytes.
 class ItemFileWriter {
@@ -87,10 +97,29 @@ public:
     static constexpr qsizetype default_max_item_bytes = 1 << 20;
 
     explicit ItemFileReader(QIODevice& device, qsizetype max_item_bytes = default_max_item_bytes);
+    // Reads an open regular file of `size` bytes (as fstat() gave it) by its descriptor into
+    // `buffer`, whose memory is kept for the next file: a small file takes a single read. Every
+    // byte read stays in the buffer, where read_in_place() leaves the items.
+    ItemFileReader(int descriptor, qint64 size, QByteArray& buffer,
+                   qsizetype max_item_bytes = default_max_item_bytes);
+    // The buffer may be the reader's own.
+    ItemFileReader(const ItemFileReader&) = delete;
+    ItemFileReader& operator=(const ItemFileReader&) = delete;
 
     Result<QString> read_text();
     Result<ItemValue> read_value();
     Result<QString> read_chars(qint64 count);
+
+    // Item reading without decoding: where the item's bytes stand in the buffer. Only for a
+    // reader of a descriptor; the place stays valid while the buffer is not changed. False
+    // when the read failed, for the reason failure() gives.
+    struct ItemInPlace {
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        bool quoted = false;
+    };
+    bool read_in_place(ItemInPlace& item);
+    Status failure() const { return failed(); }
 
     // True when reading failed because the file ended, which file kinds word on their own.
     bool ended() const { return m_failure == Failure::EndOfFile; }
@@ -104,9 +133,12 @@ private:
         bool quoted = false;
     };
     Result<RawItem> read_item();
+    // Finds the next item and hands its bytes to `take` before reading on.
+    template <class Take> Status find_item(const Take& take);
     // Makes at least `wanted` unread bytes available unless the device ends first.
     bool fill(qsizetype wanted) { return m_buffer.size() - m_pos >= wanted || refill(wanted); }
     bool refill(qsizetype wanted);
+    void read_descriptor(qsizetype wanted);
     bool at_end(qsizetype offset) { return !fill(offset + 1); }
     // Offset from the read position of the first byte of one of `stop_classes`, or of the end of
     // the file, reading on as needed; -1 when it lies further away than `limit`.
@@ -117,9 +149,13 @@ private:
     void skip_line_end();
     void compact();
 
-    QIODevice& m_device;
+    QIODevice* m_device = nullptr;
+    int m_descriptor = -1;
+    qint64 m_size = 0;    // of the descriptor's file, as it was opened
+    int m_read_error = 0; // errno of the descriptor's failed read
     qsizetype m_max_item_bytes;
-    QByteArray m_buffer;
+    QByteArray m_own_buffer; // for a device
+    QByteArray& m_buffer;
     qsizetype m_pos = 0;
     bool m_device_done = false;
     Failure m_failure = Failure::None;
@@ -135,5 +171,13 @@ QString sample_for_message(const QString& text);
 // is no valid UTF-8 (Qt then holds a name that leads nowhere). The file is opened by its
 // descriptor, so the open QFile reports no fileName() of its own: messages name the path.
 Status open_for_reading(QFile& file);
+
+// The same checks, leaving the open descriptor and the file's size to the caller, who closes
+// it.
+struct OpenFile {
+    int descriptor = -1;
+    qint64 size = 0;
+};
+Result<OpenFile> open_regular_file(const QString& path);
 
 } // namespace vrk

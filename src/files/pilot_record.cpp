@@ -4,8 +4,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cmath>
+
+#include <unistd.h>
 
 namespace vrk {
 
@@ -60,8 +63,8 @@ constexpr Row flag(const char* name, qint16 PilotRecord::*member, Part part, con
     return {name, Kind::Flag, nullptr, member, part, key, value, value_form};
 }
 
-// Items 1..58 in file order; 59..91 are the enhancement grid, 92 is no_movement. The values of
-// the secret options (38 to 44) are written by their switches (45 to 55).
+// Items 1..58 in file order; 59..91 are the enhancement grid, the trailing rows follow it. The
+// values of the secret options (38 to 44) are written by their switches (45 to 55).
 constexpr Row leading_rows[] = {
     text(VRK_FIELD(robot), Part::Identity, "robot="),
     text(VRK_FIELD(quote), Part::Identity, "quote="),
@@ -133,7 +136,11 @@ constexpr Row leading_rows[] = {
 };
 static_assert(std::size(leading_rows) == pilot_items::first_enhancement - 1);
 
-constexpr Row no_movement_row = flag(VRK_FIELD(no_movement), Part::NoMovement, "no movement");
+// The items after the enhancement grid, in file order.
+constexpr Row trailing_rows[] = {
+    flag(VRK_FIELD(no_movement), Part::NoMovement, "no movement"),
+};
+static_assert(pilot_items::last_enhancement + std::size(trailing_rows) == pilot_items::count);
 
 #undef VRK_FIELD
 
@@ -162,14 +169,15 @@ const std::array<pilot_items::Item, pilot_items::count>& items()
                 cell.tournament_line.part = Part::Enhancements;
             }
         }
-        built[pilot_items::no_movement - 1] = item_of(no_movement_row);
+        for (int i = 0; i < int(std::size(trailing_rows)); ++i)
+            built[pilot_items::last_enhancement + i] = item_of(trailing_rows[i]);
         // A switch's value, by its item number.
         for (int number = 1; number < pilot_items::first_enhancement; ++number) {
             const Row& row = leading_rows[number - 1];
             if (!row.value)
                 continue;
-            for (int value = 1; value < pilot_items::first_enhancement; ++value) {
-                if (leading_rows[value - 1].text == row.value)
+            for (int value = 1; value <= pilot_items::count; ++value) {
+                if (built[value - 1].text && built[value - 1].text == row.value)
                     built[number - 1].tournament_line.value_item = value;
             }
         }
@@ -216,6 +224,24 @@ const Item& item(int number)
 {
     Q_ASSERT(number >= 1 && number <= count);
     return items()[number - 1];
+}
+
+int item_of(QString PilotRecord::*field)
+{
+    for (int number = 1; number <= count; ++number) {
+        if (field && item(number).text == field)
+            return number;
+    }
+    return 0;
+}
+
+int item_of(qint16 PilotRecord::*field)
+{
+    for (int number = 1; number <= count; ++number) {
+        if (field && item(number).number == field)
+            return number;
+    }
+    return 0;
 }
 
 Kind kind(int number)
@@ -334,10 +360,68 @@ Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& sou
 
 Result<QList<ItemValue>> read_pilot_values(const QString& path, int item_count)
 {
-    QFile file(path);
-    if (Status opened = open_for_reading(file); !opened)
-        return opened;
-    return read_pilot_values(file, path, item_count);
+    PilotItems items;
+    if (Status read = items.read(path, item_count); !read)
+        return read;
+    QList<ItemValue> values;
+    values.reserve(item_count);
+    for (int item = 1; item <= item_count; ++item)
+        values.append(items.value(item));
+    return values;
+}
+
+Status PilotItems::read(const QString& path, int item_count)
+{
+    Q_ASSERT(item_count >= 0 && item_count <= pilot_items::count);
+    m_count = 0;
+    // The buffer of a huge pilot is not kept for the ordinary ones after it.
+    constexpr qsizetype kept_buffer = qsizetype(256) * 1024;
+    if (m_buffer.capacity() > kept_buffer)
+        m_buffer = QByteArray();
+    const Result<OpenFile> opened = open_regular_file(path);
+    if (!opened)
+        return opened.status();
+    const int descriptor = opened.value().descriptor;
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+
+    ItemFileReader reader(descriptor, opened.value().size, m_buffer);
+    for (int item = 1; item <= item_count; ++item) {
+        if (!reader.read_in_place(m_places[size_t(item - 1)]))
+            return Status::failure(read_failure_message(reader, reader.failure(), path, item));
+    }
+    // Only now does the buffer stay where it is.
+    const char* const bytes = m_buffer.constData();
+    for (int item = 0; item < item_count; ++item) {
+        const ItemFileReader::ItemInPlace& place = m_places[size_t(item)];
+        Item& read = m_items[size_t(item)];
+        read.bytes = QByteArrayView(bytes + place.offset, place.length);
+        if (place.quoted) {
+            read.kind = read.bytes.isEmpty() ? ItemValue::Kind::Empty : ItemValue::Kind::Text;
+            read.number = 0;
+            read.plain = false;
+        } else {
+            const ItemClass value = classify_item(read.bytes);
+            read.kind = value.kind;
+            read.number = value.number;
+            read.plain = value.plain;
+        }
+    }
+    m_count = item_count;
+    return Status::success();
+}
+
+ItemValue PilotItems::value(int number) const
+{
+    const Item& read = item(number);
+    switch (read.kind) {
+    case ItemValue::Kind::Empty:
+        return {};
+    case ItemValue::Kind::Number:
+        return ItemValue::from_number(read.number);
+    case ItemValue::Kind::Text:
+        return ItemValue::from_text(Windows1252().decode(read.bytes));
+    }
+    return {};
 }
 
 Status check_item_storable(const QString& value)

@@ -159,6 +159,9 @@ struct Item {
 
 // Item `number` (1..92).
 const Item& item(int number);
+// The item a field of the record holds, or 0 for none; other tables name items by their field.
+int item_of(QString PilotRecord::*field);
+int item_of(qint16 PilotRecord::*field);
 Kind kind(int item);
 QString field_name(int item);
 // The item number of enhancement cell (robot, box).
@@ -186,6 +189,37 @@ Result<QList<ItemValue>> read_pilot_values(QIODevice& device, const QString& sou
                                            int item_count = pilot_items::count);
 Result<QList<ItemValue>> read_pilot_values(const QString& path,
                                            int item_count = pilot_items::count);
+
+// The first items of pilot files, read in place, as the export reads every listed pilot: each
+// file is opened once and read into one buffer that is kept for the next file, and no item is
+// copied out of it. The same values and messages as read_pilot_values().
+class PilotItems {
+public:
+    struct Item {
+        ItemValue::Kind kind = ItemValue::Kind::Empty;
+        double number = 0;    // for Kind::Number
+        QByteArrayView bytes; // the item's characters, as the file holds them (Windows-1252)
+        bool plain = false;   // a number whose bytes are its plain decimal form
+    };
+
+    PilotItems() = default;
+    // The items point into the buffer: a copy would point into another's.
+    PilotItems(const PilotItems&) = delete;
+    PilotItems& operator=(const PilotItems&) = delete;
+
+    Status read(const QString& path, int item_count = pilot_items::count);
+    // Item `number` (1..the count read), valid until the next read().
+    const Item& item(int number) const { return m_items[size_t(number - 1)]; }
+    int count() const { return m_count; }
+    // The item as read_value() gives it.
+    ItemValue value(int number) const;
+
+private:
+    QByteArray m_buffer;
+    std::array<Item, pilot_items::count> m_items{};
+    std::array<ItemFileReader::ItemInPlace, pilot_items::count> m_places{};
+    int m_count = 0;
+};
 
 // Fails for a text value the file cannot give back unchanged (comma, double quote, line break,
 // blanks at either end, a character outside the code page), saying what is wrong with it

@@ -9,7 +9,7 @@ namespace vrk {
 
 // Outcome of an operation that can fail with a message meant for the user.
 // Errors travel as values; only windows turn them into message boxes.
-class Status {
+class [[nodiscard]] Status {
 public:
     static Status success() { return Status(); }
     static Status failure(QString message) { return Status(std::move(message)); }
@@ -24,7 +24,7 @@ private:
     std::optional<QString> m_error;
 };
 
-template <class T> class Result {
+template <class T> class [[nodiscard]] Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     // Only a failure makes a Result without a value.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <new>
 
 namespace vrk {
 namespace {
@@ -34,6 +35,11 @@ QStringEncoder& Windows1252::encoder()
         m_encoder.emplace("windows-1252");
         Q_ASSERT_X(m_encoder->isValid(), "Windows1252",
                    "this Qt build lacks the windows-1252 codec");
+        // Qt has the codec, so only memory can be short: better no text than empty bytes.
+        if (!m_encoder->isValid()) {
+            m_encoder.reset();
+            throw std::bad_alloc();
+        }
     }
     return *m_encoder;
 }
@@ -89,6 +95,8 @@ const std::array<char16_t, 256>& characters()
         QStringDecoder converter("windows-1252");
         Q_ASSERT_X(converter.isValid(), "Windows1252",
                    "this Qt build lacks the windows-1252 codec");
+        if (!converter.isValid())
+            throw std::bad_alloc(); // only memory can be short; made again on the next use
         std::array<char16_t, 256> characters{};
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);

@@ -5,7 +5,7 @@
 
 namespace vrk {
 
-// The tournament-wide settings: 17 single-line texts and the multi-line description, all kept
+// The tournament-wide settings: the single-line texts and the multi-line description, all kept
 // exactly as typed. Line breaks in the description are CR LF.
 struct TournamentProperties {
     // The single-line texts start with their presets (tournament_project_file.cpp).

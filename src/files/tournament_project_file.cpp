@@ -17,7 +17,7 @@ namespace {
 using P = ScriptPart;
 
 // File order: the four description settings come before the tournament name.
-constexpr SingleLine fields[single_line_fields] = {
+constexpr SingleLine fields[] = {
     {&TournamentProperties::tournament_pic, "Tournament Picture", "", P::Head, "TOURNAMENT PIC=%1"},
     {&TournamentProperties::tournament_end, "Tournament End", "", P::Head, "TOURNAMENT END=%1"},
     {&TournamentProperties::registration_fee, "Registration fee", "", P::Head,
@@ -39,6 +39,8 @@ constexpr SingleLine fields[single_line_fields] = {
     {&TournamentProperties::description_color, "Color", "153", P::Style, "{COLOR %1}"},
     {&TournamentProperties::tournament_name, "Tournament name", "", P::Name, "TOURNAMENT NAME=%1"},
 };
+// A field added here and not counted, or counted and not added, does not build.
+static_assert(std::size(fields) == single_line_fields);
 
 } // namespace
 

@@ -8,9 +8,11 @@
 
 namespace vrk {
 
-// The tournament project file (.tor): the 17 single-line properties, the pilot count, the
+// The tournament project file (.tor): the single-line properties, the pilot count, the
 // paths, the description's length and the description itself.
 namespace project_file {
+// The number of single-line properties: the table of fields (tournament_project_file.cpp) and
+// the properties dialog's table of places have this many rows, or do not build.
 inline constexpr int single_line_fields = 17;
 // The pilot count is a 16-bit signed number in the file.
 inline constexpr int max_pilots = 32767;
@@ -34,9 +36,9 @@ struct SingleLine {
 };
 const SingleLine& single_line(int index);
 
-// The label of single-line field `index` (0..16, file order).
+// The label of single-line field `index` (from 0, in file order).
 QString field_label(int index);
-// Read and write access to single-line field `index` (0..16, file order).
+// Read and write access to single-line field `index` (from 0, in file order).
 QString& field(TournamentProperties& properties, int index);
 const QString& field(const TournamentProperties& properties, int index);
 } // namespace project_file

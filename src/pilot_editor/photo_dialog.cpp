@@ -13,41 +13,35 @@
 #include <tuple>
 
 namespace vrk {
-namespace {
-constexpr int margin = 8;
-}
 
-PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent) : DataDialog(parent), m_desktop(desktop)
+PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent)
+    : PilotPartDialog(parent, QStringLiteral("Form4"), QStringLiteral("Pilot Photo editor"),
+                      QStringLiteral("Pilot's Photo")),
+      m_desktop(desktop)
 {
-    setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Pilot Photo editor"));
-
-    m_frame = new QGroupBox(QStringLiteral("Pilot's Photo"), this);
-
     // Row by row: the picture's name with Browse beside it, the sex, the photo number.
-    const QList<int> items = pilot_group_items(PilotGroup::Photo);
-    Q_ASSERT(items.size() == 3);
-    const auto add_row = [this](int item) {
+    const auto add_row = [this](QString PilotRecord::*field) {
+        const int item = pilot_items::item_of(field);
         QWidget* control = m_controls.add(m_frame, item);
         return std::pair{control, add_label(m_frame, pilot_field_label(item), control)};
     };
     QWidget* picture = nullptr;
-    std::tie(picture, m_filename_label) = add_row(items[0]);
+    std::tie(picture, m_filename_label) = add_row(&PilotRecord::photo_filename);
     Text1 = qobject_cast<QLineEdit*>(picture);
     Command1 = add_button(m_frame, QStringLiteral("Command1"), QStringLiteral("Browse"));
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &PhotoDialog::Command1_Click);
 
     QWidget* sex = nullptr;
-    std::tie(sex, m_sex_label) = add_row(items[1]);
+    std::tie(sex, m_sex_label) = add_row(&PilotRecord::sex);
     Combo1 = qobject_cast<QComboBox*>(sex);
 
     // The photo number travels with the pilot but is not the user's to edit.
-    std::tie(m_number, m_number_label) = add_row(items[2]);
+    std::tie(m_number, m_number_label) = add_row(&PilotRecord::photo_number);
     m_number->hide();
     m_number_label->hide();
 
-    Command2 = add_button(this, QStringLiteral("Command2"), QStringLiteral("Save and return"));
+    Command2 = add_return_button(QStringLiteral("Command2"));
     connect(Command2, &QPushButton::clicked, this, &PhotoDialog::Command2_Click);
 
     arrange();
@@ -74,21 +68,7 @@ void PhotoDialog::arrange()
                         row_height);
     m_number_label->setGeometry(frame_w - margin - 2 * label_w, 0, label_w, row_height);
     m_number->setGeometry(frame_w - margin - label_w, 0, label_w, row_height);
-    m_frame->setGeometry(margin, margin, frame_w, top + pitch + row_height + margin);
-
-    const int button_h = Command2->sizeHint().height() + 8;
-    Command2->setGeometry(margin, m_frame->geometry().bottom() + 1 + margin, frame_w, button_h);
-    make_fixed_dialog(*this, {frame_w + 2 * margin, Command2->geometry().bottom() + 1 + margin});
-}
-
-void PhotoDialog::apply(const PilotRecord& record)
-{
-    m_controls.apply(record);
-}
-
-void PhotoDialog::read_into(PilotRecord& record) const
-{
-    m_controls.read_into(record);
+    fit_around_frame({frame_w, top + pitch + row_height + margin});
 }
 
 void PhotoDialog::Command1_Click()

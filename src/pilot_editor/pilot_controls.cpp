@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMetaMethod>
 
 namespace vrk {
 
@@ -48,20 +47,6 @@ QLineEdit* PilotControls::box(int item) const
     return qobject_cast<QLineEdit*>(control(item));
 }
 
-QLineEdit* PilotControls::box(const QString& control) const
-{
-    return box(item_of(control));
-}
-
-int PilotControls::item_of(const QString& control) const
-{
-    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
-        if (it.value()->objectName() == control)
-            return it.key();
-    }
-    return 0;
-}
-
 void PilotControls::apply(const PilotRecord& record) const
 {
     for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
@@ -90,18 +75,6 @@ void PilotControls::read_into(PilotRecord& record) const
         else if (const auto* arrows = qobject_cast<const SpinArrows*>(it.value()))
             number_item(record, item) = static_cast<qint16>(arrows->value());
     }
-}
-
-void connect_change_handler(QLineEdit& box, QObject& window)
-{
-    const QMetaObject& meta = *window.metaObject();
-    const QByteArray handler = box.objectName().toLatin1() + "_Change()";
-    const int index = meta.indexOfSlot(handler.constData());
-    Q_ASSERT_X(index >= 0, "connect_change_handler", handler.constData());
-    if (index < 0)
-        return;
-    QObject::connect(&box, QMetaMethod::fromSignal(&QLineEdit::textChanged), &window,
-                     meta.method(index));
 }
 
 } // namespace vrk

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "change_handlers.h"
 #include "files/pilot_record.h"
 
+#include <QLineEdit>
 #include <QMap>
 #include <QString>
 
-class QLineEdit;
-class QObject;
+#include <span>
+
 class QWidget;
 
 namespace vrk {
@@ -19,12 +21,9 @@ public:
     QWidget* add(QWidget* parent, int item);
 
     QWidget* control(int item) const { return m_controls.value(item); }
+    QList<int> items() const { return m_controls.keys(); }
     // The text box holding `item`, or nullptr.
     QLineEdit* box(int item) const;
-    // The text box of that name, or nullptr.
-    QLineEdit* box(const QString& control) const;
-    // The item held by the control of that name, or 0.
-    int item_of(const QString& control) const;
 
     // The record's values into the controls, in item order; each box's rule acts as on typed text.
     void apply(const PilotRecord& record) const;
@@ -35,8 +34,38 @@ private:
     QMap<int, QWidget*> m_controls;
 };
 
-// Runs `window`'s handler named after the box ("txtarmsp_Change") whenever the box's text
-// changes, as the window's ruled boxes do.
-void connect_change_handler(QLineEdit& box, QObject& window);
+// Connects each handler of `handlers` to the text box of its field among `controls`. Every box
+// that `is_ruled(item)` says has a rule must have its handler.
+template <class Window, class Ruled>
+void connect_change_handlers(const PilotControls& controls, Window& window,
+                             std::span<const ChangeHandler<Window>> handlers, Ruled is_ruled)
+{
+    QList<int> handled;
+    for (const auto& [field, handler] : handlers) {
+        const int item = pilot_items::item_of(field);
+        QLineEdit* box = controls.box(item);
+        Q_ASSERT_X(box, "connect_change_handlers", "a handler for a box the window lacks");
+        if (box)
+            QObject::connect(box, &QLineEdit::textChanged, &window, handler);
+        handled.append(item);
+    }
+    for (const int item : controls.items()) {
+        Q_ASSERT_X(!controls.box(item) || !is_ruled(item) || handled.contains(item),
+                   "connect_change_handlers", "a ruled box without its handler");
+        Q_UNUSED(item);
+    }
+}
+
+// The item of the box that `handler` is connected to.
+template <class Window>
+int handled_item(std::span<const ChangeHandler<Window>> handlers, void (Window::*handler)())
+{
+    for (const auto& entry : handlers) {
+        if (entry.handler == handler)
+            return pilot_items::item_of(entry.field);
+    }
+    Q_ASSERT_X(false, "handled_item", "a handler of no box");
+    return 0;
+}
 
 } // namespace vrk

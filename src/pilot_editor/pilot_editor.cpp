@@ -78,7 +78,8 @@ PilotEditor::Group& PilotEditor::add_group(Group& group, const QString& title, Q
 void PilotEditor::add_rows(Group& group, PilotGroup fields)
 {
     for (const int item : pilot_group_items(fields)) {
-        const QString label = pilot_field_label(item);
+        const PilotField& field = pilot_field(item);
+        const QString& label = field.label;
         const QString caption = pilot_field_range_caption(item);
         if (pilot_items::kind(item) == pilot_items::Kind::Hundredths) {
             // Forget: a locked box showing the arrows' position in hundredths, before the arrows
@@ -89,14 +90,17 @@ void PilotEditor::add_rows(Group& group, PilotGroup fields)
             m_forget_shown->setAccessibleName(QStringLiteral("%1 value").arg(label));
         }
         QWidget* control = m_controls.add(group.box, item);
-        if (auto* check = qobject_cast<QCheckBox*>(control)) {
-            // A check box carries its own caption, beside the field of its row.
-            Q_ASSERT(!chknomove);
-            check->setText(label);
-            chknomove = check;
+        if (field.joins_row) {
+            // Beside another row's field, without a label column: a check box carries its own
+            // caption, anything else is named for screen readers.
+            if (auto* check = qobject_cast<QCheckBox*>(control))
+                check->setText(label);
+            else
+                control->setAccessibleName(label);
+            group.rows.append({item, nullptr, control, nullptr});
             continue;
         }
-        Row row{nullptr, control, nullptr};
+        Row row{item, nullptr, control, nullptr};
         if (auto* arrows = qobject_cast<SpinArrows*>(control)) {
             arrows->setAccessibleDescription(caption);
             arrows->up_arrow()->setAccessibleName(QStringLiteral("Raise %1").arg(label));
@@ -107,12 +111,8 @@ void PilotEditor::add_rows(Group& group, PilotGroup fields)
             VScroll29_Change();
             row.field = m_forget_shown;
         } else if (auto* box = qobject_cast<QLineEdit*>(control)) {
-            if (editor_rule(item))
-                connect_change_handler(*box, *this);
             if (!caption.isEmpty())
                 box->setAccessibleDescription(caption);
-        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
-            cmbrobot = list;
         }
         row.label = add_label(group.box, label, control);
         if (!caption.isEmpty())
@@ -166,6 +166,9 @@ void PilotEditor::build()
     add_rows(add_group(m_misc, QStringLiteral("Misc."), twips_rect(4125, 5325, 3465, 2715)),
              PilotGroup::Misc);
 
+    connect_change_handlers(m_controls, *this, editor_change_handlers(),
+                            [](int item) { return editor_rule(item).has_value(); });
+
     add_command("cmdsecret", QStringLiteral("Secret options"), twips_rect(7950, 5400, 1665, 540),
                 &PilotEditor::cmdsecret_Click);
     add_command("cmdphoto", QStringLiteral("Photo"), twips_rect(7950, 6075, 1665, 540),
@@ -182,46 +185,50 @@ bool PilotEditor::arrange()
 {
     int narrowest = std::numeric_limits<int>::max();
 
-    // Rows [from, to) of a group share one label column and one caption column; the fields fill
-    // what is left between them.
-    const auto lay_rows = [&narrowest](Group& group, int from, int to, int first_y, int pitch) {
-        QList<QLabel*> labels, captions;
-        for (int i = from; i < to; ++i) {
-            labels.append(group.rows[i].label);
-            captions.append(group.rows[i].caption);
-        }
-        const int label_w = label_width(labels);
-        const int caption_w = label_width(captions);
-        const int field_x = margin + label_w + gap;
-        const int right = group.box->width() - margin;
-        const int field_w = right - field_x - (caption_w > 0 ? caption_w + gap : 0);
-        narrowest = std::min(narrowest, field_w);
-        for (int i = from; i < to; ++i) {
-            const Row& row = group.rows[i];
-            const int y = first_y + i * pitch;
-            place(row.label, margin, y, label_w);
-            place(row.field, field_x, y, field_w);
-            if (row.caption)
-                place(row.caption, right - caption_w, y, caption_w);
-        }
-        return std::pair{field_x, field_w};
-    };
-
+    const int count_w = fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8;
     for (Group* group : m_groups) {
-        const auto [first_y, pitch] = row_pitch(group->box, int(group->rows.size()));
-        if (group != &m_personal) {
-            lay_rows(*group, 0, int(group->rows.size()), first_y, pitch);
-            continue;
+        int rows = 0;
+        int blocks = 0;
+        for (const Row& row : group->rows) {
+            rows = std::max(rows, pilot_field(row.item).row + 1);
+            blocks = std::max(blocks, pilot_field(row.item).block + 1);
         }
-        // Name to Losses have short labels and room for NO MOVEMENT beside Wins; the numbers
-        // below them get a column of their own.
-        const auto [field_x, field_w] = lay_rows(*group, 0, 5, first_y, pitch);
-        const int count_w = fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8;
-        for (int i : {3, 4})
-            place(group->rows[i].field, field_x, first_y + i * pitch, count_w);
-        const int check_x = field_x + count_w + gap + 2;
-        place(chknomove, check_x, first_y + 3 * pitch, field_x + field_w - check_x);
-        lay_rows(*group, 5, 10, first_y, pitch);
+        const auto [first_y, pitch] = row_pitch(group->box, rows);
+        const int right = group->box->width() - margin;
+        // The rows of a block share one label column and one caption column; the fields fill
+        // what is left between them, a count only what a count needs.
+        for (int block = 0; block < blocks; ++block) {
+            QList<QLabel*> labels, captions;
+            for (const Row& row : group->rows) {
+                if (pilot_field(row.item).block == block) {
+                    labels.append(row.label);
+                    captions.append(row.caption);
+                }
+            }
+            const int label_w = label_width(labels);
+            const int caption_w = label_width(captions);
+            const int field_x = margin + label_w + gap;
+            const int field_w = right - field_x - (caption_w > 0 ? caption_w + gap : 0);
+            narrowest = std::min(narrowest, field_w);
+            QWidget* row_field = nullptr; // the field of the row being laid out
+            for (const Row& row : group->rows) {
+                const PilotField& field = pilot_field(row.item);
+                if (field.block != block)
+                    continue;
+                const int y = first_y + field.row * pitch;
+                if (field.joins_row) {
+                    // Beside the row's field, to the end of the fields' column.
+                    const int x = row_field->geometry().right() + 1 + gap + 2;
+                    place(row.field, x, y, field_x + field_w - x);
+                    continue;
+                }
+                place(row.label, margin, y, label_w);
+                place(row.field, field_x, y, field.width == FieldWidth::Count ? count_w : field_w);
+                if (row.caption)
+                    place(row.caption, right - caption_w, y, caption_w);
+                row_field = row.field;
+            }
+        }
     }
 
     // The Forget arrows stand right of their box, within the field's column.
@@ -439,131 +446,131 @@ void PilotEditor::cmdphoto_Click()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Field rules: each ruled box's change handler, connected by its name, runs the range rule of
-// the box's item.
+// Field rules: each ruled box's change handler, connected through the table of handlers, runs
+// the range rule of the box's item.
 
-void PilotEditor::run_rule(const QString& control)
+void PilotEditor::run_rule(void (PilotEditor::*handler)())
 {
-    QLineEdit* box = m_controls.box(control);
-    replace_text(*box,
-                 range_rule_replacement(box->text(), *editor_rule(m_controls.item_of(control))));
+    const int item = handled_item(editor_change_handlers(), handler);
+    QLineEdit* box = m_controls.box(item);
+    replace_text(*box, range_rule_replacement(box->text(), *editor_rule(item)));
 }
 
 void PilotEditor::txtarmsp_Change()
 {
-    run_rule(QStringLiteral("txtarmsp"));
+    run_rule(&PilotEditor::txtarmsp_Change);
 }
 void PilotEditor::txtarmpw_Change()
 {
-    run_rule(QStringLiteral("txtarmpw"));
+    run_rule(&PilotEditor::txtarmpw_Change);
 }
 void PilotEditor::txtlegsp_Change()
 {
-    run_rule(QStringLiteral("txtlegsp"));
+    run_rule(&PilotEditor::txtlegsp_Change);
 }
 void PilotEditor::txtlegpw_Change()
 {
-    run_rule(QStringLiteral("txtlegpw"));
+    run_rule(&PilotEditor::txtlegpw_Change);
 }
 void PilotEditor::txtarmour_Change()
 {
-    run_rule(QStringLiteral("txtarmour"));
+    run_rule(&PilotEditor::txtarmour_Change);
 }
 void PilotEditor::txtstunres_Change()
 {
-    run_rule(QStringLiteral("txtstunres"));
+    run_rule(&PilotEditor::txtstunres_Change);
 }
 void PilotEditor::txtspeed_Change()
 {
-    run_rule(QStringLiteral("txtspeed"));
+    run_rule(&PilotEditor::txtspeed_Change);
 }
 void PilotEditor::txtpower_Change()
 {
-    run_rule(QStringLiteral("txtpower"));
+    run_rule(&PilotEditor::txtpower_Change);
 }
 void PilotEditor::txtendur_Change()
 {
-    run_rule(QStringLiteral("txtendur"));
+    run_rule(&PilotEditor::txtendur_Change);
 }
 void PilotEditor::txtoff_Change()
 {
-    run_rule(QStringLiteral("txtoff"));
+    run_rule(&PilotEditor::txtoff_Change);
 }
 void PilotEditor::txtdef_Change()
 {
-    run_rule(QStringLiteral("txtdef"));
+    run_rule(&PilotEditor::txtdef_Change);
 }
 void PilotEditor::txtatnorm_Change()
 {
-    run_rule(QStringLiteral("txtatnorm"));
+    run_rule(&PilotEditor::txtatnorm_Change);
 }
 void PilotEditor::txtathyp_Change()
 {
-    run_rule(QStringLiteral("txtathyp"));
+    run_rule(&PilotEditor::txtathyp_Change);
 }
 void PilotEditor::txtatjmp_Change()
 {
-    run_rule(QStringLiteral("txtatjmp"));
+    run_rule(&PilotEditor::txtatjmp_Change);
 }
 void PilotEditor::txtatdef_Change()
 {
-    run_rule(QStringLiteral("txtatdef"));
+    run_rule(&PilotEditor::txtatdef_Change);
 }
 void PilotEditor::txtatsnyp_Change()
 {
-    run_rule(QStringLiteral("txtatsnyp"));
+    run_rule(&PilotEditor::txtatsnyp_Change);
 }
 void PilotEditor::Text1_Change()
 {
-    run_rule(QStringLiteral("Text1"));
+    run_rule(&PilotEditor::Text1_Change);
 }
 void PilotEditor::Text2_Change()
 {
-    run_rule(QStringLiteral("Text2"));
+    run_rule(&PilotEditor::Text2_Change);
 }
 void PilotEditor::Text3_Change()
 {
-    run_rule(QStringLiteral("Text3"));
+    run_rule(&PilotEditor::Text3_Change);
 }
 void PilotEditor::Text4_Change()
 {
-    run_rule(QStringLiteral("Text4"));
+    run_rule(&PilotEditor::Text4_Change);
 }
 void PilotEditor::Text5_Change()
 {
-    run_rule(QStringLiteral("Text5"));
+    run_rule(&PilotEditor::Text5_Change);
 }
 void PilotEditor::Text6_Change()
 {
-    run_rule(QStringLiteral("Text6"));
+    run_rule(&PilotEditor::Text6_Change);
 }
 void PilotEditor::Text7_Change()
 {
-    run_rule(QStringLiteral("Text7"));
+    run_rule(&PilotEditor::Text7_Change);
 }
 void PilotEditor::Text8_Change()
 {
-    run_rule(QStringLiteral("Text8"));
+    run_rule(&PilotEditor::Text8_Change);
 }
 void PilotEditor::Text9_Change()
 {
-    run_rule(QStringLiteral("Text9"));
+    run_rule(&PilotEditor::Text9_Change);
 }
 void PilotEditor::Text10_Change()
 {
-    run_rule(QStringLiteral("Text10"));
+    run_rule(&PilotEditor::Text10_Change);
 }
 void PilotEditor::Text12_Change()
 {
-    run_rule(QStringLiteral("Text12"));
+    run_rule(&PilotEditor::Text12_Change);
 }
 void PilotEditor::Text13_Change()
 {
-    run_rule(QStringLiteral("Text13"));
+    run_rule(&PilotEditor::Text13_Change);
 }
 void PilotEditor::Text14_Change()
 {
-    run_rule(QStringLiteral("Text14"));
+    run_rule(&PilotEditor::Text14_Change);
 }
 
 void PilotEditor::VScroll29_Change()

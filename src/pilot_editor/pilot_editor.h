@@ -8,12 +8,9 @@
 #include "ui/window_slot.h"
 
 #include <QDialog>
-#include <QMap>
 
 #include <array>
 
-class QCheckBox;
-class QComboBox;
 class QFile;
 class QGroupBox;
 class QLabel;
@@ -92,7 +89,8 @@ public Q_SLOTS:
 
 private:
     struct Row {
-        QLabel* label = nullptr;
+        int item = 0;
+        QLabel* label = nullptr; // none for a field beside another row's field
         QWidget* field = nullptr;
         QLabel* caption = nullptr; // range caption, if any
     };
@@ -110,8 +108,8 @@ private:
                              void (PilotEditor::*handler)());
     // Places every row with the current font; false if some text does not fit.
     bool arrange();
-    // The range rule of the box of that name.
-    void run_rule(const QString& control);
+    // The range rule of the box that `handler` is connected to.
+    void run_rule(void (PilotEditor::*handler)());
 
     // Load's reader: the whole file, then the three windows; a broken file is reported.
     bool read_pilot(QFile& file, const QString& path);
@@ -131,8 +129,6 @@ private:
     QGroupBox* m_enhancement = nullptr;
     QList<QLabel*> m_grid_labels; // the column numbers, then the robots
 
-    QComboBox* cmbrobot = nullptr;
-    QCheckBox* chknomove = nullptr;
     std::array<std::array<QWidget*, 3>, robot_count> m_grid{};
     QLineEdit* m_forget_shown = nullptr; // Text11
     SpinArrows* VScroll29 = nullptr;

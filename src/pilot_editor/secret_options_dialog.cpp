@@ -11,13 +11,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QPushButton>
 
 namespace vrk {
 namespace {
-
-constexpr int margin = 8;
 
 int widest(const QList<QWidget*>& widgets)
 {
@@ -31,26 +28,25 @@ int widest(const QList<QWidget*>& widgets)
 
 } // namespace
 
-SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : DataDialog(parent)
+SecretOptionsDialog::SecretOptionsDialog(QWidget* parent)
+    : PilotPartDialog(parent, QStringLiteral("Form3"), QStringLiteral("Secret options"),
+                      QStringLiteral("Secret options"))
 {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Secret options"));
-
-    m_frame = new QGroupBox(QStringLiteral("Secret options"), this);
     m_line = new QFrame(m_frame);
     m_line->setFrameShape(QFrame::VLine);
     m_line->setFrameShadow(QFrame::Sunken);
 
-    // Each row holds a switch and, for most, the value it switches on.
+    // Each row holds a switch and, for most, the value it switches on beside it.
     struct RowItems {
         int check_item = 0;
         int value_item = 0;
     };
-    QMap<int, RowItems> rows;
+    QList<RowItems> rows;
     for (const int item : pilot_group_items(PilotGroup::SecretOptions)) {
-        RowItems& row = rows[pilot_field(item).row];
-        (pilot_items::kind(item) == pilot_items::Kind::Flag ? row.check_item : row.value_item) =
-            item;
+        if (pilot_field(item).joins_row)
+            rows.last().value_item = item;
+        else
+            rows.append({item, 0});
     }
     for (const auto& [check_item, value_item] : std::as_const(rows)) {
         Row row;
@@ -59,8 +55,6 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : DataDialog(parent)
         if (value_item != 0) {
             row.value = m_controls.add(m_frame, value_item);
             if (auto* box = qobject_cast<QLineEdit*>(row.value)) {
-                if (secret_rule_bound(value_item))
-                    connect_change_handler(*box, *this);
                 if (const QString caption = pilot_field_range_caption(value_item);
                     !caption.isEmpty()) {
                     row.caption = new QLabel(caption, m_frame);
@@ -75,7 +69,10 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent) : DataDialog(parent)
         m_rows.append(row);
     }
 
-    Command1 = add_button(this, QStringLiteral("Command1"), QStringLiteral("Save and return"));
+    connect_change_handlers(m_controls, *this, secret_options_change_handlers(),
+                            [](int item) { return secret_rule_bound(item).has_value(); });
+
+    Command1 = add_return_button(QStringLiteral("Command1"));
     connect(Command1, &QPushButton::clicked, this, &SecretOptionsDialog::Command1_Click);
 
     arrange();
@@ -116,21 +113,7 @@ void SecretOptionsDialog::arrange()
     }
     const int rows_bottom = top + int(m_rows.size()) * pitch;
     m_line->setGeometry(line_x - 1, top, 3, rows_bottom - top - 4);
-    m_frame->setGeometry(margin, margin, frame_w, rows_bottom + 4);
-
-    const int button_h = Command1->sizeHint().height() + 8;
-    Command1->setGeometry(margin, m_frame->geometry().bottom() + 1 + margin, frame_w, button_h);
-    make_fixed_dialog(*this, {frame_w + 2 * margin, Command1->geometry().bottom() + 1 + margin});
-}
-
-void SecretOptionsDialog::apply(const PilotRecord& record)
-{
-    m_controls.apply(record);
-}
-
-void SecretOptionsDialog::read_into(PilotRecord& record) const
-{
-    m_controls.read_into(record);
+    fit_around_frame({frame_w, rows_bottom + 4});
 }
 
 void SecretOptionsDialog::Command1_Click()
@@ -138,30 +121,31 @@ void SecretOptionsDialog::Command1_Click()
     accept();
 }
 
-// Each ruled box's change handler, connected by its name, runs the rule of the box's item.
-void SecretOptionsDialog::run_rule(const QString& control)
+// Each ruled box's change handler, connected through the table of handlers, runs the rule of
+// the box's item.
+void SecretOptionsDialog::run_rule(void (SecretOptionsDialog::*handler)())
 {
-    QLineEdit* box = m_controls.box(control);
+    const int item = handled_item(secret_options_change_handlers(), handler);
+    QLineEdit* box = m_controls.box(item);
     replace_text(*box,
-                 whole_number_rule_replacement(
-                     box->text(), *secret_rule_bound(m_controls.item_of(control)), QLocale()));
+                 whole_number_rule_replacement(box->text(), *secret_rule_bound(item), QLocale()));
 }
 
 void SecretOptionsDialog::Text3_Change()
 {
-    run_rule(QStringLiteral("Text3"));
+    run_rule(&SecretOptionsDialog::Text3_Change);
 }
 void SecretOptionsDialog::Text4_Change()
 {
-    run_rule(QStringLiteral("Text4"));
+    run_rule(&SecretOptionsDialog::Text4_Change);
 }
 void SecretOptionsDialog::Text5_Change()
 {
-    run_rule(QStringLiteral("Text5"));
+    run_rule(&SecretOptionsDialog::Text5_Change);
 }
 void SecretOptionsDialog::Text6_Change()
 {
-    run_rule(QStringLiteral("Text6"));
+    run_rule(&SecretOptionsDialog::Text6_Change);
 }
 
 } // namespace vrk

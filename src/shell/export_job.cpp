@@ -9,10 +9,12 @@
 #include <QProgressDialog>
 #include <QPromise>
 #include <QThreadPool>
+#include <QUnhandledException>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace vrk {
 namespace {
@@ -46,6 +48,11 @@ bool is_user_input(QEvent::Type type)
     default:
         return false;
     }
+}
+
+Status not_enough_memory()
+{
+    return Status::failure(QStringLiteral("There is not enough memory. No script was written."));
 }
 
 int progress_value(qsizetype pilots)
@@ -99,10 +106,15 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
             if (check)
                 *findings = check_tournament(*check);
             promise.setProgressRange(0, progress_value(project.pilot_paths.size()));
-            promise.addResult(export_tournament(project, tournament, photo,
-                                                [&promise](qsizetype done, qsizetype) {
-                                                    promise.setProgressValue(progress_value(done));
-                                                }));
+            try {
+                promise.addResult(export_tournament(
+                    project, tournament, photo, [&promise](qsizetype done, qsizetype) {
+                        promise.setProgressValue(progress_value(done));
+                    }));
+            } catch (const std::bad_alloc&) {
+                // The temporary files went with the stack; no script was replaced.
+                promise.addResult(not_enough_memory());
+            }
         },
         std::move(project), tournament_script_path, photo_script_path));
     m_progress_timer.start(progress_delay);
@@ -162,7 +174,16 @@ void ExportJob::stop_blocking()
 void ExportJob::end()
 {
     stop_blocking();
-    Q_EMIT finished(m_watcher.result());
+    // What escaped the job comes back wrapped; memory is what runs out there.
+    Status exported = Status::success();
+    try {
+        exported = m_watcher.result();
+    } catch (const QUnhandledException&) {
+        exported = not_enough_memory();
+    } catch (const std::bad_alloc&) {
+        exported = not_enough_memory();
+    }
+    Q_EMIT finished(exported);
 }
 
 bool ExportJob::is_part_of_window(const QObject* object) const

@@ -39,7 +39,7 @@ constexpr QRect description_row(int top)
     return {75, top, 146, 21};
 }
 
-constexpr std::array<FieldPlace, project_file::single_line_fields> field_places{{
+constexpr FieldPlace field_places[] = {
     {"Text1", Frame::Properties, properties_row(35, narrow)},
     {"Text2", Frame::Properties, properties_row(65, narrow)},
     {"Text3", Frame::Properties, properties_row(95, narrow)},
@@ -57,7 +57,9 @@ constexpr std::array<FieldPlace, project_file::single_line_fields> field_places{
     {"Text15", Frame::Description, description_row(75)},
     {"Text16", Frame::Description, description_row(100)},
     {"Text18", Frame::Properties, properties_row(395, wide)},
-}};
+};
+// Every field of the project file has its place, and no place lacks a field.
+static_assert(std::size(field_places) == project_file::single_line_fields);
 
 constexpr int label_left = 8;
 

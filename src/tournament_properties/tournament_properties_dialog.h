@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/tournament_project.h"
+#include "files/tournament_project_file.h"
 #include "ui/desktop.h"
 
 #include "ui/data_dialog.h"
@@ -49,7 +50,7 @@ private:
 
     Desktop& m_desktop;
     // The single-line fields in file order: Text1 .. Text16 and Text18. Text17 is the description.
-    std::array<QLineEdit*, 17> m_text{};
+    std::array<QLineEdit*, project_file::single_line_fields> m_text{};
     QPlainTextEdit* Text17 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;

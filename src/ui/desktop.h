@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/program_launch.h"
 #include "files/result.h"
+#include "process/program_launch.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -16,22 +16,76 @@ Q_DECLARE_METATYPE(vrk::TournamentProperties)
 
 namespace {
 
-enum class Pilot { Default, Ace, Plain, Full };
+enum class Pilot { Default, Ace, Plain, Full, Odd };
 
 // Raw lines put into a default pilot file: item number, bytes of the line.
 using Replacements = QList<std::pair<int, QByteArray>>;
 
-PilotRecord record(Pilot pilot)
+// Every byte above ASCII in the texts, numbers in every form item reading takes, and switches
+// set by numbers other than a plain 1: the script bytes of each were recorded once and must not
+// move.
+QByteArray odd_pilot_bytes()
+{
+    QByteArray high_first;
+    QByteArray high_second;
+    for (int byte = 0x80; byte < 0xc0; ++byte)
+        high_first.append(char(byte));
+    for (int byte = 0xc0; byte <= 0xff; ++byte)
+        high_second.append(char(byte));
+    return pilot_bytes_with({
+        {1, "a\xb5"
+            "b\xdf"
+            "c\xff"
+            "d\x9a\x9c\x9e"},
+        {2, "x" + high_second + "y"},
+        {3, high_first},
+        {4, "+5"},
+        {5, "-0"},
+        {6, "1e3"},
+        {7, ".5"},
+        {8, "5."},
+        {9, "1234567890123456"},
+        {10, "00000000000000000042"},
+        {11, "1.25E-2"},
+        {12, "\"12\""},
+        {13, "  7  "},
+        {14, "\t8\t"},
+        {15, "1e400"},
+        {16, "-"},
+        {17, "0x10"},
+        {18, "1.5e"},
+        {19, "-12.750"},
+        {32, "\"\""},
+        {33, "299.5"},
+        {38, "\xe0 la carte"},
+        {39, "9.99"},
+        {44, "Mirrex"},
+        {45, "1.0"},
+        {46, "+1"},
+        {48, "01"},
+        {49, "1e0"},
+        {50, " 2 "},
+        {53, "1"},
+        {56, "\"caf\xe9, x.pcx\" rest"},
+        {58, "f\xe9minin"},
+        {59, "1"},
+        {91, "1.00"},
+    });
+}
+
+QByteArray pilot_file_bytes(Pilot pilot)
 {
     switch (pilot) {
     case Pilot::Default:
-        return {};
+        return pilot_bytes(PilotRecord{});
     case Pilot::Ace:
-        return ace_pilot();
+        return pilot_bytes(ace_pilot());
     case Pilot::Plain:
-        return plain_pilot();
+        return pilot_bytes(plain_pilot());
     case Pilot::Full:
-        return full_pilot();
+        return pilot_bytes(full_pilot());
+    case Pilot::Odd:
+        return odd_pilot_bytes();
     }
     return {};
 }
@@ -110,6 +164,8 @@ void TestExportScripts::golden_scripts_data()
         << "no_checks" << defaults << pilots({Pilot::Plain}) << "example.pic";
     QTest::newRow("every check item: 86 lines")
         << "all_checks" << defaults << pilots({Pilot::Full}) << "example.pic";
+    QTest::newRow("letters above ASCII, numbers in odd forms")
+        << "odd_values" << defaults << pilots({Pilot::Odd, Pilot::Ace}) << "example.pic";
 }
 
 void TestExportScripts::golden_scripts()
@@ -126,7 +182,7 @@ void TestExportScripts::golden_scripts()
         project.pilot_paths.append(pilots[index] < 0
                                        ? shared
                                        : pilot_file(QStringLiteral("pilot %1.plr").arg(index),
-                                                    pilot_bytes(record(Pilot(pilots[index])))));
+                                                    pilot_file_bytes(Pilot(pilots[index]))));
     }
     const QString trn = m_dir->filePath(QStringLiteral("out.trn"));
     const QString pic = m_dir->filePath(photo_name);

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void killed_while_replacing_the_scripts();
     void full_disk();
     void file_size_limit();
+    void memory_limit_data();
     void memory_limit();
 
 private:
@@ -299,27 +300,55 @@ void TestVrkExportHostile::file_size_limit()
     QCOMPARE(names_in(m_dir->path()), before);
 }
 
+void TestVrkExportHostile::memory_limit_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("quote_bytes");
+    QTest::addColumn<int>("most_megabytes");
+    // Forty entries naming one pilot whose quote is an item of almost 1 MiB: memory runs out
+    // in the reading and the writing.
+    QTest::newRow("large pilot") << 40 << 1024 * 1024 - 16 << 100;
+    // Many entries of one ordinary pilot: as many helper threads as there are cores, which do
+    // not all fit, nor their memory. (Close to the limit every allocation is slow: few runs.)
+    QTest::newRow("large tournament") << 10000 << 0 << 80;
+}
+
 void TestVrkExportHostile::memory_limit()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("a sanitized program needs more address space than any limit tried here");
 #endif
+    QFETCH(int, entries);
+    QFETCH(int, quote_bytes);
+    QFETCH(int, most_megabytes);
     if (!can_run(QStringLiteral("prlimit"),
                  {QStringLiteral("--as=1000000000"), QStringLiteral("true")}))
         QSKIP("prlimit is not available");
-    // Forty entries naming one pilot whose quote is an item of almost 1 MiB.
-    QByteArray big = pilot_bytes(PilotRecord{});
-    big = with_line(big, 2, QByteArray(1024 * 1024 - 16, 'q'));
-    write_bytes(path(QStringLiteral("big.plr")), big);
+    QByteArray pilot = pilot_bytes(ace_pilot());
+    if (quote_bytes > 0)
+        pilot = with_line(pilot, 2, QByteArray(quote_bytes, 'q'));
+    write_bytes(path(QStringLiteral("pilot.plr")), pilot);
     TournamentProject project;
-    project.pilot_paths = QStringList(40, path(QStringLiteral("big.plr")));
+    project.pilot_paths = QStringList(entries, QStringLiteral("pilot.plr"));
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    // What a finished export writes, however few threads memory left it.
+    QCOMPARE(run({QStringLiteral("cup.tor"), QStringLiteral("out.trn"), QStringLiteral("out.pic")})
+                 .exit_code,
+             0);
+    const QByteArray tournament_script = read_bytes(path(QStringLiteral("out.trn")));
+    const QByteArray photo_script = read_bytes(path(QStringLiteral("out.pic")));
+    QFile::remove(path(QStringLiteral("out.pic")));
     write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
     const QStringList before = names_in(m_dir->path());
     // Somewhere in this range memory runs out, in the program's own thread or in a helper
-    // thread, or the program cannot even be loaded; it must never abort or hang.
+    // thread, a thread cannot be started, or the program cannot even be loaded; it must never
+    // abort or hang.
     int refused = 0;
-    for (int megabytes = 50; megabytes <= 100; megabytes += 5) {
+    int written = 0;
+    for (int megabytes = 50; megabytes <= most_megabytes; megabytes += 5) {
+        // Each limit meets the scripts of the last export that was let finish.
+        write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+        QFile::remove(path(QStringLiteral("out.pic")));
         const Run result =
             run_program(QStringLiteral("prlimit"),
                         {QStringLiteral("--as=%1").arg(qint64(megabytes) * 1024 * 1024),
@@ -333,9 +362,17 @@ void TestVrkExportHostile::memory_limit()
                                        .arg(result.err.left(300))
                                        .toLocal8Bit();
         QVERIFY2(result.exit_code == 0 || result.exit_code == 1, message.constData());
+        if (result.exit_code == 0) {
+            ++written;
+            QVERIFY2(read_bytes(path(QStringLiteral("out.trn"))) == tournament_script,
+                     message.constData());
+            QVERIFY2(read_bytes(path(QStringLiteral("out.pic"))) == photo_script,
+                     message.constData());
+        }
         if (result.exit_code == 1) {
             ++refused;
-            QVERIFY2(result.err.contains(u"not enough memory"), message.constData());
+            QVERIFY2(result.err.endsWith(u"vrk-export: there is not enough memory.\n"),
+                     message.constData());
             QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))),
                      QByteArray("old tournament script"));
             QCOMPARE(names_in(m_dir->path()), before);
@@ -343,6 +380,8 @@ void TestVrkExportHostile::memory_limit()
     }
     if (refused == 0)
         qWarning("no memory limit in the range made the export fail");
+    if (written == 0)
+        qWarning("no memory limit in the range let the export finish");
 }
 
 QTEST_GUILESS_MAIN(TestVrkExportHostile)

@@ -136,6 +136,8 @@ private Q_SLOTS:
     void failed_write_leaves_existing_file_intact();
     void full_disk_is_reported();
     void unreadable_inputs_fail_cleanly();
+    void values_by_name_as_by_device_data();
+    void values_by_name_as_by_device();
 };
 
 void TestPilotFile::defaults_are_the_362_byte_file()
@@ -369,6 +371,49 @@ void TestPilotFile::unreadable_inputs_fail_cleanly()
     const auto read = read_pilot_file(big);
     QVERIFY(!read);
     QVERIFY2(read.error().contains(QStringLiteral("item 1 (robot)")), qPrintable(read.error()));
+}
+
+void TestPilotFile::values_by_name_as_by_device_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray plain = pilot_bytes(every_field_set());
+    const auto with = [](const QByteArray& bytes, int item, const QByteArray& content) {
+        QList<QByteArray> lines = split_crlf_lines(bytes);
+        lines[item - 1] = content;
+        return vrk::testing::crlf_lines(lines);
+    };
+    QTest::newRow("ordinary") << plain;
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("last line without its end") << plain.chopped(2);
+    QTest::newRow("ends inside an item") << plain.left(200);
+    QTest::newRow("quoted, commas, blanks")
+        << with(with(plain, 2, "\"Hi, there\" rest"), 3, "  a,\tb  ");
+    // Items beyond the first read, and across the reads after it.
+    QTest::newRow("item past 64 KiB") << with(plain, 2, QByteArray(qsizetype{100} * 1024, 'q'));
+    QTest::newRow("item too long") << with(plain, 3, QByteArray(qsizetype{1024} * 1024 + 1, 'n'));
+    QTest::newRow("quoted item never closed") << with(plain, 90, "\"" + QByteArray(70000, 'x'));
+}
+
+void TestPilotFile::values_by_name_as_by_device()
+{
+    // Reading by name keeps the items in the file's own buffer instead of copying them out;
+    // values and messages must be those of reading through a device.
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.plr"));
+    write_bytes(path, bytes);
+    for (int count : {pilot_items::checked_by_add_pilot, pilot_items::count}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const auto by_device = read_pilot_values(buffer, path, count);
+        const auto by_name = read_pilot_values(path, count);
+        QCOMPARE(by_name.ok(), by_device.ok());
+        if (by_name)
+            QCOMPARE(by_name.value(), by_device.value());
+        else
+            QCOMPARE(by_name.error(), by_device.error());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPilotFile)

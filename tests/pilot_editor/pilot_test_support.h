@@ -5,6 +5,7 @@
 #include "files/pilot_record.h"
 #include "pilot_editor/photo_dialog.h"
 #include "pilot_editor/pilot_editor.h"
+#include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_editor/secret_options_dialog.h"
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
@@ -60,6 +61,15 @@ inline void retype(QLineEdit* field, const QString& keys)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, keys);
+}
+
+// Types one more than `upper` into the box of `field` in `window`, as a user does; true when the
+// box then holds `upper`.
+inline bool typing_past_gives(const QWidget* window, const PilotField& field, int upper)
+{
+    QLineEdit* ruled_box = box(window, field.control);
+    retype(ruled_box, QString::number(upper + 1));
+    return ruled_box->text() == QString::number(upper);
 }
 
 // Line `item` (1-based) of a pilot file, without its line end.

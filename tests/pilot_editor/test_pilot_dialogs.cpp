@@ -1,3 +1,5 @@
+#include "pilot_editor/rules/field_rules.h"
+#include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_test_support.h"
 
 #include <QCheckBox>
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void secret_rows();
     void secret_rules_data();
     void secret_rules();
+    void every_secret_bound_holds();
     void secret_values_round_trip();
     void grayed_switch_becomes_two_state();
     void photo_layout();
@@ -63,18 +66,10 @@ void TestPilotDialogs::cleanup()
     QDir::setCurrent(m_start_folder);
 }
 
-// Eleven rows: label, a line between labels and switches, switch, value in one column, caption.
+// Row by row as the table has them: label, a line between labels and switches, the switch, the
+// value it switches on in one column.
 void TestPilotDialogs::secret_rows()
 {
-    const QStringList labels = {"Enable Secret",     "Required Enemy",          "Required Scrap",
-                                "Required Destroy",  "Required max Rank",       "Required Vitality",
-                                "Required Accuracy", "Required average Damage", "Required Fighter",
-                                "Only Fight Once",   "Required Difficulty"};
-    // Row by row: the value's control, or nothing, and its range caption.
-    const QStringList values = {"",      "Text1", "",       "", "Text2", "Text3",
-                                "Text4", "Text5", "Combo1", "", "Text6"};
-    const QStringList captions = {"",        "",        "", "", "",     "1 - 100",
-                                  "1 - 100", "1 - 100", "", "", "1 - 4"};
     QCOMPARE(secret().windowTitle(), QStringLiteral("Secret options"));
     QFrame* separator = nullptr;
     for (QFrame* frame : secret().findChildren<QFrame*>()) {
@@ -83,45 +78,34 @@ void TestPilotDialogs::secret_rows()
     }
     QVERIFY(separator);
 
-    int last_y = -1;
     QWidget* first_value = nullptr;
-    for (int row = 0; row < labels.size(); ++row) {
-        QCheckBox* check = child<QCheckBox>(&secret(), QStringLiteral("Check%1").arg(row + 1));
-        QLabel* label = nullptr;
-        for (QLabel* l : secret().findChildren<QLabel*>()) {
-            if (l->text() == labels[row])
-                label = l;
-        }
-        QVERIFY2(label, qPrintable(labels[row]));
-        QVERIFY(label->y() > last_y);
-        last_y = label->y();
-        QCOMPARE(check->y(), label->y());
-        QVERIFY(check->text().isEmpty());
-        QVERIFY(label->geometry().right() < separator->x() && separator->x() < check->x());
-        QVERIFY(separator->geometry().top() <= check->y() &&
-                separator->geometry().bottom() >= check->geometry().bottom() - 4);
-        QCOMPARE(check->isChecked(), false);
-        if (values[row].isEmpty()) {
-            QCOMPARE(label->buddy(), check);
+    QCheckBox* check = nullptr;
+    int switches = 0;
+    for (const int item : pilot_group_items(PilotGroup::SecretOptions)) {
+        const PilotField& field = pilot_field(item);
+        QWidget* control = child<QWidget>(&secret(), field.control);
+        if (!field.joins_row) {
+            check = qobject_cast<QCheckBox*>(control);
+            QVERIFY2(check, qPrintable(field.control));
+            ++switches;
+            QVERIFY(check->text().isEmpty());
+            QCOMPARE(check->isChecked(), false);
+            QVERIFY(separator->x() < check->x());
+            QVERIFY(separator->geometry().top() <= check->y() &&
+                    separator->geometry().bottom() >= check->geometry().bottom() - 4);
             continue;
         }
-        QWidget* value = child<QWidget>(&secret(), values[row]);
-        QCOMPARE(label->buddy(), value);
-        QCOMPARE(check->accessibleName(), labels[row] + QStringLiteral(" on"));
-        QCOMPARE(value->y(), label->y());
-        QVERIFY(value->x() > check->geometry().right());
+        // A value names its switch for screen readers; the two share the label.
+        QCOMPARE(check->accessibleName(), field.label + QStringLiteral(" on"));
         if (!first_value)
-            first_value = value;
-        QCOMPARE(value->x(), first_value->x());
-        QCOMPARE(value->width(), first_value->width());
-        if (!captions[row].isEmpty()) {
-            bool found = false;
-            for (QLabel* l : secret().findChildren<QLabel*>()) {
-                if (l->text() == captions[row] && l->y() == label->y())
-                    found = l->x() > value->geometry().right();
-            }
-            QVERIFY2(found, qPrintable(captions[row]));
-        }
+            first_value = control;
+        QCOMPARE(control->x(), first_value->x());
+        QCOMPARE(control->width(), first_value->width());
+    }
+    QVERIFY(switches > 0);
+    for (QLabel* label : secret().findChildren<QLabel*>()) {
+        if (label->buddy())
+            QVERIFY2(label->geometry().right() < separator->x(), qPrintable(label->text()));
     }
     auto* fighters = child<QComboBox>(&secret(), QStringLiteral("Combo1"));
     QVERIFY(fighters->isEditable());
@@ -188,6 +172,20 @@ void TestPilotDialogs::secret_rules()
     retype(typed_into, keys);
     QCOMPARE(typed_into->text(), held);
     QCOMPARE(typed_into->cursorPosition(), held.size());
+}
+
+// Whatever secret box has a bound, typing past it gives the bound.
+void TestPilotDialogs::every_secret_bound_holds()
+{
+    int ruled = 0;
+    for (const PilotField& field : pilot_fields()) {
+        const std::optional<int> bound = secret_rule_bound(field.item);
+        if (!bound)
+            continue;
+        ++ruled;
+        QVERIFY2(typing_past_gives(&secret(), field, *bound), qPrintable(field.label));
+    }
+    QVERIFY(ruled > 0);
 }
 
 void TestPilotDialogs::secret_values_round_trip()

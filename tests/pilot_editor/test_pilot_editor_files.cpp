@@ -1,5 +1,6 @@
 // Loading and saving pilot files.
 #include "editor_test_fixture.h"
+#include "pilot_editor/rules/pilot_fields.h"
 #include "support/non_regular_files.h"
 
 #include <QCheckBox>
@@ -127,27 +128,28 @@ void TestPilotEditorFiles::load_applies_rules_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("arm_speed 12") << 6 << QByteArray("12") << "Form2"
-                                  << "txtarmsp"
-                                  << "9" << QByteArray("9");
-    QTest::newRow("ap_throw -1e3") << 22 << QByteArray("-1e3") << "Form2"
-                                   << "Text1"
-                                   << "-400" << QByteArray("-400");
-    QTest::newRow("color_1 0") << 34 << QByteArray("0") << "Form2"
-                               << "Text12"
-                               << "1" << QByteArray("1");
+    // A value past a bound, of each kind of bounded box: it is shown and saved at the bound.
+    const auto past = [](QString PilotRecord::*member, bool above) {
+        const int item = pilot_items::item_of(member);
+        const PilotField& field = pilot_field(item);
+        const int bound = above ? field.bounds->upper : field.bounds->lower;
+        const QString window = QLatin1StringView(
+            pilot_field_window(item) == PilotWindow::SecretOptions ? "Form3" : "Form2");
+        QTest::addRow("%s %s", qPrintable(pilot_items::field_name(item)), above ? "above" : "below")
+            << item << QByteArray::number(above ? bound + 1 : bound - 1) << window << field.control
+            << QString::number(bound) << QByteArray::number(bound);
+    };
+    past(&PilotRecord::arm_speed, true);
+    past(&PilotRecord::ap_throw, false);
+    past(&PilotRecord::color_1, false);
+    past(&PilotRecord::required_accuracy, true);
+    past(&PilotRecord::required_difficulty, true);
     QTest::newRow("forget 150") << 33 << QByteArray(" 150 ") << "Form2"
                                 << "Text11"
                                 << "1.5" << QByteArray(" 150 ");
     QTest::newRow("forget 400") << 33 << QByteArray(" 400 ") << "Form2"
                                 << "Text11"
                                 << "3" << QByteArray(" 300 ");
-    QTest::newRow("required_accuracy 250") << 41 << QByteArray("250") << "Form3"
-                                           << "Text4"
-                                           << "100" << QByteArray("100");
-    QTest::newRow("required_difficulty 9") << 43 << QByteArray("9") << "Form3"
-                                           << "Text6"
-                                           << "4" << QByteArray("4");
 }
 
 void TestPilotEditorFiles::load_applies_rules()

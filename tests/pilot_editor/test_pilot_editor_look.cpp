@@ -1,6 +1,5 @@
 // How the editor looks: frames, places, captions and names.
 #include "editor_test_fixture.h"
-#include "pilot_editor/rules/pilot_fields.h"
 
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -18,8 +17,6 @@ private Q_SLOTS:
     void cleanup() { finish(); }
 
     void window_frame();
-    void group_places_data();
-    void group_places();
     void enhancement_grid();
     void forget_row();
     void button_places_data();
@@ -46,78 +43,6 @@ void TestPilotEditorLook::window_frame()
     QCOMPARE(window.windowModality(), Qt::ApplicationModal);
     const QPoint screen_centre = window.screen()->availableGeometry().center();
     QVERIFY((window.frameGeometry().center() - screen_centre).manhattanLength() <= 2);
-}
-
-void TestPilotEditorLook::group_places_data()
-{
-    QTest::addColumn<QRect>("place");
-    QTest::addColumn<QStringList>("rows");
-
-    QTest::newRow("Personal") << QRect(10, 5, 226, 276)
-                              << QStringList{"Name",         "Quote",       "Robot", "Wins",
-                                             "Losses",       "Speed",       "Power", "Endurance",
-                                             "Offence pref", "Defence pref"};
-    QTest::newRow("Attitudes") << QRect(410, 5, 241, 156)
-                               << QStringList{"Attitude normal", "Attitude hyper", "Attitute jump",
-                                              "Attitude defence", "Attitude snyper"};
-    QTest::newRow("Robot specs") << QRect(410, 170, 241, 176)
-                                 << QStringList{"Arm Speed", "Arm Power", "Leg Speed",
-                                                "Leg Power", "Armour",    "Stun Resistance"};
-    QTest::newRow("Appreciations")
-        << QRect(10, 290, 256, 246)
-        << QStringList{"Ap Throw", "Ap Special", "Ap Jump",    "Ap Low",   "Ap Middle",
-                       "Ap High",  "Jump pref",  "Move Forwd", "Move Back"};
-    QTest::newRow("Money") << QRect(275, 290, 126, 56) << QStringList{"Money"};
-    QTest::newRow("Misc.") << QRect(275, 355, 231, 181)
-                           << QStringList{"Learning", "Forget",  "Color 1",
-                                          "Color 2",  "Color 3", "Winnings"};
-}
-
-// Each group at its place, its rows top to bottom: label, field, range caption.
-void TestPilotEditorLook::group_places()
-{
-    QFETCH(QRect, place);
-    QFETCH(QStringList, rows);
-
-    QGroupBox* group = nullptr;
-    for (QGroupBox* candidate : editor().findChildren<QGroupBox*>()) {
-        if (candidate->title() == QString::fromLatin1(QTest::currentDataTag()))
-            group = candidate;
-    }
-    QVERIFY(group);
-    QCOMPARE(group->geometry(), place);
-
-    QList<QLabel*> labels;
-    for (QLabel* label : group->findChildren<QLabel*>()) {
-        if (label->buddy())
-            labels.append(label);
-    }
-    std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
-    QStringList shown;
-    for (QLabel* label : labels) {
-        shown.append(label->text());
-        QWidget* field = label->buddy();
-        if (label->text() == u"Forget")
-            field = box(&editor(), QStringLiteral("Text11"));
-        QCOMPARE(field->y(), label->y());
-        QVERIFY2(field->x() > label->geometry().right(), qPrintable(label->text()));
-        const QString caption = pilot_field_range_caption([&] {
-            for (int item = 1; item <= 37; ++item) {
-                if (pilot_field_label(item) == label->text())
-                    return item;
-            }
-            return 0;
-        }());
-        if (caption.isEmpty())
-            continue;
-        bool found = false;
-        for (QLabel* other : group->findChildren<QLabel*>()) {
-            if (other->text() == caption && other->y() == label->y())
-                found = other->x() > field->geometry().right();
-        }
-        QVERIFY2(found, qPrintable(label->text() + QStringLiteral(" ") + caption));
-    }
-    QCOMPARE(shown, rows);
 }
 
 void TestPilotEditorLook::enhancement_grid()

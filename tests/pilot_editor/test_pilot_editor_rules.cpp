@@ -1,5 +1,7 @@
 // The range rules as the user types.
 #include "editor_test_fixture.h"
+#include "pilot_editor/rules/field_rules.h"
+#include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_editor/spin_arrows.h"
 
 #include <QAbstractSlider>
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void typing_runs_rules_data();
     void typing_runs_rules();
     void editing_inside_a_text_is_ruled_too();
+    void every_ruled_box_keeps_its_bounds();
     void forget_arrows();
     void forget_in_the_users_locale();
 };
@@ -103,6 +106,26 @@ void TestPilotEditorRules::editing_inside_a_text_is_ruled_too()
     retype(jump, QString());
     QTest::keyClick(jump, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(jump->text(), QStringLiteral("-400"));
+}
+
+// Whatever box of the editor has bounds, typing past the upper one and setting a text below the
+// lower one act as its caption says: the upper bound always holds, the lower one where enforced.
+void TestPilotEditorRules::every_ruled_box_keeps_its_bounds()
+{
+    int ruled = 0;
+    for (const PilotField& field : pilot_fields()) {
+        const std::optional<RangeRule> rule = editor_rule(field.item);
+        if (!rule)
+            continue;
+        ++ruled;
+        QVERIFY2(typing_past_gives(&editor(), field, rule->upper), qPrintable(field.label));
+        QLineEdit* ruled_box = box(&editor(), field.control);
+        const int below = field.bounds->lower - 1;
+        ruled_box->setText(QString::number(below));
+        QVERIFY2(ruled_box->text() == QString::number(rule->lower.value_or(below)),
+                 qPrintable(field.label));
+    }
+    QVERIFY(ruled > 0);
 }
 
 void TestPilotEditorRules::forget_arrows()

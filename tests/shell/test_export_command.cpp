@@ -648,12 +648,16 @@ void TestExportCommand::closing_the_window_lets_the_export_end_data()
 void TestExportCommand::closing_the_window_lets_the_export_end()
 {
     QFETCH(bool, job_started);
+    // Long enough that the export is still reading when the window closes, however many
+    // threads read it.
     make_folder(QStringLiteral("pilots"));
     QStringList paths;
-    for (int number = 0; number < 2000; ++number) {
+    for (int number = 0; number < 100; ++number) {
         paths.append(path(QStringLiteral("pilots/%1.plr").arg(number)));
         write_bytes(paths.last(), pilot_bytes(number % 2 ? ace_pilot() : full_pilot()));
     }
+    for (int number = 100; number < 20000; ++number)
+        paths.append(paths.at(number % 100));
     m_window->set_pilot_paths(paths);
     install_stand_in(path(QStringLiteral("enemies.exe")));
     install_stand_in(path(QStringLiteral("photos.exe")));

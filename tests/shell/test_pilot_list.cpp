@@ -2,6 +2,7 @@
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
+#include "pilot_editor/rules/field_rules.h"
 #include "shell/main_window.h"
 #include "support/export_fixtures.h"
 #include "support/scripted_desktop.h"
@@ -277,7 +278,8 @@ void TestPilotList::open_listed_pilot()
     // Values in every window; one beyond its field's bound, which the field's rule clamps.
     PilotRecord bert = ace_pilot();
     bert.name = QStringLiteral("Bert");
-    bert.arm_speed = QStringLiteral("12");
+    const int arm_speed_upper = editor_rule(pilot_items::item_of(&PilotRecord::arm_speed))->upper;
+    bert.arm_speed = QString::number(arm_speed_upper + 1);
     write_bytes(paths[1], pilot_bytes(bert));
     const QString folder = QDir::currentPath();
 
@@ -297,7 +299,7 @@ void TestPilotList::open_listed_pilot()
     QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("txtname"))->text(),
              QStringLiteral("Bert"));
     PilotRecord shown = bert;
-    shown.arm_speed = QStringLiteral("9");
+    shown.arm_speed = QString::number(arm_speed_upper);
     QCOMPARE(editor->record(), shown);
     QVERIFY(m_desktop->messages.isEmpty() && m_desktop->dialogs.isEmpty());
     // No dialog was involved, so the current folder stays.

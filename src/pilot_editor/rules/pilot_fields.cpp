@@ -2,22 +2,65 @@
 
 #include "files/pilot_record.h"
 
-#include <algorithm>
 #include <array>
 
 namespace vrk {
 namespace {
 
 using G = PilotGroup;
+using P = PilotRecord;
 
+// One field of the table: the record's field it shows, and how it shows it.
 struct Row {
-    const char* label;
-    const char* control;
-    PilotGroup group;
-    int row;
+    QString PilotRecord::*text = nullptr;
+    qint16 PilotRecord::*number = nullptr;
+    const char* label = nullptr;
+    const char* control = nullptr;
+    PilotGroup group = G::Personal;
     std::optional<FieldBounds> bounds = std::nullopt;
     PilotChoices choices = PilotChoices::None;
+    bool joins_row = false;
+    bool new_block = false;
+    FieldWidth width = FieldWidth::Column;
+
+    constexpr Row offering(PilotChoices list) const
+    {
+        Row row = *this;
+        row.choices = list;
+        return row;
+    }
+    // Stands in the row of the field before it, beside that field.
+    constexpr Row beside() const
+    {
+        Row row = *this;
+        row.joins_row = true;
+        return row;
+    }
+    // From this row on, the group's rows get label and caption columns of their own.
+    constexpr Row new_columns() const
+    {
+        Row row = *this;
+        row.new_block = true;
+        return row;
+    }
+    constexpr Row count_wide() const
+    {
+        Row row = *this;
+        row.width = FieldWidth::Count;
+        return row;
+    }
 };
+
+constexpr Row text(QString PilotRecord::*member, const char* label, const char* control, G group,
+                   std::optional<FieldBounds> bounds = std::nullopt)
+{
+    return {member, nullptr, label, control, group, bounds};
+}
+constexpr Row number(qint16 PilotRecord::*member, const char* label, const char* control, G group,
+                     std::optional<FieldBounds> bounds = std::nullopt)
+{
+    return {nullptr, member, label, control, group, bounds};
+}
 
 // A range whose lower bound the caption shows but no rule enforces, and one with both enforced.
 constexpr FieldBounds up_to(int lower, int upper)
@@ -29,106 +72,145 @@ constexpr FieldBounds within(int lower, int upper)
     return {lower, upper, true};
 }
 
-// Items 1 to 58 in file order; the grid and NO MOVEMENT follow them.
-constexpr Row leading_rows[] = {
-    {"Robot", "cmbrobot", G::Personal, 2, std::nullopt, PilotChoices::RobotsOrRandom},
-    {"Quote", "txtquote", G::Personal, 1},
-    {"Name", "txtname", G::Personal, 0},
-    {"Wins", "txtwins", G::Personal, 3},
-    {"Losses", "txtlosses", G::Personal, 4},
-    {"Arm Speed", "txtarmsp", G::Specs, 0, up_to(0, 9)},
-    {"Arm Power", "txtarmpw", G::Specs, 1, up_to(0, 9)},
-    {"Leg Speed", "txtlegsp", G::Specs, 2, up_to(0, 9)},
-    {"Leg Power", "txtlegpw", G::Specs, 3, up_to(0, 9)},
-    {"Armour", "txtarmour", G::Specs, 4, up_to(0, 9)},
-    {"Stun Resistance", "txtstunres", G::Specs, 5, up_to(0, 9)},
-    {"Speed", "txtspeed", G::Personal, 5, up_to(1, 63)},
-    {"Power", "txtpower", G::Personal, 6, up_to(1, 63)},
-    {"Endurance", "txtendur", G::Personal, 7, up_to(1, 63)},
-    {"Offence pref", "txtoff", G::Personal, 8, up_to(1, 200)},
-    {"Defence pref", "txtdef", G::Personal, 9, up_to(1, 200)},
-    {"Attitude normal", "txtatnorm", G::Attitudes, 0, up_to(1, 150)},
-    {"Attitude hyper", "txtathyp", G::Attitudes, 1, up_to(1, 150)},
-    {"Attitute jump", "txtatjmp", G::Attitudes, 2, up_to(1, 150)},
-    {"Attitude defence", "txtatdef", G::Attitudes, 3, up_to(1, 150)},
-    {"Attitude snyper", "txtatsnyp", G::Attitudes, 4, up_to(1, 150)},
-    {"Ap Throw", "Text1", G::Appreciations, 0, within(-400, 400)},
-    {"Ap Special", "Text2", G::Appreciations, 1, within(-400, 400)},
-    {"Ap Jump", "Text3", G::Appreciations, 2, within(-400, 400)},
-    {"Ap Low", "Text4", G::Appreciations, 3, within(-400, 400)},
-    {"Ap Middle", "Text5", G::Appreciations, 4, within(-400, 400)},
-    {"Ap High", "Text6", G::Appreciations, 5, within(-400, 400)},
-    {"Jump pref", "Text7", G::Appreciations, 6, within(-400, 400)},
-    {"Move Forwd", "Text8", G::Appreciations, 7, within(-400, 400)},
-    {"Move Back", "Text9", G::Appreciations, 8, within(-400, 400)},
-    {"Money", "txtmoney", G::Money, 0},
-    {"Learning", "Text10", G::Misc, 0, up_to(0, 15)},
+// Group by group, each group's rows top to bottom. The enhancement grid is made below.
+constexpr Row rows[] = {
+    // Name to Losses have short labels and room for NO MOVEMENT beside Wins; the numbers below
+    // them get columns of their own.
+    text(&P::name, "Name", "txtname", G::Personal),
+    text(&P::quote, "Quote", "txtquote", G::Personal),
+    text(&P::robot, "Robot", "cmbrobot", G::Personal).offering(PilotChoices::RobotsOrRandom),
+    text(&P::wins, "Wins", "txtwins", G::Personal).count_wide(),
+    number(&P::no_movement, "NO MOVEMENT", "chknomove", G::Personal).beside(),
+    text(&P::losses, "Losses", "txtlosses", G::Personal).count_wide(),
+    text(&P::speed, "Speed", "txtspeed", G::Personal, up_to(1, 63)).new_columns(),
+    text(&P::power, "Power", "txtpower", G::Personal, up_to(1, 63)),
+    text(&P::endurance, "Endurance", "txtendur", G::Personal, up_to(1, 63)),
+    text(&P::offense, "Offence pref", "txtoff", G::Personal, up_to(1, 200)),
+    text(&P::defense, "Defence pref", "txtdef", G::Personal, up_to(1, 200)),
+
+    text(&P::attitude_normal, "Attitude normal", "txtatnorm", G::Attitudes, up_to(1, 150)),
+    text(&P::attitude_hyper, "Attitude hyper", "txtathyp", G::Attitudes, up_to(1, 150)),
+    text(&P::attitude_jump, "Attitute jump", "txtatjmp", G::Attitudes, up_to(1, 150)),
+    text(&P::attitude_def, "Attitude defence", "txtatdef", G::Attitudes, up_to(1, 150)),
+    text(&P::attitude_sniper, "Attitude snyper", "txtatsnyp", G::Attitudes, up_to(1, 150)),
+
+    text(&P::arm_speed, "Arm Speed", "txtarmsp", G::Specs, up_to(0, 9)),
+    text(&P::arm_power, "Arm Power", "txtarmpw", G::Specs, up_to(0, 9)),
+    text(&P::leg_speed, "Leg Speed", "txtlegsp", G::Specs, up_to(0, 9)),
+    text(&P::leg_power, "Leg Power", "txtlegpw", G::Specs, up_to(0, 9)),
+    text(&P::armor, "Armour", "txtarmour", G::Specs, up_to(0, 9)),
+    text(&P::stun_resistance, "Stun Resistance", "txtstunres", G::Specs, up_to(0, 9)),
+
+    text(&P::ap_throw, "Ap Throw", "Text1", G::Appreciations, within(-400, 400)),
+    text(&P::ap_special, "Ap Special", "Text2", G::Appreciations, within(-400, 400)),
+    text(&P::ap_jump, "Ap Jump", "Text3", G::Appreciations, within(-400, 400)),
+    text(&P::ap_low, "Ap Low", "Text4", G::Appreciations, within(-400, 400)),
+    text(&P::ap_middle, "Ap Middle", "Text5", G::Appreciations, within(-400, 400)),
+    text(&P::ap_high, "Ap High", "Text6", G::Appreciations, within(-400, 400)),
+    text(&P::jump_pref, "Jump pref", "Text7", G::Appreciations, within(-400, 400)),
+    text(&P::move_forward_pref, "Move Forwd", "Text8", G::Appreciations, within(-400, 400)),
+    text(&P::move_back_pref, "Move Back", "Text9", G::Appreciations, within(-400, 400)),
+
+    text(&P::money, "Money", "txtmoney", G::Money),
+
+    text(&P::learning, "Learning", "Text10", G::Misc, up_to(0, 15)),
     // Forget's arrows move in hundredths between the bounds.
-    {"Forget", "VScroll29", G::Misc, 1, within(0, 3)},
-    {"Color 1", "Text12", G::Misc, 2, within(1, 16)},
-    {"Color 2", "Text13", G::Misc, 3, within(1, 16)},
-    {"Color 3", "Text14", G::Misc, 4, within(1, 16)},
-    {"Winnings", "Text15", G::Misc, 5},
-    // The values of the secret options, each in the row of its switch; the switches follow.
-    {"Required Enemy", "Text1", G::SecretOptions, 1},
-    {"Required max Rank", "Text2", G::SecretOptions, 4},
-    {"Required Vitality", "Text3", G::SecretOptions, 5, up_to(1, 100)},
-    {"Required Accuracy", "Text4", G::SecretOptions, 6, up_to(1, 100)},
-    {"Required average Damage", "Text5", G::SecretOptions, 7, up_to(1, 100)},
-    {"Required Difficulty", "Text6", G::SecretOptions, 10, up_to(1, 4)},
-    {"Required Fighter", "Combo1", G::SecretOptions, 8, std::nullopt, PilotChoices::Opponents},
-    {"Enable Secret", "Check1", G::SecretOptions, 0},
-    {"Required Enemy", "Check2", G::SecretOptions, 1},
-    {"Required Scrap", "Check3", G::SecretOptions, 2},
-    {"Required Destroy", "Check4", G::SecretOptions, 3},
-    {"Required max Rank", "Check5", G::SecretOptions, 4},
-    {"Required Vitality", "Check6", G::SecretOptions, 5},
-    {"Required Accuracy", "Check7", G::SecretOptions, 6},
-    {"Required average Damage", "Check8", G::SecretOptions, 7},
-    {"Required Fighter", "Check9", G::SecretOptions, 8},
-    {"Only Fight Once", "Check10", G::SecretOptions, 9},
-    {"Required Difficulty", "Check11", G::SecretOptions, 10},
+    number(&P::forget, "Forget", "VScroll29", G::Misc, within(0, 3)),
+    text(&P::color_1, "Color 1", "Text12", G::Misc, within(1, 16)),
+    text(&P::color_2, "Color 2", "Text13", G::Misc, within(1, 16)),
+    text(&P::color_3, "Color 3", "Text14", G::Misc, within(1, 16)),
+    text(&P::winnings, "Winnings", "Text15", G::Misc),
+
+    // Each switch, with the value it switches on beside it.
+    number(&P::secret, "Enable Secret", "Check1", G::SecretOptions),
+    number(&P::required_enemy_on, "Required Enemy", "Check2", G::SecretOptions),
+    text(&P::required_enemy, "Required Enemy", "Text1", G::SecretOptions).beside(),
+    number(&P::required_scrap, "Required Scrap", "Check3", G::SecretOptions),
+    number(&P::required_destroy, "Required Destroy", "Check4", G::SecretOptions),
+    number(&P::required_max_rank_on, "Required max Rank", "Check5", G::SecretOptions),
+    text(&P::required_max_rank, "Required max Rank", "Text2", G::SecretOptions).beside(),
+    number(&P::required_vitality_on, "Required Vitality", "Check6", G::SecretOptions),
+    text(&P::required_vitality, "Required Vitality", "Text3", G::SecretOptions, up_to(1, 100))
+        .beside(),
+    number(&P::required_accuracy_on, "Required Accuracy", "Check7", G::SecretOptions),
+    text(&P::required_accuracy, "Required Accuracy", "Text4", G::SecretOptions, up_to(1, 100))
+        .beside(),
+    number(&P::required_average_damage_on, "Required average Damage", "Check8", G::SecretOptions),
+    text(&P::required_average_damage, "Required average Damage", "Text5", G::SecretOptions,
+         up_to(1, 100))
+        .beside(),
+    number(&P::required_fighter_on, "Required Fighter", "Check9", G::SecretOptions),
+    text(&P::required_fighter, "Required Fighter", "Combo1", G::SecretOptions)
+        .offering(PilotChoices::Opponents)
+        .beside(),
+    number(&P::only_fight_once, "Only Fight Once", "Check10", G::SecretOptions),
+    number(&P::required_difficulty_on, "Required Difficulty", "Check11", G::SecretOptions),
+    text(&P::required_difficulty, "Required Difficulty", "Text6", G::SecretOptions, up_to(1, 4))
+        .beside(),
+
+    text(&P::photo_filename, "Filename", "Text1", G::Photo),
+    text(&P::sex, "Sex", "Combo1", G::Photo).offering(PilotChoices::Sexes),
     // The photo number travels with the pilot but is not the user's to edit.
-    {"Filename", "Text1", G::Photo, 0},
-    {"Photo number", "Text2", G::Photo, 2},
-    {"Sex", "Combo1", G::Photo, 1, std::nullopt, PilotChoices::Sexes},
+    text(&P::photo_number, "Photo number", "Text2", G::Photo),
 };
-static_assert(std::size(leading_rows) == pilot_items::first_enhancement - 1);
 
-constexpr Row no_movement_row = {"NO MOVEMENT", "chknomove", G::Personal, 3};
+struct Table {
+    QList<PilotField> fields;
+    std::array<int, pilot_items::count> index_of_item{}; // into `fields`; -1 for none
+};
 
-PilotField field_of(const Row& row)
+const Table& table()
 {
-    return {QString::fromLatin1(row.label),
-            QString::fromLatin1(row.control),
-            row.group,
-            row.row,
-            row.bounds,
-            row.choices};
-}
-
-const std::array<PilotField, pilot_items::count>& fields()
-{
-    static const auto table = [] {
-        std::array<PilotField, pilot_items::count> built;
-        for (int item = 1; item < pilot_items::first_enhancement; ++item)
-            built[item - 1] = field_of(leading_rows[item - 1]);
+    static const Table built = [] {
+        Table made;
+        made.index_of_item.fill(-1);
+        // The two tables disagreeing is a fault of the program: it stops at once, saying which.
+        const auto add = [&made](PilotField field) {
+            if (field.item < 1 || made.index_of_item[field.item - 1] >= 0)
+                qFatal("pilot field %s holds no item of the pilot file, or one shown twice",
+                       qPrintable(field.control));
+            made.index_of_item[field.item - 1] = int(made.fields.size());
+            made.fields.append(std::move(field));
+        };
+        std::optional<PilotGroup> group;
+        int row = 0;
+        int block = 0;
+        for (const Row& entry : rows) {
+            if (entry.group != group) {
+                group = entry.group;
+                row = -1;
+                block = 0;
+            }
+            if (!entry.joins_row)
+                ++row;
+            if (entry.new_block)
+                ++block;
+            add({entry.text ? pilot_items::item_of(entry.text) : pilot_items::item_of(entry.number),
+                 QString::fromLatin1(entry.label), QString::fromLatin1(entry.control), entry.group,
+                 row, entry.joins_row, block, entry.width, entry.bounds, entry.choices});
+        }
         for (int robot = 0; robot < robot_count; ++robot) {
             for (int box = 0; box < 3; ++box) {
                 const int item = pilot_items::enhancement_item(robot, box);
-                built[item - 1] = {
-                    QStringLiteral("%1 %2").arg(robot_names().at(robot)).arg(box + 1),
-                    QStringLiteral("Check%1").arg(item - pilot_items::first_enhancement + 1),
-                    G::Enhancement,
-                    robot,
-                    std::nullopt,
-                    PilotChoices::None};
+                PilotField cell;
+                cell.item = item;
+                cell.label = QStringLiteral("%1 %2").arg(robot_names().at(robot)).arg(box + 1);
+                cell.control =
+                    QStringLiteral("Check%1").arg(item - pilot_items::first_enhancement + 1);
+                cell.group = G::Enhancement;
+                cell.row = robot;
+                cell.joins_row = box > 0;
+                add(cell);
             }
         }
-        built[pilot_items::no_movement - 1] = field_of(no_movement_row);
-        return built;
+        for (int item = 1; item <= pilot_items::count; ++item) {
+            if (made.index_of_item[item - 1] < 0)
+                qFatal("pilot file item %d (%s) has no field in the windows", item,
+                       qPrintable(pilot_items::field_name(item)));
+        }
+        return made;
     }();
-    return table;
+    return built;
 }
 
 } // namespace
@@ -136,18 +218,21 @@ const std::array<PilotField, pilot_items::count>& fields()
 const PilotField& pilot_field(int item)
 {
     Q_ASSERT(item >= 1 && item <= pilot_items::count);
-    return fields()[item - 1];
+    return table().fields[table().index_of_item[item - 1]];
+}
+
+const QList<PilotField>& pilot_fields()
+{
+    return table().fields;
 }
 
 QList<int> pilot_group_items(PilotGroup group)
 {
     QList<int> items;
-    for (int item = 1; item <= pilot_items::count; ++item) {
-        if (pilot_field(item).group == group)
-            items.append(item);
+    for (const PilotField& field : pilot_fields()) {
+        if (field.group == group)
+            items.append(field.item);
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](int a, int b) { return pilot_field(a).row < pilot_field(b).row; });
     return items;
 }
 

@@ -8,7 +8,8 @@
 
 namespace vrk {
 
-// How the windows show the pilot file's items: one row per item, keyed by its number.
+// How the windows show the pilot file's items: one row per item, naming the record's field it
+// holds, in the order the windows show them.
 
 // The window that holds a pilot file item while the program runs.
 enum class PilotWindow { Editor, SecretOptions, Photo };
@@ -39,23 +40,36 @@ struct FieldBounds {
     friend bool operator==(const FieldBounds&, const FieldBounds&) = default;
 };
 
+// How wide a field stands in its row: across its column, or as wide as a count needs.
+enum class FieldWidth { Column, Count };
+
 struct PilotField {
+    // The pilot file item it holds.
+    int item = 0;
     // The caption the user sees beside the field ("Arm Speed", "Required Vitality"); a box of the
     // enhancement grid reads "<robot> <column>", e.g. "Mirrex 2".
     QString label;
     // The control's object name.
     QString control;
     PilotGroup group = PilotGroup::Personal;
-    // Its row in the group; a secret switch shares its row with the value it switches on, NO
-    // MOVEMENT stands beside Wins. A grid box's row is its robot.
+    // Its row in the group, counted in the table's order. A field that joins the row before it
+    // stands beside that row's field: a secret switch's value beside the switch, NO MOVEMENT
+    // beside Wins. A grid box's row is its robot.
     int row = 0;
+    bool joins_row = false;
+    // Rows of one block share their label and caption columns; a group's blocks follow each
+    // other top to bottom.
+    int block = 0;
+    FieldWidth width = FieldWidth::Column;
     std::optional<FieldBounds> bounds;
     PilotChoices choices = PilotChoices::None;
 };
 
 // Pilot file item `item` (1..92) as the windows show it.
 const PilotField& pilot_field(int item);
-// The items of a group, row by row (items sharing a row in item order).
+// Every field in the table's order: each window's groups, each group's rows top to bottom.
+const QList<PilotField>& pilot_fields();
+// The items of a group, row by row (a field joining a row after the one it joins).
 QList<int> pilot_group_items(PilotGroup group);
 // What a drop-down list offers.
 QStringList pilot_choices(PilotChoices choices);

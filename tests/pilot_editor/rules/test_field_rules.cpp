@@ -1,5 +1,8 @@
+#include "files/pilot_record.h"
 #include "pilot_editor/rules/field_rules.h"
 #include "pilot_editor/rules/pilot_fields.h"
+
+#include <QSet>
 
 #include <QTest>
 
@@ -8,19 +11,18 @@
 
 using namespace vrk;
 
-Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(vrk::PilotWindow)
+Q_DECLARE_METATYPE(vrk::RangeRule)
+Q_DECLARE_METATYPE(vrk::pilot_items::Kind)
 
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Item numbers of the pilot file used below.
-constexpr int arm_speed = 6, armor = 10, speed = 12, offense = 15, attitude_normal = 17,
-              attitude_hyper = 18, attitude_sniper = 21, ap_throw = 22, move_back = 30,
-              learning = 32, color_1 = 34, color_3 = 36;
-constexpr int required_enemy = 38, required_vitality = 40, required_accuracy = 41,
-              required_difficulty = 43;
+// The kinds of rule the editor's boxes have: an upper bound alone, or both bounds.
+const RangeRule up_to_9{9, std::nullopt}, up_to_15{15, std::nullopt}, up_to_63{63, std::nullopt},
+    up_to_150{150, std::nullopt}, up_to_200{200, std::nullopt};
+const RangeRule within_400{400, -400}, within_1_16{16, 1};
 
 } // namespace
 
@@ -31,8 +33,10 @@ private Q_SLOTS:
     void leading_number();
     void editor_boxes_data();
     void editor_boxes();
-    void enforced_bounds_data();
-    void enforced_bounds();
+    void rules_follow_the_bounds_data();
+    void rules_follow_the_bounds();
+    void range_captions();
+    void tables_name_the_same_items();
     void secret_boxes_data();
     void secret_boxes();
     void forget_display_data();
@@ -100,165 +104,229 @@ void TestFieldRules::leading_number()
 // What a box holds after its rule has acted on a typed text.
 void TestFieldRules::editor_boxes_data()
 {
-    QTest::addColumn<int>("item");
+    QTest::addColumn<RangeRule>("rule");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("held");
 
-    const auto row = [](const char* name, int item, const QString& typed, const QString& held) {
-        QTest::newRow(name) << item << typed << held;
-    };
-    row("Arm Speed 9 stays", arm_speed, "9", "9");
-    row("Arm Speed 9.5", arm_speed, "9.5", "9");
-    row("Arm Speed 10", arm_speed, "10", "9");
-    row("Arm Speed 95", arm_speed, "95", "9");
-    row("Arm Speed -3 stays", arm_speed, "-3", "-3");
-    row("Arm Speed 12abc", arm_speed, "12abc", "9");
-    row("Arm Speed 5abc stays", arm_speed, "5abc", "5abc");
-    row("Arm Speed 8.5 stays", arm_speed, "8.5", "8.5");
-    row("Arm Speed 007 stays", arm_speed, "007", "007");
-    row("Arm Speed hexadecimal", arm_speed, "&HA", "9");
-    row("Arm Speed too large", arm_speed, "1e400", "9");
-    row("Arm Speed too large, negative", arm_speed, "-1e400", "-1e400");
-    row("Armour -5 stays", armor, "-5", "-5");
-    row("Ap Throw 400 stays", ap_throw, "400", "400");
-    row("Ap Throw -400 stays", ap_throw, "-400", "-400");
-    row("Ap Throw 401", ap_throw, "401", "400");
-    row("Ap Throw -401", ap_throw, "-401", "-400");
-    row("Ap Throw 1e3", ap_throw, "1e3", "400");
-    row("Ap Throw -1e3", ap_throw, "-1e3", "-400");
-    row("Ap Throw empty stays", ap_throw, "", "");
-    row("Ap Throw letters stay", ap_throw, "abc", "abc");
-    row("Ap Throw too large, negative", ap_throw, "-1e400", "-400");
-    row("Move Back 500", move_back, "500", "400");
-    row("Color 1 emptied", color_1, "", "1");
-    row("Color 1 0", color_1, "0", "1");
-    row("Color 1 0.5", color_1, "0.5", "1");
-    row("Color 1 abc", color_1, "abc", "1");
-    row("Color 1 17", color_1, "17", "16");
-    row("Color 1 16 stays", color_1, "16", "16");
-    row("Color 3 -2", color_3, "-2", "1");
-    row("Attitude normal 150 stays", attitude_normal, "150", "150");
-    row("Attitude normal 151", attitude_normal, "151", "150");
-    row("Attitude normal 0 stays", attitude_normal, "0", "0");
-    row("Attitude hyper emptied stays", attitude_hyper, "", "");
-    row("Attitude snyper 151", attitude_sniper, "151", "150");
-    row("Speed emptied stays", speed, "", "");
-    row("Speed 0 stays", speed, "0", "0");
-    row("Speed 64", speed, "64", "63");
-    row("Offence pref 201", offense, "201", "200");
-    row("Learning 1 2 stays", learning, "1 2", "1 2");
-    row("Learning 1 6", learning, "1 6", "15");
+    const auto row = [](const char* name, const RangeRule& rule, const QString& typed,
+                        const QString& held) { QTest::newRow(name) << rule << typed << held; };
+    row("Up to 9: 9 stays", up_to_9, "9", "9");
+    row("Up to 9: 9.5", up_to_9, "9.5", "9");
+    row("Up to 9: 10", up_to_9, "10", "9");
+    row("Up to 9: 95", up_to_9, "95", "9");
+    row("Up to 9: -3 stays", up_to_9, "-3", "-3");
+    row("Up to 9: 12abc", up_to_9, "12abc", "9");
+    row("Up to 9: 5abc stays", up_to_9, "5abc", "5abc");
+    row("Up to 9: 8.5 stays", up_to_9, "8.5", "8.5");
+    row("Up to 9: 007 stays", up_to_9, "007", "007");
+    row("Up to 9: hexadecimal", up_to_9, "&HA", "9");
+    row("Up to 9: too large", up_to_9, "1e400", "9");
+    row("Up to 9: too large, negative", up_to_9, "-1e400", "-1e400");
+    row("Up to 9: -5 stays", up_to_9, "-5", "-5");
+    row("Within 400: 400 stays", within_400, "400", "400");
+    row("Within 400: -400 stays", within_400, "-400", "-400");
+    row("Within 400: 401", within_400, "401", "400");
+    row("Within 400: -401", within_400, "-401", "-400");
+    row("Within 400: 1e3", within_400, "1e3", "400");
+    row("Within 400: -1e3", within_400, "-1e3", "-400");
+    row("Within 400: empty stays", within_400, "", "");
+    row("Within 400: letters stay", within_400, "abc", "abc");
+    row("Within 400: too large, negative", within_400, "-1e400", "-400");
+    row("Within 400: 500", within_400, "500", "400");
+    row("Within 1 and 16: emptied", within_1_16, "", "1");
+    row("Within 1 and 16: 0", within_1_16, "0", "1");
+    row("Within 1 and 16: 0.5", within_1_16, "0.5", "1");
+    row("Within 1 and 16: abc", within_1_16, "abc", "1");
+    row("Within 1 and 16: 17", within_1_16, "17", "16");
+    row("Within 1 and 16: 16 stays", within_1_16, "16", "16");
+    row("Within 1 and 16: -2", within_1_16, "-2", "1");
+    row("Up to 150: 150 stays", up_to_150, "150", "150");
+    row("Up to 150: 151", up_to_150, "151", "150");
+    row("Up to 150: 0 stays", up_to_150, "0", "0");
+    row("Up to 150: emptied stays", up_to_150, "", "");
+    row("Up to 63: emptied stays", up_to_63, "", "");
+    row("Up to 63: 0 stays", up_to_63, "0", "0");
+    row("Up to 63: 64", up_to_63, "64", "63");
+    row("Up to 200: 201", up_to_200, "201", "200");
+    row("Up to 15: 1 2 stays", up_to_15, "1 2", "1 2");
+    row("Up to 15: 1 6", up_to_15, "1 6", "15");
 }
 
 void TestFieldRules::editor_boxes()
 {
-    QFETCH(int, item);
+    QFETCH(RangeRule, rule);
     QFETCH(QString, typed);
     QFETCH(QString, held);
 
-    const std::optional<RangeRule> rule = editor_rule(item);
-    QVERIFY(rule);
-    const std::optional<QString> replacement = range_rule_replacement(typed, *rule);
+    const std::optional<QString> replacement = range_rule_replacement(typed, rule);
     QCOMPARE(replacement.value_or(typed), held);
     // The replacement is a change too: the rule runs on it again and leaves it.
     if (replacement)
-        QVERIFY(!range_rule_replacement(*replacement, *rule));
+        QVERIFY(!range_rule_replacement(*replacement, rule));
 }
 
-// Exactly which bounds each box of the pilot file enforces, whatever its caption says.
-void TestFieldRules::enforced_bounds_data()
+// Each kind of field row gets the rule its bounds and its window call for: the editor's boxes
+// enforce the upper bound and, where the row says so, the lower one; the secret options only the
+// upper one; Forget's arrows and the fields without bounds none. The caption shows the bounds.
+void TestFieldRules::rules_follow_the_bounds_data()
 {
-    QTest::addColumn<int>("item");
-    QTest::addColumn<std::optional<int>>("upper");
-    QTest::addColumn<std::optional<int>>("lower");
-    QTest::addColumn<QString>("caption");
+    QTest::addColumn<PilotWindow>("window");
+    QTest::addColumn<bool>("bounded");
+    QTest::addColumn<bool>("lower_enforced");
+    QTest::addColumn<pilot_items::Kind>("kind");
 
-    const std::optional<int> none;
-    const auto rows = [](int first, int last, std::optional<int> upper, std::optional<int> lower,
-                         const QString& caption) {
-        for (int item = first; item <= last; ++item)
-            QTest::addRow("item %d", item) << item << upper << lower << caption;
-    };
-    rows(1, 5, none, none, "");       // robot, quote, name, wins, losses
-    rows(6, 11, 9, none, "0 - 9");    // robot specs
-    rows(12, 14, 63, none, "1 - 63"); // speed, power, endurance
-    rows(15, 16, 200, none, "1 - 200");
-    rows(17, 21, 150, none, "1 - 150");
-    rows(22, 30, 400, -400, "-400 -- 400");
-    rows(31, 31, none, none, ""); // money
-    rows(32, 32, 15, none, "0 - 15");
-    rows(33, 33, none, none, "0 - 3"); // forget: the arrows hold it in range
-    rows(34, 36, 16, 1, "1 - 16");
-    rows(37, 39, none, none, ""); // winnings, required enemy, required max rank
-    rows(44, 92, none, none, "");
+    using pilot_items::Kind;
+    QTest::newRow("editor box, upper bound") << PilotWindow::Editor << true << false << Kind::Text;
+    QTest::newRow("editor box, both bounds") << PilotWindow::Editor << true << true << Kind::Text;
+    QTest::newRow("editor box, no bounds") << PilotWindow::Editor << false << false << Kind::Text;
+    QTest::newRow("editor arrows") << PilotWindow::Editor << true << true << Kind::Hundredths;
+    QTest::newRow("editor check box") << PilotWindow::Editor << false << false << Kind::Flag;
+    QTest::newRow("secret box, upper bound")
+        << PilotWindow::SecretOptions << true << false << Kind::Text;
+    QTest::newRow("secret box, no bounds")
+        << PilotWindow::SecretOptions << false << false << Kind::Text;
+    QTest::newRow("secret switch") << PilotWindow::SecretOptions << false << false << Kind::Flag;
+    QTest::newRow("photo field") << PilotWindow::Photo << false << false << Kind::Text;
 }
 
-void TestFieldRules::enforced_bounds()
+void TestFieldRules::rules_follow_the_bounds()
 {
-    QFETCH(int, item);
-    QFETCH(std::optional<int>, upper);
-    QFETCH(std::optional<int>, lower);
-    QFETCH(QString, caption);
+    QFETCH(PilotWindow, window);
+    QFETCH(bool, bounded);
+    QFETCH(bool, lower_enforced);
+    QFETCH(pilot_items::Kind, kind);
 
-    const std::optional<RangeRule> rule = editor_rule(item);
-    QCOMPARE(rule.has_value(), upper.has_value());
-    if (rule) {
-        QCOMPARE(rule->upper, *upper);
-        QCOMPARE(rule->lower, lower);
+    int rows = 0;
+    for (int item = 1; item <= pilot_items::count; ++item) {
+        const std::optional<FieldBounds>& bounds = pilot_field(item).bounds;
+        if (pilot_field_window(item) != window || bounds.has_value() != bounded ||
+            (bounds && bounds->lower_enforced != lower_enforced) || pilot_items::kind(item) != kind)
+            continue;
+        ++rows;
+        const QString name = pilot_field_label(item);
+        const std::optional<RangeRule> rule = editor_rule(item);
+        const bool ruled_box = bounded && kind == pilot_items::Kind::Text;
+        QCOMPARE(rule.has_value(), ruled_box && window == PilotWindow::Editor);
+        QCOMPARE(secret_rule_bound(item).has_value(),
+                 ruled_box && window == PilotWindow::SecretOptions);
+        if (rule) {
+            QCOMPARE(rule->upper, bounds->upper);
+            QCOMPARE(rule->lower, lower_enforced ? std::optional(bounds->lower) : std::nullopt);
+        }
+        if (secret_rule_bound(item))
+            QCOMPARE(*secret_rule_bound(item), bounds->upper);
+        const QString caption = pilot_field_range_caption(item);
+        if (!bounds) {
+            QVERIFY2(caption.isEmpty(), qPrintable(name));
+            continue;
+        }
+        QVERIFY2(caption.startsWith(QString::number(bounds->lower) + u' '), qPrintable(name));
+        QVERIFY2(caption.endsWith(u' ' + QString::number(bounds->upper)), qPrintable(name));
     }
-    if (pilot_field_window(item) == PilotWindow::Editor)
-        QCOMPARE(pilot_field_range_caption(item), caption);
-    else
-        QVERIFY(!secret_rule_bound(item));
+    QVERIFY(rows > 0);
+}
+
+// A negative lower bound would run into a single dash.
+void TestFieldRules::range_captions()
+{
+    const auto caption_of = [](QString PilotRecord::*field) {
+        return pilot_field_range_caption(pilot_items::item_of(field));
+    };
+    QCOMPARE(caption_of(&PilotRecord::leg_power), QStringLiteral("0 - 9"));
+    QCOMPARE(caption_of(&PilotRecord::jump_pref), QStringLiteral("-400 -- 400"));
+    QCOMPARE(caption_of(&PilotRecord::money), QString());
+}
+
+// Every item of the pilot file has exactly one row in the windows' table, and every row holds an
+// item: the two tables name the same 92 fields.
+void TestFieldRules::tables_name_the_same_items()
+{
+    QCOMPARE(pilot_fields().size(), pilot_items::count);
+    QSet<int> shown;
+    for (const PilotField& field : pilot_fields()) {
+        QVERIFY2(field.item >= 1 && field.item <= pilot_items::count, qPrintable(field.control));
+        QVERIFY2(!shown.contains(field.item), qPrintable(field.control));
+        shown.insert(field.item);
+        QCOMPARE(pilot_field(field.item).control, field.control);
+        QVERIFY2(!field.label.isEmpty(), qPrintable(field.control));
+        // A list offers choices for a text; arrows need the bounds they move between.
+        if (field.choices != PilotChoices::None)
+            QCOMPARE(pilot_items::kind(field.item), pilot_items::Kind::Text);
+        if (pilot_items::kind(field.item) == pilot_items::Kind::Hundredths)
+            QVERIFY(field.bounds);
+    }
+    for (const PilotGroup group :
+         {PilotGroup::Personal, PilotGroup::Enhancement, PilotGroup::Attitudes, PilotGroup::Specs,
+          PilotGroup::Appreciations, PilotGroup::Money, PilotGroup::Misc, PilotGroup::SecretOptions,
+          PilotGroup::Photo}) {
+        // Within a window the controls have names of their own, and a group's first row stands
+        // on a row of its own.
+        QSet<QString> names;
+        const QList<int> items = pilot_group_items(group);
+        QVERIFY(!items.isEmpty());
+        QVERIFY(!pilot_field(items.first()).joins_row);
+        for (const int item : items) {
+            QVERIFY2(!names.contains(pilot_field(item).control),
+                     qPrintable(pilot_field(item).control));
+            names.insert(pilot_field(item).control);
+        }
+    }
+    for (const PilotWindow window :
+         {PilotWindow::Editor, PilotWindow::SecretOptions, PilotWindow::Photo}) {
+        QSet<QString> names;
+        for (const PilotField& field : pilot_fields()) {
+            if (pilot_field_window(field.item) != window)
+                continue;
+            QVERIFY2(!names.contains(field.control), qPrintable(field.control));
+            names.insert(field.control);
+        }
+    }
 }
 
 void TestFieldRules::secret_boxes_data()
 {
-    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("bound");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("held");
 
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    const auto row = [](const char* name, int item, const QString& typed, const QLocale& locale,
+    const auto row = [](const char* name, int bound, const QString& typed, const QLocale& locale,
                         const QString& held) {
-        QTest::newRow(name) << item << typed << locale << held;
+        QTest::newRow(name) << bound << typed << locale << held;
     };
-    row("Vitality 150", required_vitality, "150", english, "100");
-    row("Vitality 100 stays", required_vitality, "100", english, "100");
-    row("Vitality 0 stays", required_vitality, "0", english, "0");
-    row("Vitality -5 stays", required_vitality, "-5", english, "-5");
-    row("Vitality 100.5", required_vitality, "100.5", english, "100");
-    row("Vitality 100,5 in German", required_vitality, "100,5", german, "100");
-    row("Vitality 100.5 is no German number", required_vitality, "100.5", german, "100.5");
-    row("Vitality blanks around", required_vitality, " 150 ", english, "100");
-    row("Vitality exponent", required_vitality, "1e3", english, "100");
-    row("Vitality too large", required_vitality, "1e400", english, "100");
-    row("Accuracy 250", required_accuracy, "250", english, "100");
-    row("Accuracy emptied stays", required_accuracy, "", english, "");
-    row("Accuracy lone minus stays", required_accuracy, "-", english, "-");
-    row("Accuracy letters stay", required_accuracy, "abc", english, "abc");
-    row("Accuracy infinity spelt out stays", required_accuracy, "inf", english, "inf");
-    row("Accuracy whole text counts", required_accuracy, "150abc", english, "150abc");
-    row("Difficulty 5", required_difficulty, "5", english, "4");
-    row("Difficulty 4 stays", required_difficulty, "4", english, "4");
+    row("Up to 100: 150", 100, "150", english, "100");
+    row("Up to 100: 100 stays", 100, "100", english, "100");
+    row("Up to 100: 0 stays", 100, "0", english, "0");
+    row("Up to 100: -5 stays", 100, "-5", english, "-5");
+    row("Up to 100: 100.5", 100, "100.5", english, "100");
+    row("Up to 100: 100,5 in German", 100, "100,5", german, "100");
+    row("Up to 100: 100.5 is no German number", 100, "100.5", german, "100.5");
+    row("Up to 100: blanks around", 100, " 150 ", english, "100");
+    row("Up to 100: exponent", 100, "1e3", english, "100");
+    row("Up to 100: too large", 100, "1e400", english, "100");
+    row("Up to 100: 250", 100, "250", english, "100");
+    row("Up to 100: emptied stays", 100, "", english, "");
+    row("Up to 100: lone minus stays", 100, "-", english, "-");
+    row("Up to 100: letters stay", 100, "abc", english, "abc");
+    row("Up to 100: infinity spelt out stays", 100, "inf", english, "inf");
+    row("Up to 100: whole text counts", 100, "150abc", english, "150abc");
+    row("Up to 4: 5", 4, "5", english, "4");
+    row("Up to 4: 4 stays", 4, "4", english, "4");
 }
 
 void TestFieldRules::secret_boxes()
 {
-    QFETCH(int, item);
+    QFETCH(int, bound);
     QFETCH(QString, typed);
     QFETCH(QLocale, locale);
     QFETCH(QString, held);
 
-    const std::optional<int> bound = secret_rule_bound(item);
-    QVERIFY(bound);
-    const std::optional<QString> replacement = whole_number_rule_replacement(typed, *bound, locale);
+    const std::optional<QString> replacement = whole_number_rule_replacement(typed, bound, locale);
     QCOMPARE(replacement.value_or(typed), held);
     if (replacement)
-        QVERIFY(!whole_number_rule_replacement(*replacement, *bound, locale));
-    QVERIFY(!secret_rule_bound(required_enemy));
+        QVERIFY(!whole_number_rule_replacement(*replacement, bound, locale));
 }
 
 void TestFieldRules::forget_display_data()
