@@ -48,7 +48,7 @@ struct Items {
     int required_enemy_on = flag_number(&PilotRecord::required_enemy_on);
     int photo_filename = item_number(&PilotRecord::photo_filename);
 };
-const Items& items()
+const Items& item_numbers()
 {
     static const Items numbers;
     return numbers;
@@ -225,51 +225,72 @@ std::optional<int> whole_number(const ItemValue& value)
     return static_cast<int>(number);
 }
 
-PilotSummary read_pilot_summary(const QString& path)
+namespace {
+
+// `items` is the reading thread's own: its buffer serves every file the thread reads.
+PilotSummary summary_of(const QString& path, PilotItems& items)
 {
     PilotSummary summary;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        summary.state = PilotSummary::State::Missing;
-        summary.problem = QStringLiteral("\"%1\" does not exist").arg(path);
-        return summary;
-    }
-    const Result<QList<ItemValue>> values = read_pilot_values(path);
-    Status checked = values ? check_pilot_for_export(values.value(), path) : values.status();
-    if (!checked) {
+    Status read = items.read(path);
+    if (read)
+        read = check_pilot_for_export(items, path);
+    if (!read) {
+        // Asked only of the few that fail: most files are read without a look at them first.
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.exists()) {
+            summary.state = PilotSummary::State::Missing;
+            summary.problem = QStringLiteral("\"%1\" does not exist").arg(path);
+            return summary;
+        }
         summary.state =
             info.isFile() ? PilotSummary::State::Unreadable : PilotSummary::State::NotRegular;
-        summary.problem = checked.error();
+        summary.problem = read.error();
         // The reader's sentences end with a full stop; the findings add their own.
         if (summary.problem.endsWith(u'.'))
             summary.problem.chop(1);
         return summary;
     }
-    const QList<ItemValue>& read = values.value();
-    const Items& numbers = items();
+    const Items& numbers = item_numbers();
     summary.state = PilotSummary::State::Readable;
-    summary.name = read.at(numbers.name - 1).text();
-    summary.robot = read.at(numbers.robot - 1).text();
-    summary.required_enemy_on = read.at(numbers.required_enemy_on - 1).is_number(1);
-    summary.required_enemy = read.at(numbers.required_enemy - 1);
-    summary.photo_filename = read.at(numbers.photo_filename - 1).text();
+    summary.name = items.value(numbers.name).text();
+    summary.robot = items.value(numbers.robot).text();
+    summary.required_enemy_on = items.value(numbers.required_enemy_on).is_number(1);
+    summary.required_enemy = items.value(numbers.required_enemy);
+    summary.photo_filename = items.value(numbers.photo_filename).text();
     return summary;
+}
+
+} // namespace
+
+PilotSummary read_pilot_summary(const QString& path)
+{
+    PilotItems items;
+    return summary_of(path, items);
 }
 
 QList<PilotSummary> read_pilot_summaries(const QStringList& paths, const CheckProgress& progress)
 {
-    QList<PilotSummary> pilots;
-    pilots.reserve(paths.size());
+    QList<PilotSummary> pilots(paths.size());
     // A pool of the check's own: the application's global one is left to the windows.
     QThreadPool pool;
     pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
-    constexpr qsizetype chunk = 1024;
-    for (qsizetype first = 0; first < paths.size(); first += chunk) {
-        const QStringList part = paths.mid(first, chunk);
-        pilots.append(QtConcurrent::blockingMapped<QList<PilotSummary>>(
-            &pool, part, [](const QString& path) { return read_pilot_summary(path); }));
+    // Runs of files next to each other, each read by one thread with one buffer; progress is
+    // told after each stretch of them.
+    constexpr qsizetype run = 256;
+    constexpr qsizetype stretch = 32 * run;
+    for (qsizetype first = 0; first < paths.size(); first += stretch) {
+        QList<qsizetype> runs;
+        for (qsizetype start = first; start < std::min(first + stretch, paths.size()); start += run)
+            runs.append(start);
+        PilotSummary* const out = pilots.data();
+        QtConcurrent::blockingMap(&pool, runs, [&paths, out](qsizetype start) {
+            PilotItems items;
+            const qsizetype end = std::min(start + run, paths.size());
+            for (qsizetype index = start; index < end; ++index)
+                out[index] = summary_of(paths.at(index), items);
+        });
         if (progress)
-            progress(pilots.size(), paths.size());
+            progress(std::min(first + stretch, paths.size()), paths.size());
     }
     return pilots;
 }
@@ -342,7 +363,7 @@ Status renumber_required_enemy(const QString& path, int enemy)
             QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
     file.close();
 
-    const int line = items().required_enemy;
+    const int line = item_numbers().required_enemy;
     qsizetype start = 0;
     for (int skipped = 1; skipped < line && start >= 0; ++skipped) {
         start = old_bytes.indexOf('\n', start);
