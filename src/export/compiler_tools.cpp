@@ -30,7 +30,7 @@ quint32 little_endian(const QByteArray& bytes, qsizetype offset, qsizetype size)
 }
 
 // The one place that opens a found file to learn its kind.
-std::optional<ProgramKind> read_program_kind(const QFileInfo& info)
+Result<ProgramKind> read_program_kind(const QFileInfo& info)
 {
     // Only a regular file is opened, and without blocking: a named pipe of a tool's name would
     // otherwise hold the export until something writes to it.
@@ -39,7 +39,8 @@ std::optional<ProgramKind> read_program_kind(const QFileInfo& info)
         // A program may be runnable without being readable.
         if (info.isExecutable())
             return ProgramKind{};
-        return std::nullopt;
+        return Status::failure(
+            QStringLiteral("is neither marked as a program nor a DOS/Windows program"));
     }
     return program_kind(file, info.isExecutable());
 }
@@ -138,30 +139,57 @@ Status check_script_names(const QString& tournament_name, const QString& photo_n
 
 } // namespace
 
-std::optional<ProgramKind> program_kind(QIODevice& file, bool executable)
+Result<ProgramKind> program_kind(QIODevice& file, bool executable)
 {
     const QByteArray head = file.read(0x40);
-    if (!head.startsWith("MZ"))
-        return executable ? std::optional(ProgramKind{}) : std::nullopt;
-    const ProgramKind dos{ToolKind::Dos, false};
-    if (head.size() < 0x40)
-        return dos;
-    // Only an MZ header that leaves room for the offset of a newer header has one.
-    const quint32 relocations = little_endian(head, 0x18, 2);
-    const quint32 new_header = little_endian(head, 0x3C, 4);
-    if (relocations < 0x40 || new_header < 0x40 || new_header >= quint64(file.size()) ||
-        !file.seek(new_header))
-        return dos;
-    const QByteArray signature = file.read(6);
-    if (signature.startsWith(QByteArrayView("PE\0\0", 4))) {
-        const bool wide = signature.size() == 6 && (little_endian(signature, 4, 2) == 0x8664 ||
-                                                    little_endian(signature, 4, 2) == 0xAA64);
-        return ProgramKind{ToolKind::Windows, wide};
+    if (!head.startsWith("MZ")) {
+        if (executable)
+            return ProgramKind{};
+        return Status::failure(
+            QStringLiteral("is neither marked as a program nor a DOS/Windows program"));
     }
-    if (signature.startsWith("NE"))
-        return ProgramKind{ToolKind::Windows, false};
-    // LE, LX and the like: DOS runs their DOS part.
-    return dos;
+    // The fixed part of the header, up to the overlay number.
+    constexpr qsizetype fixed_header = 0x1C;
+    const qint64 file_size = file.size();
+    if (head.size() < fixed_header)
+        return Status::failure(
+            QStringLiteral("is not a program: it starts with \"MZ\" but is too short (%1 "
+                           "bytes) for a DOS program's header")
+                .arg(file_size));
+    // Windows programs keep the offset of their own header at 0x3C, behind a DOS stub that
+    // wine does not look at.
+    if (head.size() >= 0x40) {
+        const quint32 relocations = little_endian(head, 0x18, 2);
+        const quint32 new_header = little_endian(head, 0x3C, 4);
+        if (relocations >= 0x40 && new_header >= 0x40 && new_header < quint64(file_size) &&
+            file.seek(new_header)) {
+            const QByteArray signature = file.read(6);
+            if (signature.startsWith(QByteArrayView("PE\0\0", 4))) {
+                const bool wide =
+                    signature.size() == 6 && (little_endian(signature, 4, 2) == 0x8664 ||
+                                              little_endian(signature, 4, 2) == 0xAA64);
+                return ProgramKind{ToolKind::Windows, wide};
+            }
+            if (signature.startsWith("NE"))
+                return ProgramKind{ToolKind::Windows, false};
+        }
+    }
+    // A DOS program (LE, LX and the like included: DOS runs their DOS part): DOS loads as
+    // much as the header says, so the sizes must fit the file.
+    const quint32 last_page = little_endian(head, 0x02, 2);
+    const quint32 pages = little_endian(head, 0x04, 2);
+    const quint32 relocation_count = little_endian(head, 0x06, 2);
+    const quint32 header_size = little_endian(head, 0x08, 2) * 16;
+    const quint32 relocation_table = little_endian(head, 0x18, 2);
+    const qint64 image_size = qint64(pages) * 512 - (last_page == 0 ? 0 : 512 - qint64(last_page));
+    if (pages == 0 || last_page > 511 || header_size < fixed_header || image_size < header_size ||
+        image_size > file_size || relocation_table + 4 * qint64(relocation_count) > file_size)
+        return Status::failure(
+            QStringLiteral(
+                "is not a program: its \"MZ\" header does not fit the file (the sizes it gives "
+                "go beyond the file's %1 bytes or contradict each other)")
+                .arg(file_size));
+    return ProgramKind{ToolKind::Dos, false};
 }
 
 Status check_dos_name(QStringView name)
@@ -257,15 +285,12 @@ Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search)
     for (const QString& folder : folders) {
         for (const QString& path : files_named(folder, tool)) {
             const QFileInfo info(path);
-            const std::optional<ProgramKind> kind = read_program_kind(info);
+            const Result<ProgramKind> kind = read_program_kind(info);
             if (!kind) {
-                passed_over.append(
-                    QStringLiteral("\"%1\" is neither marked as a program nor a DOS/Windows "
-                                   "program.")
-                        .arg(path));
+                passed_over.append(QStringLiteral("\"%1\" %2.").arg(path, kind.error()));
                 continue;
             }
-            Result<FoundTool> found = found_tool(info, *kind, search);
+            Result<FoundTool> found = found_tool(info, kind.value(), search);
             if (found)
                 return found;
             passed_over.append(found.error());

@@ -33,8 +33,10 @@ struct ProgramKind {
 };
 
 // What the first bytes of `file` (open for reading, seekable) say it is; `executable`: it
-// carries its run bit. Nothing when it is no program at all.
-std::optional<ProgramKind> program_kind(QIODevice& file, bool executable);
+// carries its run bit. A file that starts with "MZ" is a DOS or Windows program only when its
+// header is whole and agrees with the file's size. Fails saying why it is no program, as the
+// end of a sentence starting with the file's name ("is not ...").
+Result<ProgramKind> program_kind(QIODevice& file, bool executable);
 
 // Whether DOS can name a file `name`: 1 to 8 characters, and optionally a dot and 1 to 3 more,
 // from A-Z, a-z, 0-9 and ! # $ % & ' ( ) - @ ^ _ { } ~. Fails saying what is wrong.

@@ -872,13 +872,21 @@ bool same_file(const QString& a, const QString& b)
 Status check_export_targets(const QString& tournament_script_path, const QString& photo_script_path,
                             const QStringList& pilot_paths)
 {
+    // The tournament script names the photo script on a line of its own; a line break in the
+    // name would add lines of the name's choosing.
+    const QString photo_script_name = QFileInfo(photo_script_path).fileName();
+    if (Status plain = check_no_control_characters(photo_script_name); !plain)
+        return Status::failure(
+            QStringLiteral("The photo script's name \"%1\" %2, which the tournament script "
+                           "cannot carry. No script was written.")
+                .arg(printable_for_message(photo_script_name), plain.error()));
     if (same_file(tournament_script_path, photo_script_path))
         return Status::failure(
             QStringLiteral("The tournament script and the photo script must be two files, but "
                            "both are \"%1\". No script was written.")
                 .arg(photo_script_path));
     const QString tournament_name = QFileInfo(tournament_script_path).fileName();
-    const QString photo_name = QFileInfo(photo_script_path).fileName();
+    const QString& photo_name = photo_script_name;
     for (qsizetype position = 0; position < pilot_paths.size(); ++position) {
         const QString& pilot = pilot_paths.at(position);
         // Only a pilot of the same file name can be the same file (hard links aside).
@@ -904,6 +912,8 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
             check_export_targets(tournament_script_path, photo_script_path, project.pilot_paths);
         !targets)
         return targets;
+    // Another export to the same folders waits until this one has put both scripts in place.
+    const FolderLocks locks({tournament_script_path, photo_script_path});
     // Both scripts go into temporary files beside them; whatever fails, those are removed and
     // the old scripts stay as they were.
     FileReplacement photo(photo_script_path);

@@ -79,14 +79,16 @@ Result<ExportScripts> build_export_scripts(const TournamentProject& project,
 // True when both names lead to the same file (or would, once created).
 bool same_file(const QString& a, const QString& b);
 
-// Refuses script names that would overwrite each other or one of the listed pilot files.
+// Refuses script names that would overwrite each other or one of the listed pilot files, and a
+// photo script's name that the tournament script cannot carry on its line.
 Status check_export_targets(const QString& tournament_script_path, const QString& photo_script_path,
                             const QStringList& pilot_paths);
 
 // The whole export without the tools: checks the names, writes both scripts into temporary
 // files beside them (the photo script is named in the tournament script by its file name
-// without folder) and puts both in place together. Nothing on disk changes when it fails. Safe
-// to run off the user-interface thread: it only reads the current folder.
+// without folder) and puts both in place together. Nothing on disk changes when it fails. An
+// export to the same folders in another program or thread waits for this one to end. Safe to
+// run off the user-interface thread: it only reads the current folder.
 Status export_tournament(const TournamentProject& project, const QString& tournament_script_path,
                          const QString& photo_script_path, const ExportProgress& progress = {});
 

@@ -10,12 +10,18 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStringList>
 
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 using namespace vrk;
@@ -25,13 +31,15 @@ namespace {
 enum ExitStatus { written = 0, failed = 1, wrong_usage = 2 };
 
 const char usage_line[] =
-    "Usage: vrk-export [--relink] [--compile] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
+    "Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor\n"
+    "                  TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
     "       vrk-export --check [--relink] PROJECT.tor\n"
     "Try 'vrk-export --help' for more.\n";
 
 // The whole --help text, written out so that it reads well as a manual page too.
 const char help_text[] =
-    "Usage: vrk-export [--relink] [--compile] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
+    "Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor\n"
+    "                  TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
     "       vrk-export --check [--relink] PROJECT.tor\n"
     "\n"
     "Writes the tournament script and the photo script of the tournament project\n"
@@ -48,7 +56,8 @@ const char help_text[] =
     "through wine (apt install wine; a 32-bit one on amd64 also needs\n"
     "dpkg --add-architecture i386 and wine32:i386). Any other program with its run\n"
     "bit is started directly. Every line a tool writes is printed with the tool's\n"
-    "name in front, and then how it ended.\n"
+    "name in front, and then how it ended. Ended by SIGINT, SIGTERM or SIGHUP,\n"
+    "vrk-export ends the tools first, and the tools die with it in any case.\n"
     "\n"
     "With --check, nothing is written: every problem the compiler would meet is\n"
     "printed, one a line (a pilot file that is missing or cannot be read, a\n"
@@ -61,19 +70,21 @@ const char help_text[] =
     "not changed.\n"
     "\n"
     "Options:\n"
-    "  --check        print every problem of the tournament and write nothing\n"
-    "  --relink       use pilot files found beside the project for missing ones\n"
-    "  --compile      then run the compiler tools on the scripts and wait for them\n"
-    "  -h, --help     show this text and exit\n"
-    "  -v, --version  show the program's name and version and exit\n"
+    "  --check            print every problem of the tournament and write nothing\n"
+    "  --relink           use pilot files found beside the project for missing ones\n"
+    "  --compile          then run the compiler tools on the scripts and wait for them\n"
+    "  --timeout SECONDS  with --compile: end a tool that runs longer (no limit\n"
+    "                     otherwise)\n"
+    "  -h, --help         show this text and exit\n"
+    "  -v, --version      show the program's name and version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  the scripts are written; with --compile, both tools also ran and\n"
     "     returned 0; with --check, nothing was found\n"
     "  1  a problem: the input could not be exported (every file is left as it\n"
     "     was), or with --compile a tool could not be found or started, or it\n"
-    "     crashed or returned another code (the scripts stay written); with\n"
-    "     --check, something was found\n"
+    "     crashed, ran past the time limit or returned another code (the scripts\n"
+    "     stay written); with --check, something was found\n"
     "  2  wrong usage\n"
     "\n"
     "Environment:\n"
@@ -82,7 +93,8 @@ const char help_text[] =
     "                     from PATH)\n"
     "  VRK_WINE           the wine program that runs Windows tools (default: wine\n"
     "                     from PATH)\n"
-    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n";
+    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n"
+    "  TMPDIR             where each DOS tool's run folder is made (default: /tmp)\n";
 
 void print_error(const QString& message)
 {
@@ -126,13 +138,94 @@ bool arguments_are_utf8(int argc, char* argv[])
     return all;
 }
 
-// Runs both tools at once and waits for them; true when both returned 0.
-bool compile(const QString& tournament_script, const QString& photo_script)
+// The signal that ended the tools' run early, raised again once they are gone.
+int ending_signal = 0;
+
+// SIGINT, SIGTERM and SIGHUP while the tools run are noted here and handled in the event loop:
+// the tools are ended and their run folders removed before the program ends by the signal.
+class EndingSignals {
+public:
+    EndingSignals()
+    {
+        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        struct sigaction action = {};
+        action.sa_handler = &EndingSignals::note;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(caught); ++i) {
+            // A signal the caller had ignored (nohup, a background job) stays ignored.
+            sigaction(caught[i], nullptr, &m_before[i]);
+            if (m_before[i].sa_handler != SIG_IGN)
+                sigaction(caught[i], &action, nullptr);
+        }
+    }
+    ~EndingSignals()
+    {
+        if (m_notifier) {
+            for (std::size_t i = 0; i < std::size(caught); ++i)
+                sigaction(caught[i], &m_before[i], nullptr);
+        }
+        m_notifier.reset();
+        for (int& end : s_pipe) {
+            if (end >= 0)
+                ::close(end);
+            end = -1;
+        }
+    }
+    EndingSignals(const EndingSignals&) = delete;
+    EndingSignals& operator=(const EndingSignals&) = delete;
+
+    QSocketNotifier* notifier() const { return m_notifier.get(); }
+    // The first signal noted, or 0.
+    static int take()
+    {
+        unsigned char signal = 0;
+        int first = 0;
+        while (::read(s_pipe[0], &signal, 1) == 1) {
+            if (first == 0)
+                first = signal;
+        }
+        return first;
+    }
+
+private:
+    static void note(int signal)
+    {
+        const int saved_errno = errno;
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
+        errno = saved_errno;
+    }
+
+    static constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
+    static inline int s_pipe[2] = {-1, -1};
+    struct sigaction m_before[std::size(caught)] = {};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// Runs both tools at once and waits for them; true when both returned 0. `time_limit` in
+// milliseconds, 0 for none.
+bool compile(const QString& tournament_script, const QString& photo_script, int time_limit)
 {
     std::vector<std::unique_ptr<ToolRun>> runs;
-    for (CompilerTool& tool : compiler_tools(tournament_script, photo_script))
+    for (CompilerTool& tool : compiler_tools(tournament_script, photo_script)) {
         runs.push_back(std::make_unique<ToolRun>(std::move(tool), start_process));
+        runs.back()->set_time_limit(time_limit);
+    }
     QEventLoop loop;
+    const EndingSignals ending;
+    if (ending.notifier()) {
+        QObject::connect(ending.notifier(), &QSocketNotifier::activated, &loop, [&runs] {
+            const int signal = EndingSignals::take();
+            if (signal == 0 || ending_signal != 0)
+                return;
+            ending_signal = signal;
+            for (const std::unique_ptr<ToolRun>& run : runs)
+                run->stop();
+        });
+    }
     int running = 0;
     for (const std::unique_ptr<ToolRun>& run : runs) {
         const QString name = run->tool().name;
@@ -148,6 +241,9 @@ bool compile(const QString& tournament_script, const QString& photo_script)
     }
     if (running > 0)
         loop.exec();
+    // A signal that came before the loop ran, or as it ended.
+    if (ending_signal == 0)
+        ending_signal = EndingSignals::take();
     bool all_well = true;
     for (const std::unique_ptr<ToolRun>& run : runs) {
         const ToolOutcome& outcome = run->outcome();
@@ -214,11 +310,15 @@ int run(int argc, char* argv[])
                                             QStringLiteral("Show the version."));
     const QCommandLineOption compile_option(QStringLiteral("compile"),
                                             QStringLiteral("Run the compiler tools."));
+    const QCommandLineOption timeout_option(QStringLiteral("timeout"),
+                                            QStringLiteral("End a tool that runs longer."),
+                                            QStringLiteral("SECONDS"));
     const QCommandLineOption check_option(QStringLiteral("check"),
                                           QStringLiteral("Check the tournament."));
     const QCommandLineOption relink_option(QStringLiteral("relink"),
                                            QStringLiteral("Use pilot files found beside it."));
-    parser.addOptions({help_option, version_option, compile_option, check_option, relink_option});
+    parser.addOptions(
+        {help_option, version_option, compile_option, timeout_option, check_option, relink_option});
     if (!parser.parse(QCoreApplication::arguments()))
         return usage_error(parser.errorText());
     if (parser.isSet(help_option)) {
@@ -229,6 +329,20 @@ int run(int argc, char* argv[])
         print_line(QCoreApplication::applicationName() + u' ' +
                    QCoreApplication::applicationVersion());
         return written;
+    }
+    int time_limit = 0;
+    if (parser.isSet(timeout_option)) {
+        if (!parser.isSet(compile_option))
+            return usage_error(QStringLiteral("--timeout is for --compile only"));
+        const QString given = parser.value(timeout_option);
+        bool number = false;
+        const double seconds = given.toDouble(&number);
+        // QTimer counts milliseconds in an int: up to 24 days.
+        if (!number || !std::isfinite(seconds) || seconds <= 0 || seconds > 2'000'000)
+            return usage_error(QStringLiteral("--timeout wants a number of seconds above 0 "
+                                              "and up to 2000000, not \"%1\"")
+                                   .arg(given));
+        time_limit = std::max(1, int(std::lround(seconds * 1000)));
     }
     const QStringList names = parser.positionalArguments();
     const bool checking = parser.isSet(check_option);
@@ -267,7 +381,7 @@ int run(int argc, char* argv[])
     }
     if (!parser.isSet(compile_option))
         return written;
-    return compile(tournament_script, photo_script) ? written : failed;
+    return compile(tournament_script, photo_script, time_limit) ? written : failed;
 }
 
 } // namespace
@@ -278,7 +392,13 @@ int main(int argc, char* argv[])
     // other write error, instead of the signal ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        // Ended by a signal: the tools and their folders are gone; now the signal has its way.
+        if (ending_signal != 0) {
+            std::signal(ending_signal, SIG_DFL);
+            std::raise(ending_signal);
+        }
+        return status;
     } catch (const std::bad_alloc&) {
         // The temporary files went with the stack; no script was replaced.
         std::fputs("vrk-export: there is not enough memory.\n", stderr);

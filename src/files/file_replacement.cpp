@@ -1,15 +1,21 @@
 #include "file_replacement.h"
 
+#include "item_file.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +24,13 @@ namespace {
 
 constexpr QLatin1StringView leftover_mark(".vrk-save-");
 constexpr qsizetype random_part = 6; // QTemporaryFile's XXXXXX
+// A shortened temporary name ends its part of the target's name with "~" and this many hex
+// digits of a check sum of the whole name.
+constexpr qsizetype name_sum_digits = 8;
+// What Linux file systems allow a name, in bytes, when a folder does not say.
+constexpr long usual_name_max = 255;
+// As many links as the system follows before it gives up with ELOOP.
+constexpr int most_links = 40;
 
 QString followed_path(const QString& target)
 {
@@ -25,8 +38,53 @@ QString followed_path(const QString& target)
     if (!info.isSymLink())
         return info.absoluteFilePath();
     const QString canonical = info.canonicalFilePath();
-    // A dangling link names the file to create.
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    if (!canonical.isEmpty())
+        return canonical;
+    // A dangling link names the file to create, at the end of however many links. One that
+    // goes round in a circle stays a link, and the target check refuses it.
+    QString path = info.absoluteFilePath();
+    for (int step = 0; step < most_links && QFileInfo(path).isSymLink(); ++step)
+        path = QFileInfo(path).symLinkTarget();
+    return path;
+}
+
+QString name_sum(const QString& target_name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(target_name), QCryptographicHash::Sha1)
+            .toHex()
+            .left(name_sum_digits));
+}
+
+// The longest name, in bytes, that `folder` takes.
+qsizetype longest_name(const QString& folder)
+{
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return longest > 0 ? longest : usual_name_max;
+}
+
+// What the temporary file of `target_name` is called before its random part: ".NAME.vrk-save-",
+// or, where the folder would not take a name that long, as much of the name's start as fits,
+// "~" and a check sum of the whole name (long names with the same start still get temporary
+// files of their own, and the clean-up tells them apart).
+QString temporary_stem(const QString& target_name, qsizetype name_max)
+{
+    QString stem = u'.' + target_name + leftover_mark;
+    if (QFile::encodeName(stem).size() + random_part <= name_max)
+        return stem;
+    const qsizetype room = name_max - random_part - leftover_mark.size() - 2 - name_sum_digits;
+    qsizetype cut = 0; // in characters, after a whole one
+    qsizetype bytes = 0;
+    while (cut < target_name.size()) {
+        const qsizetype length =
+            target_name[cut].isHighSurrogate() && cut + 1 < target_name.size() ? 2 : 1;
+        const qsizetype more = QFile::encodeName(target_name.sliced(cut, length)).size();
+        if (bytes + more > room)
+            break;
+        bytes += more;
+        cut += length;
+    }
+    return u'.' + target_name.first(cut) + u'~' + name_sum(target_name) + leftover_mark;
 }
 
 // The process's umask, without changing it (umask(2) can only be read by setting it, which
@@ -47,7 +105,7 @@ mode_t current_umask()
     return 022;
 }
 
-void remove_leftovers(const QString& folder, const QString& target_name)
+void remove_leftovers(const QString& folder, const QString& target_name, const QString& stem)
 {
     // Read straight from the folder, names only: a folder of thousands of pilot files is listed
     // on every save, and Qt's listing would look up each of them.
@@ -55,7 +113,8 @@ void remove_leftovers(const QString& folder, const QString& target_name)
     DIR* dir = ::opendir(native_folder.constData());
     if (!dir)
         return;
-    const QByteArray prefix = QFile::encodeName(u'.' + target_name) + leftover_mark.latin1();
+    // The folder is the same file system as when the leftover was made: the same stem.
+    const QByteArray prefix = QFile::encodeName(stem);
     QList<QByteArray> leftovers;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
@@ -89,25 +148,34 @@ void sync_folder(const QString& folder)
 
 bool is_replacement_leftover(const QString& name, const QString& target_name)
 {
-    const qsizetype prefix = 1 + target_name.size() + leftover_mark.size();
-    if (name.size() != prefix + random_part || !name.startsWith(u'.') ||
-        !QStringView(name).sliced(1).startsWith(target_name) ||
-        !QStringView(name).sliced(1 + target_name.size()).startsWith(leftover_mark))
+    // ".", the target's name or a shortened form of it, the mark, then the random part of
+    // letters and digits.
+    if (name.size() < 1 + leftover_mark.size() + random_part || !name.startsWith(u'.'))
         return false;
-    for (QChar c : QStringView(name).sliced(prefix)) {
+    for (QChar c : QStringView(name).last(random_part)) {
         const char16_t u = c.unicode();
         if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
             return false;
     }
-    return true;
+    const QStringView marked = QStringView(name).sliced(1).chopped(random_part);
+    if (!marked.endsWith(leftover_mark))
+        return false;
+    const QStringView named = marked.chopped(leftover_mark.size());
+    if (named == target_name)
+        return true;
+    const QString sum = u'~' + name_sum(target_name);
+    if (!named.endsWith(sum))
+        return false;
+    const QStringView start = named.chopped(sum.size());
+    return start.size() < target_name.size() && QStringView(target_name).startsWith(start);
 }
 
 FileReplacement::FileReplacement(const QString& target)
     : m_target(target), m_final_path(followed_path(target))
 {
     const QFileInfo info(m_final_path);
-    m_file.setFileTemplate(info.absoluteDir().filePath(u'.' + info.fileName() + leftover_mark +
-                                                       QString(random_part, u'X')));
+    m_stem = temporary_stem(info.fileName(), longest_name(info.absolutePath()));
+    m_file.setFileTemplate(info.absoluteDir().filePath(m_stem + QString(random_part, u'X')));
 }
 
 FileReplacement::~FileReplacement()
@@ -122,12 +190,22 @@ Status write_failure_of(const QString& path, const QString& reason)
     return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason));
 }
 
+Status FileReplacement::check_target() const
+{
+    // Only a regular file is replaced, or a name that leads to nothing yet: a rename would put
+    // a file in the place of a device, a named pipe or a socket (as root, even of /dev/null).
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_final_path).constData(), &info) != 0)
+        return errno == ENOENT ? Status::success() : write_failure(qt_error_string(errno));
+    return S_ISREG(info.st_mode) ? Status::success() : write_failure(not_a_file(info.st_mode));
+}
+
 Status FileReplacement::open()
 {
+    if (Status replaceable = check_target(); !replaceable)
+        return replaceable;
     const QFileInfo info(m_final_path);
-    if (info.isDir())
-        return write_failure(QStringLiteral("it is a folder"));
-    remove_leftovers(info.absolutePath(), info.fileName());
+    remove_leftovers(info.absolutePath(), info.fileName(), m_stem);
     if (!m_file.open_unbuffered())
         return write_failure(m_file.errorString());
     // The new file gets the old one's permissions, or those a new file gets here; a temporary
@@ -206,6 +284,11 @@ Status commit_replacements(std::span<FileReplacement* const> files)
         if (Status synced = file->sync(); !synced)
             return synced;
     }
+    // Something else may have taken a target's name while the new file was written.
+    for (FileReplacement* file : files) {
+        if (Status replaceable = file->check_target(); !replaceable)
+            return replaceable;
+    }
     // Nothing between the renames: this is the only moment an interruption can mix old and new.
     for (FileReplacement* file : files) {
         if (Status renamed = file->rename_into_place(); !renamed)
@@ -220,6 +303,55 @@ Status commit_replacements(std::span<FileReplacement* const> files)
     for (const QString& folder : folders)
         sync_folder(folder);
     return Status::success();
+}
+
+FolderLocks::FolderLocks(const QStringList& targets)
+{
+    struct Folder {
+        int descriptor;
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<Folder> folders;
+    for (const QString& target : targets) {
+        const QByteArray folder =
+            QFile::encodeName(QFileInfo(followed_path(target)).absolutePath());
+        const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat info {};
+        if (descriptor < 0)
+            continue;
+        if (::fstat(descriptor, &info) != 0) {
+            ::close(descriptor);
+            continue;
+        }
+        const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& other) {
+            return other.device == info.st_dev && other.inode == info.st_ino;
+        });
+        if (known) {
+            ::close(descriptor);
+            continue;
+        }
+        folders.push_back({descriptor, info.st_dev, info.st_ino});
+    }
+    // One order for every holder, so that two of them never wait for each other.
+    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+        return std::pair(a.device, a.inode) < std::pair(b.device, b.inode);
+    });
+    for (const Folder& folder : folders) {
+        // A folder that cannot be locked (some network file systems refuse) is used without.
+        int locked = 0;
+        do {
+            locked = ::flock(folder.descriptor, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        m_descriptors.push_back(folder.descriptor);
+    }
+}
+
+FolderLocks::~FolderLocks()
+{
+    // Closing lets go of the lock.
+    for (int descriptor : m_descriptors)
+        ::close(descriptor);
 }
 
 } // namespace vrk

@@ -4,9 +4,11 @@
 
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <span>
+#include <vector>
 
 namespace vrk {
 
@@ -15,8 +17,9 @@ Status write_failure_of(const QString& path, const QString& reason);
 
 // The new version of one file, written into a temporary file beside it and put in its place
 // only by commit_replacements(). The temporary file is named after its target, for example
-// ".cup.trn.vrk-save-a1B2c3" beside "cup.trn", and is removed again unless it was committed,
-// so a failed save leaves the folder as it was.
+// ".cup.trn.vrk-save-a1B2c3" beside "cup.trn" (for a name too long for that, the start of the
+// name, "~" and a check sum of the whole name stand in for it), and is removed again unless it
+// was committed, so a failed save leaves the folder as it was.
 class FileReplacement {
 public:
     // `target` may be a symbolic link: the file it leads to is replaced, the link stays.
@@ -26,7 +29,8 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Creates the temporary file; first removes what an interrupted save of the same target
-    // left behind.
+    // left behind. Refuses a target that is neither a regular file nor missing (a device, a
+    // named pipe, a socket, a folder), naming it.
     Status open();
     // Where the new contents go, unbuffered: every write reaches the system at once, so a full
     // disk is told by the write that meets it.
@@ -38,6 +42,8 @@ public:
 
 private:
     friend Status commit_replacements(std::span<FileReplacement* const> files);
+    // Fails unless the target is a regular file or does not exist yet.
+    Status check_target() const;
     Status sync();
     Status rename_into_place();
 
@@ -57,6 +63,7 @@ private:
 
     QString m_target;
     QString m_final_path;     // the target, with symbolic links followed
+    QString m_stem;           // the temporary file's name before its random part
     QString m_temporary_path; // known once synced: Qt may give the file its name only then
     TemporaryFile m_file;
     bool m_committed = false;
@@ -74,5 +81,21 @@ inline Status commit_replacements(std::initializer_list<FileReplacement*> files)
 // True when `name` is what a FileReplacement of a file called `target_name` calls its
 // temporary file (a folder holds these only when a save was interrupted).
 bool is_replacement_leftover(const QString& name, const QString& target_name);
+
+// Holds an advisory lock on each folder in which `targets` (symbolic links followed) are
+// replaced, for as long as it lives; another FolderLocks of one of those folders waits for it.
+// Two exports to the same scripts thus write one after the other, and the pair on disk is
+// always from one of them. The lock is on the folder itself: no file is added for it. A folder
+// that cannot be locked (some network file systems) is used without.
+class FolderLocks {
+public:
+    explicit FolderLocks(const QStringList& targets);
+    ~FolderLocks();
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+private:
+    std::vector<int> m_descriptors;
+};
 
 } // namespace vrk

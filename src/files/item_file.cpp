@@ -545,20 +545,34 @@ Status ItemFileReader::failed() const
     return Status::failure(QStringLiteral("the file could not be read"));
 }
 
-QString sample_for_message(const QString& text)
+QString printable_for_message(QStringView text)
 {
-    constexpr qsizetype limit = 40;
-    QString sample = text.left(limit);
-    for (QChar& c : sample) {
+    QString shown = text.toString();
+    for (QChar& c : shown) {
         if (!c.isPrint())
             c = u'?';
     }
+    return shown;
+}
+
+QString sample_for_message(const QString& text)
+{
+    constexpr qsizetype limit = 40;
+    const QString sample = printable_for_message(QStringView(text).left(limit));
     return text.size() > limit ? sample + QStringLiteral("...") : sample;
 }
 
-namespace {
+Status check_no_control_characters(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return Status::failure(
+                QStringLiteral("contains the control character U+%1")
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
+    }
+    return Status::success();
+}
 
-// What a path leads to when it is no file, for "Cannot open "path": ...".
 QString not_a_file(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -571,6 +585,8 @@ QString not_a_file(mode_t mode)
         return QStringLiteral("it is a device, not a file");
     return QStringLiteral("it is not a regular file");
 }
+
+namespace {
 
 Status cannot_open(const QString& path, const QString& reason)
 {

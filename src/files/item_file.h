@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace vrk {
 
 // One value read from an item file: an empty item, a number, or a text.
@@ -164,6 +166,12 @@ private:
 
 // What a file held, for a message: at most 40 characters, unprintable ones shown as "?".
 QString sample_for_message(const QString& text);
+// `text` whole for a message, unprintable characters shown as "?".
+QString printable_for_message(QStringView text);
+// Fails when `text` holds a control character (a line break, a tab, ...), which would break
+// the line it is written on; the message names the first one by its code, for a sentence such
+// as "\"Name\" contains ...".
+Status check_no_control_characters(QStringView text);
 
 // Opens a file for reading, unbuffered (the item reader has a buffer of its own). Only a
 // regular file is opened: a named pipe, socket, device or folder is refused before it could
@@ -179,5 +187,9 @@ struct OpenFile {
     qint64 size = 0;
 };
 Result<OpenFile> open_regular_file(const QString& path);
+
+// What a path leads to when it is no regular file (`mode` as stat() gives it), for
+// "Cannot open "path": ..." or "Cannot write "path": ...".
+QString not_a_file(mode_t mode);
 
 } // namespace vrk

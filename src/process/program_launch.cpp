@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace vrk {
 namespace {
 
@@ -38,6 +44,15 @@ Result<std::unique_ptr<QProcess>> start_process(const ProgramLaunch& launch)
             environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         process->setProcessEnvironment(environment);
     }
+#ifdef Q_OS_LINUX
+    // The program dies with this one, even when this one is killed without a chance to end
+    // it; a parent that is already gone by then would not be noticed, so that is checked.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
+#endif
     process->start();
     if (!process->waitForStarted(-1))
         return Status::failure(

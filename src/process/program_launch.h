@@ -23,7 +23,7 @@ struct ProgramLaunch {
 
 // The one place where outside programs are started: no shell, no input, standard output and
 // standard error merged into one channel. The process is running when this returns, or the
-// failure says why it could not start.
+// failure says why it could not start. It dies with this program, even with a killed one.
 Result<std::unique_ptr<QProcess>> start_process(const ProgramLaunch& launch);
 
 // The program and its arguments as one would type them in a shell, for showing to the user:

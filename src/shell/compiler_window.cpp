@@ -18,6 +18,9 @@
 namespace vrk {
 namespace {
 
+// The lines each output box keeps; older ones scroll away.
+constexpr int kept_lines = 10000;
+
 QLineEdit* add_field(QFormLayout* form, const QString& label, const QString& accessible_name,
                      const QString& object_name)
 {
@@ -85,6 +88,10 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     connect(cmdclose, &QPushButton::clicked, this, &CompilerWindow::cmdclose_Click);
     buttons->addWidget(cmdclose);
     layout->addLayout(buttons);
+
+    m_show_output.setInterval(100);
+    m_show_output.setSingleShot(true);
+    connect(&m_show_output, &QTimer::timeout, this, &CompilerWindow::show_output);
 }
 
 CompilerWindow::~CompilerWindow() = default;
@@ -103,6 +110,8 @@ void CompilerWindow::clear()
     for (const ToolPanel& panel : m_panels)
         delete panel.box;
     m_panels.clear();
+    m_unshown.clear();
+    m_show_output.stop();
 }
 
 void CompilerWindow::show_warnings(const QStringList& warnings, qsizetype count)
@@ -123,6 +132,7 @@ void CompilerWindow::run(QList<CompilerTool> tools)
             }));
     for (int index = 0; index < int(m_runs.size()); ++index)
         m_panels.push_back(add_panel(*m_runs[index], index));
+    m_unshown.assign(m_runs.size(), {});
     if (!isVisible()) {
         // Seen, but the user's work keeps the keyboard.
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -131,8 +141,8 @@ void CompilerWindow::run(QList<CompilerTool> tools)
     cmdstop->setEnabled(true);
     for (int index = 0; index < int(m_runs.size()); ++index) {
         ToolRun& run = *m_runs[index];
-        QPlainTextEdit* output = m_panels[index].output;
-        connect(&run, &ToolRun::output_line, output, &QPlainTextEdit::appendPlainText);
+        connect(&run, &ToolRun::output_line, this,
+                [this, index](const QString& line) { take_line(index, line); });
         connect(&run, &ToolRun::finished, this, [this, index] { tool_finished(index); });
         run.start();
         if (!run.host_command().isEmpty()) {
@@ -169,7 +179,7 @@ CompilerWindow::ToolPanel CompilerWindow::add_panel(const ToolRun& run, int inde
     panel.output->setObjectName(QStringLiteral("txtoutput") + number);
     panel.output->setReadOnly(true);
     panel.output->setAccessibleName(tool + QStringLiteral(" output"));
-    panel.output->setMaximumBlockCount(10000);
+    panel.output->setMaximumBlockCount(kept_lines);
     panel.output->setLineWrapMode(QPlainTextEdit::NoWrap);
     panel.output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* output_label = new QLabel(QStringLiteral("Output:"));
@@ -188,8 +198,30 @@ CompilerWindow::ToolPanel CompilerWindow::add_panel(const ToolRun& run, int inde
     return panel;
 }
 
+void CompilerWindow::take_line(int index, const QString& line)
+{
+    QStringList& unshown = m_unshown[index];
+    unshown.append(line);
+    // Lines the box would drop at once are not kept either.
+    if (unshown.size() > kept_lines)
+        unshown.removeFirst();
+    if (!m_show_output.isActive())
+        m_show_output.start();
+}
+
+void CompilerWindow::show_output()
+{
+    for (std::size_t index = 0; index < m_unshown.size(); ++index) {
+        if (m_unshown[index].isEmpty())
+            continue;
+        m_panels[index].output->appendPlainText(m_unshown[index].join(u'\n'));
+        m_unshown[index].clear();
+    }
+}
+
 void CompilerWindow::tool_finished(int index)
 {
+    show_output();
     const ToolRun& run = *m_runs[index];
     const ToolPanel& panel = m_panels[index];
     if (run.outcome().end == ToolOutcome::End::NotRun) {

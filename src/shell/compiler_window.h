@@ -4,6 +4,8 @@
 #include "ui/desktop.h"
 
 #include <QList>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -62,6 +64,9 @@ Q_SIGNALS:
 
 private:
     ToolPanel add_panel(const ToolRun& run, int index);
+    void take_line(int index, const QString& line);
+    // Shows the lines that came since the last time, in one go per tool.
+    void show_output();
     void tool_finished(int index);
     void clear();
     void update_stop_button();
@@ -74,6 +79,10 @@ private:
     QPushButton* cmdclose = nullptr;
     std::vector<std::unique_ptr<ToolRun>> m_runs;
     std::vector<ToolPanel> m_panels;
+    // Lines not yet shown, per tool: a tool that writes without end is shown in batches, so
+    // the window keeps answering.
+    std::vector<QStringList> m_unshown;
+    QTimer m_show_output;
 };
 
 } // namespace vrk

@@ -2,6 +2,7 @@
 
 #include "export/export_scripts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
@@ -129,6 +130,38 @@ ExportJob::~ExportJob()
     stop_blocking();
 }
 
+void ExportJob::keep_working(QAction* action)
+{
+    m_working_actions.append(action);
+    if (m_progress)
+        m_progress->addAction(action);
+}
+
+void ExportJob::tell_closing()
+{
+    m_closing = true;
+    if (m_progress) {
+        m_progress->setLabelText(progress_text());
+        fit_progress();
+    }
+}
+
+void ExportJob::fit_progress()
+{
+    // A fixed size, as every window of the program has, which the label's text decides.
+    const QSize size = m_progress->sizeHint();
+    m_progress->setFixedSize(std::max(size.width(), 320), size.height());
+}
+
+QString ExportJob::progress_text() const
+{
+    QString text = m_pilot_count == 1 ? QStringLiteral("Exporting 1 pilot...")
+                                      : QStringLiteral("Exporting %1 pilots...").arg(m_pilot_count);
+    if (m_closing)
+        text += QStringLiteral("\nThe editor closes once the scripts are written.");
+    return text;
+}
+
 void ExportJob::show_progress()
 {
     if (m_progress || !m_blocking)
@@ -143,20 +176,21 @@ void ExportJob::show_progress()
     dialog->setBar(bar);
     m_bar = bar;
     dialog->setCancelButton(nullptr);
-    dialog->setLabelText(m_pilot_count == 1
-                             ? QStringLiteral("Exporting 1 pilot...")
-                             : QStringLiteral("Exporting %1 pilots...").arg(m_pilot_count));
+    dialog->setLabelText(progress_text());
+    for (QAction* action : std::as_const(m_working_actions)) {
+        if (action)
+            dialog->addAction(action);
+    }
     // It goes when the job ends, not when the bar is full: the scripts are written after the
     // last pilot has been read.
     dialog->setAutoReset(false);
     dialog->setAutoClose(false);
     dialog->setRange(0, progress_value(m_pilot_count));
     bar->setValue(m_watcher.progressValue());
-    dialog->setWindowModality(Qt::WindowModal);
-    // A fixed size, as every window of the program has.
-    const QSize size = dialog->sizeHint();
-    dialog->setFixedSize(std::max(size.width(), 320), size.height());
+    // Not modal: the system would then drop a close of the window that the window manager
+    // sends, and the input filter keeps the window still already.
     m_progress = dialog;
+    fit_progress();
     dialog->show();
 }
 
@@ -204,9 +238,17 @@ bool ExportJob::is_part_of_window(const QObject* object) const
 bool ExportJob::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close && watched == m_progress) {
+        // The dialog stands for the window while it shows (the window manager gives it the
+        // keys): closing it is closing the window, which decides what follows. The dialog
+        // itself goes only with the job.
         event->ignore();
+        QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
         return true;
     }
+    if (event->type() == QEvent::Shortcut &&
+        std::any_of(m_working_actions.cbegin(), m_working_actions.cend(),
+                    [watched](const QPointer<QAction>& action) { return action == watched; }))
+        return QObject::eventFilter(watched, event);
     if (is_user_input(event->type()) && is_part_of_window(watched)) {
         // A refused drag stays refused: drag events start out ignored.
         return true;

@@ -5,6 +5,7 @@
 #include "files/tournament_project.h"
 
 #include <QFutureWatcher>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QProgressBar;
 class QProgressDialog;
 class QThreadPool;
@@ -29,7 +31,9 @@ QThreadPool& export_job_threads();
 // One export of both scripts, run beside the user-interface thread. From its start to its end
 // `window` (with its menus and the progress dialog) takes no input, so nothing can change the
 // tournament meanwhile, while it keeps repainting and can still be moved. Once the job has run
-// for `progress_delay`, a progress dialog with the pilot count shows over the window.
+// for `progress_delay`, a progress dialog with the pilot count shows over the window. Closing
+// stays possible: the window's close (its frame, the window manager's keys) reaches it as ever,
+// and closing the progress dialog closes the window.
 class ExportJob : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +47,10 @@ public:
 
     // What the check before the export found; read it once the job has finished.
     const QList<TournamentFinding>& findings() const { return *m_findings; }
+    // `action` goes on working while the job runs, by its keys also in the progress dialog.
+    void keep_working(QAction* action);
+    // Tells the user that the window closes once the scripts are written.
+    void tell_closing();
 
 Q_SIGNALS:
     // Told on the user-interface thread once the window takes input again and the progress
@@ -53,7 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString progress_text() const;
     void show_progress();
+    void fit_progress();
     void stop_blocking();
     void end();
     // The window itself, its menus and the progress dialog; not the windows it owns.
@@ -68,7 +78,9 @@ private:
     QTimer m_progress_timer;
     QPointer<QProgressDialog> m_progress;
     QPointer<QProgressBar> m_bar;
+    QList<QPointer<QAction>> m_working_actions;
     bool m_blocking = false;
+    bool m_closing = false;
 };
 
 } // namespace vrk

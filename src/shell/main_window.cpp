@@ -315,6 +315,15 @@ void MainWindow::mnuexitq_Click()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_export) {
+        // The export finishes first, so that both scripts are whole; then the window closes
+        // again by itself (closing was agreed to already) and the program ends, without
+        // starting the tools. The window shows the progress till then.
+        event->ignore();
+        m_close_after_export = true;
+        m_export->tell_closing();
+        return;
+    }
     event->accept();
     QApplication::quit();
 }

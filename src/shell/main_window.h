@@ -141,6 +141,8 @@ private:
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
     ExportJob* m_export = nullptr; // while an export runs
+    // The window was closed while an export ran: it closes for good once the export has ended.
+    bool m_close_after_export = false;
     std::chrono::milliseconds m_export_progress_delay{200};
     QStringList m_check_baseline;
     // Pilot files renumbered since: their Required Enemy is meant for the pilot at that path.

@@ -10,6 +10,7 @@
 #include "files/tournament_project_file.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
+#include <QAction>
 #include <QDir>
 
 #include <algorithm>
@@ -102,10 +103,12 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
     m_export =
         new ExportJob(*this, std::move(project), targets.tournament_script, targets.photo_script,
                       m_export_progress_delay, export_check_request(targets));
+    // File "Exit" closes the window also while the export runs.
+    m_export->keep_working(findChild<QAction*>(QStringLiteral("mnuexitq")));
     connect(m_export, &ExportJob::finished, this, [this, targets](const Status& exported) {
         // The first ones, as many as anyone reads in a box; the check window has them all.
         constexpr qsizetype shown = 200;
-        const QList<TournamentFinding>& findings = m_export->findings();
+        const QList<TournamentFinding> findings = m_export->findings();
         QStringList warnings;
         for (qsizetype index = 0; index < std::min(shown, findings.size()); ++index)
             warnings.append(finding_text(findings.at(index)) + QStringLiteral(". ") +
@@ -115,14 +118,17 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
                                 .arg(findings.size() - shown));
         m_export->deleteLater();
         m_export = nullptr;
-        if (!exported) {
+        if (!exported)
             show_error(
                 m_desktop, this, QStringLiteral("File error"),
                 QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
+        if (m_close_after_export) {
+            close();
             return;
         }
         // Both scripts are complete on disk before the first tool starts.
-        start_compiler(targets, warnings, findings.size());
+        if (exported)
+            start_compiler(targets, warnings, findings.size());
     });
 }
 

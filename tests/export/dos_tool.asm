@@ -2,6 +2,8 @@
 ; and the current DOS folder to its standard output and to the file LOG_NAME in the current
 ; folder, then exits with EXIT_CODE. Both are fixed when it is assembled:
 ;   nasm -f bin -DEXIT_CODE=3 -DLOG_NAME='"ENEMIES.LOG"' -o ENEMIES.EXE dos_tool.asm
+; -DNO_FINAL_BREAK leaves the last line without its line break; -DFOREVER makes it never end
+; once it has written its lines.
 ; The MZ header is written out here; the program is one segment for code, data and stack.
 %ifndef EXIT_CODE
 %define EXIT_CODE 0
@@ -75,6 +77,10 @@ start:
     mov ah, 0x3E
     int 0x21
 .done:
+%ifdef FOREVER
+.forever:
+    jmp .forever
+%endif
     mov ax, 0x4C00 | EXIT_CODE
     int 0x21
 
@@ -103,9 +109,11 @@ report:
 .got:
     mov dx, folder
     call write
+%ifndef NO_FINAL_BREAK
     mov dx, crlf
     mov cx, 2
     call write
+%endif
     ret
 
 write:

@@ -2,6 +2,7 @@
 // apart, and running them the way the compiler expects: each script's bare file name twice,
 // in the photo script's folder, with their output and exit status coming back.
 #include "export/compiler_tools.h"
+#include "export/dosbox_host.h"
 #include "export/tool_run.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
@@ -9,12 +10,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <vector>
+
+#include <sys/file.h>
 
 using namespace vrk;
 using vrk::testing::install_stand_in;
@@ -34,12 +38,17 @@ QStringList logged(const QString& tool_path)
 }
 
 // An MZ header of 0x40 bytes whose relocation table starts at `relocations` and whose newer
-// header would be at `new_header`, followed by `rest`.
+// header would be at `new_header`, followed by `rest`; its sizes fit the whole.
 QByteArray mz_file(quint16 relocations, quint32 new_header, const QByteArray& rest)
 {
     QByteArray bytes(0x40, '\0');
     bytes[0] = 'M';
     bytes[1] = 'Z';
+    const qsizetype size = bytes.size() + rest.size();
+    bytes[2] = char((size % 512) & 0xFF);
+    bytes[3] = char((size % 512) >> 8);
+    bytes[4] = char((size + 511) / 512);
+    bytes[8] = char(0x40 / 16);
     bytes[0x18] = char(relocations & 0xFF);
     bytes[0x19] = char(relocations >> 8);
     for (int i = 0; i < 4; ++i)
@@ -55,8 +64,16 @@ QByteArray pe_header(quint16 machine)
 
 // A Windows program for the search: a 32-bit PE file.
 const QByteArray windows_program = mz_file(0x40, 0x40, pe_header(0x14C));
-// A DOS program for the search: an MZ header and nothing more.
-const QByteArray dos_program = QByteArray("MZ\x90\0", 4);
+// A DOS program for the search.
+const QByteArray dos_program = vrk::testing::small_dos_program();
+
+// `bytes` with the 16-bit value at `offset` replaced.
+QByteArray with_word(QByteArray bytes, int offset, quint16 value)
+{
+    bytes[offset] = char(value & 0xFF);
+    bytes[offset + 1] = char(value >> 8);
+    return bytes;
+}
 
 // Runs every tool to its end; `said` gets the lines each one said.
 void run_all(QList<CompilerTool> tools, std::vector<std::unique_ptr<ToolRun>>& runs,
@@ -95,8 +112,20 @@ private Q_SLOTS:
     void tools_run_in_the_photo_folder();
     void windows_program_runs_through_wine();
     void dos_program_runs_through_dosbox();
+    void dos_run_ended_with_its_owner_leaves_nothing();
     void dosbox_without_an_exit_code_is_a_failure();
-    void folder_dosbox_cannot_mount_is_told();
+    void folder_with_control_characters_is_refused_data();
+    void folder_with_control_characters_is_refused();
+    void output_lines_data();
+    void output_lines();
+    void output_past_its_limit_is_counted();
+    void dos_runner_is_its_source();
+    void dead_run_folders_are_removed_data();
+    void dead_run_folders_are_removed();
+    void run_folder_is_its_own_and_goes();
+    void temporary_folder_dosbox_cannot_take_data();
+    void temporary_folder_dosbox_cannot_take();
+    void time_limit_ends_a_tool();
     void stop_ends_a_tool();
 
 private:
@@ -125,37 +154,68 @@ void TestCompilerTools::program_kind_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("executable");
-    QTest::addColumn<std::optional<ProgramKind>>("kind");
+    QTest::addColumn<std::optional<ProgramKind>>("kind"); // nothing: no program
+    QTest::addColumn<QString>("problem");
 
     const std::optional<ProgramKind> dos = ProgramKind{ToolKind::Dos, false};
     const std::optional<ProgramKind> windows = ProgramKind{ToolKind::Windows, false};
-    QTest::newRow("pure DOS, short") << dos_program << false << dos;
+    const std::optional<ProgramKind> none;
+    const QString not_marked = QStringLiteral("is neither marked as a program nor a DOS/Windows");
+    const QString too_short = QStringLiteral("is not a program: it starts with \"MZ\" but is too "
+                                             "short");
+    const QString beyond = QStringLiteral("is not a program: its \"MZ\" header does not fit the "
+                                          "file");
+    QTest::newRow("pure DOS, small") << dos_program << false << dos << "";
     QTest::newRow("pure DOS, old relocation offset")
-        << mz_file(0x1C, 0x40, pe_header(0x14C)) << false << dos;
-    QTest::newRow("pure DOS, run bit") << mz_file(0x1E, 0, QByteArray(100, 'x')) << true << dos;
-    QTest::newRow("PE 32-bit") << mz_file(0x40, 0x40, pe_header(0x14C)) << false << windows;
+        << mz_file(0x1C, 0x40, pe_header(0x14C)) << false << dos << "";
+    QTest::newRow("pure DOS, run bit")
+        << mz_file(0x1E, 0, QByteArray(100, 'x')) << true << dos << "";
+    QTest::newRow("pure DOS with overlay data after the image")
+        << with_word(with_word(mz_file(0x1C, 0, QByteArray(600, 'x')), 2, 0x80), 4, 1) << false
+        << dos << "";
+    QTest::newRow("PE 32-bit") << mz_file(0x40, 0x40, pe_header(0x14C)) << false << windows << "";
     QTest::newRow("PE 64-bit") << mz_file(0x40, 0x80, QByteArray(0x40, '\0') + pe_header(0x8664))
-                               << true << std::optional(ProgramKind{ToolKind::Windows, true});
+                               << true << std::optional(ProgramKind{ToolKind::Windows, true}) << "";
     QTest::newRow("PE signature cut short")
-        << mz_file(0x40, 0x40, QByteArray("PE\0\0", 4)) << false << windows;
-    QTest::newRow("NE") << mz_file(0x40, 0x40, QByteArray("NE\x05\x0a", 4)) << false << windows;
-    QTest::newRow("LE") << mz_file(0x40, 0x40, QByteArray("LE\0\0", 4)) << false << dos;
-    QTest::newRow("header cut short") << QByteArray("MZ\x90\0\3\0\0\0\4\0", 10) << false << dos;
-    QTest::newRow("only MZ") << QByteArray("MZ") << false << dos;
+        << mz_file(0x40, 0x40, QByteArray("PE\0\0", 4)) << false << windows << "";
+    QTest::newRow("NE") << mz_file(0x40, 0x40, QByteArray("NE\x05\x0a", 4)) << false << windows
+                        << "";
+    QTest::newRow("LE") << mz_file(0x40, 0x40, QByteArray("LE\0\0", 4)) << false << dos << "";
     QTest::newRow("new header past the end")
-        << mz_file(0x40, 0x1000, pe_header(0x14C)) << false << dos;
-    QTest::newRow("new header at the very end") << mz_file(0x40, 0x40, {}) << false << dos;
+        << mz_file(0x40, 0x1000, pe_header(0x14C)) << false << dos << "";
+    QTest::newRow("new header at the very end") << mz_file(0x40, 0x40, {}) << false << dos << "";
+    // Cut or contradicting headers would leave DOSBox hanging or running something else.
+    QTest::newRow("only MZ") << QByteArray("MZ") << false << none << too_short;
+    QTest::newRow("only MZ, run bit") << QByteArray("MZ") << true << none << too_short;
+    QTest::newRow("header cut short")
+        << QByteArray("MZ\x90\0\3\0\0\0\4\0", 10) << false << none << too_short;
+    QTest::newRow("header cut at 0x1B bytes")
+        << dos_program.left(0x1B) << false << none << too_short;
+    QTest::newRow("real header cut at 0x30 bytes")
+        << mz_file(0x1C, 0, QByteArray(2000, 'x')).left(0x30) << false << none << beyond;
+    QTest::newRow("pages beyond the file")
+        << with_word(dos_program, 4, 40) << false << none << beyond;
+    QTest::newRow("no pages") << with_word(dos_program, 4, 0) << false << none << beyond;
+    QTest::newRow("last page over 512 bytes")
+        << with_word(dos_program, 2, 600) << false << none << beyond;
+    QTest::newRow("header larger than the image")
+        << with_word(dos_program, 8, 0x10) << false << none << beyond;
+    QTest::newRow("header smaller than its fixed part")
+        << with_word(dos_program, 8, 1) << false << none << beyond;
+    QTest::newRow("relocations beyond the file")
+        << with_word(dos_program, 6, 0x100) << false << none << beyond;
+    QTest::newRow("PE file whose DOS header is cut")
+        << mz_file(0x40, 0x40, pe_header(0x14C)).left(0x30) << true << none << beyond;
     QTest::newRow("no MZ, run bit")
-        << QByteArray("#!/bin/sh\necho hi\n") << true << std::optional(ProgramKind{});
+        << QByteArray("#!/bin/sh\necho hi\n") << true << std::optional(ProgramKind{}) << "";
     QTest::newRow("ELF, run bit") << QByteArray("\x7f"
                                                 "ELF\2\1\1",
                                                 7)
-                                  << true << std::optional(ProgramKind{});
-    QTest::newRow("no MZ, no run bit")
-        << QByteArray("echo hi\n") << false << std::optional<ProgramKind>();
-    QTest::newRow("empty, no run bit") << QByteArray() << false << std::optional<ProgramKind>();
+                                  << true << std::optional(ProgramKind{}) << "";
+    QTest::newRow("no MZ, no run bit") << QByteArray("echo hi\n") << false << none << not_marked;
+    QTest::newRow("empty, no run bit") << QByteArray() << false << none << not_marked;
     QTest::newRow("mz in small letters")
-        << QByteArray("mz\x90\0", 4) << false << std::optional<ProgramKind>();
+        << QByteArray("mz\x90\0", 4) << false << none << not_marked;
 }
 
 void TestCompilerTools::program_kind()
@@ -163,13 +223,16 @@ void TestCompilerTools::program_kind()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, executable);
     QFETCH(std::optional<ProgramKind>, kind);
+    QFETCH(QString, problem);
     QBuffer file(&bytes);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const std::optional<ProgramKind> found = vrk::program_kind(file, executable);
-    QCOMPARE(found.has_value(), kind.has_value());
+    const Result<ProgramKind> found = vrk::program_kind(file, executable);
+    QCOMPARE(found.ok(), kind.has_value());
     if (kind) {
-        QCOMPARE(int(found->kind), int(kind->kind));
-        QCOMPARE(found->is_64_bit, kind->is_64_bit);
+        QCOMPARE(int(found.value().kind), int(kind->kind));
+        QCOMPARE(found.value().is_64_bit, kind->is_64_bit);
+    } else {
+        QVERIFY2(found.error().startsWith(problem), qPrintable(found.error()));
     }
 }
 
@@ -582,13 +645,50 @@ void TestCompilerTools::dos_program_runs_through_dosbox()
                  QStringLiteral("DOSBox: SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
                  search.dosbox_program + QStringLiteral(" -conf ")),
              qPrintable(runs[0]->host_command()));
+    // DOSBox is given only the run's own folder; the user's folders lie behind links in it.
+    QVERIFY2(!runs[0]->host_command().contains(scripts) &&
+                 !runs[0]->host_command().contains(tools_folder),
+             qPrintable(runs[0]->host_command()));
     QVERIFY2(runs[0]->host_command().contains(
-                 QStringLiteral("'mount c \"%1\"' -c 'mount d \"%2\"'").arg(scripts, tools_folder)),
+                 QStringLiteral("-c 'mount e \"%1/vrk-dos-").arg(QDir::tempPath())),
              qPrintable(runs[0]->host_command()));
     // Nothing of the runs is left behind but what the tools wrote.
     QStringList left = QDir(scripts).entryList(QDir::Files);
     left.sort();
     QCOMPARE(left, (QStringList{"100%.pic", "ENEMIES.LOG", "PHOTOS.LOG", "cup.trn"}));
+}
+
+void TestCompilerTools::dos_run_ended_with_its_owner_leaves_nothing()
+{
+    if (const std::optional<QString> missing = vrk::testing::dos_tools_missing())
+        QSKIP(qPrintable(*missing));
+    const QString temporary = folder(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    const QByteArray temporary_before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    QVERIFY(vrk::testing::make_dos_tool(folder(QStringLiteral("work/ENEMIES.EXE")), 0,
+                                        QStringLiteral("E.LOG"), {QStringLiteral("FOREVER")})
+                .ok());
+    ToolSearch search = search_in_fixture();
+    search.dosbox_program = *vrk::testing::installed_program(QStringLiteral("dosbox"));
+    auto run =
+        std::make_unique<ToolRun>(compiler_tools(folder(QStringLiteral("work/cup.trn")),
+                                                 folder(QStringLiteral("work/cup.pic")), search)
+                                      .first(),
+                                  start_process);
+    run->start();
+    const auto run_folders = [&temporary] {
+        return QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(run_folders().size(), 1);
+    // DOSBox has got as far as the tool's log.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder(QStringLiteral("work/E.LOG"))), 30000);
+    run.reset();
+    if (temporary_before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporary_before);
+    QCOMPARE(run_folders(), QStringList());
 }
 
 void TestCompilerTools::dosbox_without_an_exit_code_is_a_failure()
@@ -606,15 +706,16 @@ void TestCompilerTools::dosbox_without_an_exit_code_is_a_failure()
     run_all(tools, runs, said);
 
     const QStringList arguments = logged(dosbox);
-    QCOMPARE(arguments.size(), 13);
+    QCOMPARE(arguments.size(), 9);
     QCOMPARE(arguments[0], QStringLiteral("cwd=") + folder(QStringLiteral("work")));
     QCOMPARE(arguments[1], QStringLiteral("arg=-conf"));
     const QString run_folder = QFileInfo(arguments[2].mid(4)).absolutePath();
-    QCOMPARE(arguments.mid(3),
-             (QStringList{"arg=-c", "arg=mount c \"" + folder(QStringLiteral("work")) + u'"',
-                          "arg=-c", "arg=mount d \"" + folder(QStringLiteral("editor")) + u'"',
-                          "arg=-c", "arg=mount e \"" + run_folder + u'"', "arg=-c",
-                          "arg=E:\\RUN.BAT", "arg=-c", "arg=exit"}));
+    QVERIFY2(QFileInfo(run_folder)
+                 .fileName()
+                 .startsWith(QStringLiteral("vrk-dos-%1-").arg(QCoreApplication::applicationPid())),
+             qPrintable(run_folder));
+    QCOMPARE(arguments.mid(3), (QStringList{"arg=-c", "arg=mount e \"" + run_folder + "/E\"",
+                                            "arg=-c", "arg=E:\\RUN.BAT", "arg=-c", "arg=exit"}));
     // The run's own folder is gone with it.
     QVERIFY(!QFileInfo::exists(run_folder));
     QCOMPARE(int(runs[0]->outcome().end), int(ToolOutcome::End::NoExitCode));
@@ -626,10 +727,32 @@ void TestCompilerTools::dosbox_without_an_exit_code_is_a_failure()
              qPrintable(said[0].join(u'\n')));
 }
 
-void TestCompilerTools::folder_dosbox_cannot_mount_is_told()
+void TestCompilerTools::folder_with_control_characters_is_refused_data()
 {
-    const QString odd = folder(QStringLiteral("say \"cheese\""));
-    QDir().mkpath(odd);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("character");
+    QTest::newRow("CR LF") << "a\r\nmount f \\\r\nrem "
+                           << "a\\r\\nmount f \\\\r\\nrem "
+                           << "a carriage return (U+000D)";
+    QTest::newRow("LF") << "a\nb"
+                        << "a\\nb"
+                        << "a line feed (U+000A)";
+    QTest::newRow("tab") << "a\tb"
+                         << "a\\x09b"
+                         << "a tab (U+0009)";
+    QTest::newRow("escape") << "a\x1b[2Jb"
+                            << "a\\x1b[2Jb"
+                            << "the control character U+001B";
+}
+
+void TestCompilerTools::folder_with_control_characters_is_refused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, character);
+    const QString odd = folder(name);
+    QVERIFY(QDir().mkpath(odd));
     install_stand_in(folder(QStringLiteral("path1/dosbox")));
     write_bytes(folder(QStringLiteral("path2/ENEMIES.EXE")), dos_program);
     ToolSearch search = search_in_fixture();
@@ -639,12 +762,208 @@ void TestCompilerTools::folder_dosbox_cannot_mount_is_told()
             .first(),
         start_process);
     run.start();
+    // Refused before anything starts, naming the folder and the character.
     QVERIFY(run.is_done());
     QCOMPARE(int(run.outcome().end), int(ToolOutcome::End::NotRun));
     QVERIFY2(run.outcome().reason.contains(
-                 QStringLiteral("\"%1\": its name holds a double quote").arg(odd)),
+                 QStringLiteral("the scripts' folder \"%1\": its name holds %2")
+                     .arg(m_dir->path() + u'/' + shown, character)),
              qPrintable(run.outcome().reason));
     QVERIFY(!QFile::exists(folder(QStringLiteral("path1/dosbox.log"))));
+}
+
+void TestCompilerTools::output_lines_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<bool>("dos");
+    QTest::addColumn<QStringList>("lines"); // before finish(), then "|", then after
+    QTest::newRow("CR LF and LF") << QByteArrayList{"a\r\nb\nc\r\n"} << false
+                                  << QStringList{"a", "b", "c", "|"};
+    QTest::newRow("no final line break")
+        << QByteArrayList{"Done."} << false << QStringList{"|", "Done."};
+    QTest::newRow("line break split over chunks")
+        << QByteArrayList{"ab", "c\r", "\nd"} << false << QStringList{"abc", "|", "d"};
+    QTest::newRow("empty lines kept")
+        << QByteArrayList{"\n\r\n\n"} << false << QStringList{"", "", "", "|"};
+    QTest::newRow("lone carriage return at the end")
+        << QByteArrayList{"a\r"} << false << QStringList{"|", "a"};
+    QTest::newRow("nothing") << QByteArrayList{} << false << QStringList{"|"};
+    QTest::newRow("DOS text ends at Ctrl-Z")
+        << QByteArrayList{"ok\r\n\x1a\x1a"} << true << QStringList{"ok", "|", ""};
+    QTest::newRow("DOS code page") << QByteArrayList{"\x81"
+                                                     "ber\r\n"}
+                                   << true << QStringList{QString::fromUtf8("über"), "|"};
+    const QByteArray endless(OutputLines::longest_line + 10, 'x');
+    QTest::newRow("a line without end comes in pieces")
+        << QByteArrayList{endless} << false
+        << QStringList{QString(OutputLines::longest_line, u'x'), "|", QString(10, u'x')};
+}
+
+void TestCompilerTools::output_lines()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(bool, dos);
+    QFETCH(QStringList, lines);
+    OutputLines output(dos ? OutputLines::Text::Dos : OutputLines::Text::Local);
+    QStringList got;
+    for (const QByteArray& chunk : chunks)
+        got += output.add(chunk);
+    got.append(QStringLiteral("|"));
+    got += output.finish();
+    QCOMPARE(got, lines);
+}
+
+void TestCompilerTools::output_past_its_limit_is_counted()
+{
+    OutputLines output(OutputLines::Text::Local);
+    const QByteArray line = QByteArray(1023, 'y') + '\n';
+    qint64 lines = 0;
+    for (qint64 given = 0; given < OutputLines::most_kept; given += line.size())
+        lines += output.add(line).size();
+    QVERIFY(output.is_full());
+    // The note that the rest is not shown comes once, at the limit.
+    QCOMPARE(lines, OutputLines::most_kept / line.size() + 1);
+    QVERIFY(output.add(line).isEmpty());
+    output.count_dropped(1000);
+    QCOMPARE(
+        output.finish(),
+        QStringList{
+            QStringLiteral("(%1 more bytes of output were not shown.)").arg(line.size() + 1000)});
+}
+
+void TestCompilerTools::dos_runner_is_its_source()
+{
+    const std::optional<QString> nasm = vrk::testing::installed_program(QStringLiteral("nasm"));
+    if (!nasm)
+        QSKIP("nasm is not installed (apt install nasm)");
+    const QString assembled = folder(QStringLiteral("RUNNER.COM"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(*nasm, {QStringLiteral("-f"), QStringLiteral("bin"), QStringLiteral("-o"),
+                          assembled, QStringLiteral(VRK_DOS_RUNNER_SOURCE)});
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAll().constData());
+    QCOMPARE(vrk::testing::read_bytes(assembled), dos_runner().toByteArray());
+}
+
+void TestCompilerTools::dead_run_folders_are_removed_data()
+{
+    QTest::addColumn<QString>("name"); // %1: this process's id, %2: one that is gone
+    QTest::addColumn<QString>("lock"); // "held", "free", "none"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("lock free") << "vrk-dos-%1-aaaaaa"
+                               << "free" << true;
+    QTest::newRow("lock held") << "vrk-dos-%2-aaaaaa"
+                               << "held" << false;
+    QTest::newRow("no lock yet, process gone") << "vrk-dos-%2-aaaaaa"
+                                               << "none" << true;
+    QTest::newRow("no lock yet, process alive") << "vrk-dos-%1-aaaaaa"
+                                                << "none" << false;
+    QTest::newRow("not a run's name") << "vrk-dos-%2-aaaaaa-mine"
+                                      << "free" << false;
+    QTest::newRow("old name without a process") << "vrk-dos-aaaaaa"
+                                                << "free" << false;
+}
+
+void TestCompilerTools::dead_run_folders_are_removed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, lock);
+    QFETCH(bool, removed);
+    const QString temporary = folder(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    // A process that is gone: one that was started and has ended.
+    QProcess gone;
+    gone.start(vrk::testing::test_program(QStringLiteral("stand_in_tool")), {});
+    QVERIFY(gone.waitForStarted());
+    const qint64 gone_id = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString run =
+        temporary + u'/' +
+        QString(name)
+            .replace(QStringLiteral("%1"), QString::number(QCoreApplication::applicationPid()))
+            .replace(QStringLiteral("%2"), QString::number(gone_id));
+    QVERIFY(QDir().mkpath(run + QStringLiteral("/E")));
+    // What the links lead to stays, whatever happens to the folder.
+    const QString scripts = folder(QStringLiteral("work"));
+    write_bytes(scripts + QStringLiteral("/cup.trn"), "script");
+    QVERIFY(QFile::link(scripts, run + QStringLiteral("/C")));
+    std::unique_ptr<QFile> held;
+    if (lock != u"none") {
+        write_bytes(run + QStringLiteral("/lock"), "");
+        if (lock == u"held") {
+            held = std::make_unique<QFile>(run + QStringLiteral("/lock"));
+            QVERIFY(held->open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(held->handle(), LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    remove_dead_run_folders(temporary);
+    QCOMPARE(QFileInfo::exists(run), !removed);
+    QCOMPARE(vrk::testing::read_bytes(scripts + QStringLiteral("/cup.trn")), QByteArray("script"));
+}
+
+void TestCompilerTools::run_folder_is_its_own_and_goes()
+{
+    const QString temporary = folder(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    Result<std::unique_ptr<DosRunFolder>> first = DosRunFolder::make(temporary);
+    QVERIFY2(first.ok(), qPrintable(first.error()));
+    const QString path = first.value()->path();
+    QVERIFY(QFileInfo(path + QStringLiteral("/E")).isDir());
+    QVERIFY(QFile::link(folder(QStringLiteral("work")), first.value()->file(QStringLiteral("C"))));
+    write_bytes(folder(QStringLiteral("work/cup.trn")), "script");
+    // A second run, of this process too, leaves the live one alone.
+    Result<std::unique_ptr<DosRunFolder>> second = DosRunFolder::make(temporary);
+    QVERIFY(second.ok());
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(second.value()->path() != path);
+    first.value().reset();
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QFileInfo::exists(folder(QStringLiteral("work/cup.trn"))));
+}
+
+void TestCompilerTools::temporary_folder_dosbox_cannot_take_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("double quote") << "a\"b"
+                                  << "its name holds \"\"\""; // "
+    QTest::newRow("percent") << "100%"
+                             << "its name holds \"%\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "its name holds a line feed (U+000A)";
+    QTest::newRow("long") << QString(120, u'x') << "its path is longer than 128 bytes";
+}
+
+void TestCompilerTools::temporary_folder_dosbox_cannot_take()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    const QString temporary = folder(name);
+    QVERIFY(QDir().mkpath(temporary));
+    const Result<std::unique_ptr<DosRunFolder>> made = DosRunFolder::make(temporary);
+    QVERIFY(!made.ok());
+    QVERIFY2(made.error().contains(u"temporary folder (TMPDIR)"), qPrintable(made.error()));
+    QVERIFY2(made.error().contains(problem), qPrintable(made.error()));
+    QCOMPARE(QDir(temporary).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestCompilerTools::time_limit_ends_a_tool()
+{
+    const QString enemies = folder(QStringLiteral("work/enemies.exe"));
+    install_stand_in(enemies);
+    vrk::testing::make_stand_in_sleep(enemies, 60);
+    ToolRun run(compiler_tools(folder(QStringLiteral("work/a.trn")),
+                               folder(QStringLiteral("work/a.pic")), search_in_fixture())
+                    .first(),
+                start_process);
+    run.set_time_limit(300);
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.is_done(), 20000);
+    QCOMPARE(int(run.outcome().end), int(ToolOutcome::End::TimedOut));
+    QVERIFY(run.outcome().failed());
+    QVERIFY2(run.outcome().text().contains(u"ran longer than its time limit of 0.3 s"),
+             qPrintable(run.outcome().text()));
 }
 
 void TestCompilerTools::stop_ends_a_tool()

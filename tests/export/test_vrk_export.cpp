@@ -40,6 +40,7 @@ private Q_SLOTS:
     void compile_starts_the_tools();
     void compile_tells_a_failing_tool();
     void compile_without_a_tool();
+    void compile_with_a_time_limit();
     void compile_runs_dos_tools_through_dosbox_data();
     void compile_runs_dos_tools_through_dosbox();
     void compile_without_dosbox();
@@ -92,6 +93,15 @@ void TestVrkExport::wrong_usage_data()
     QTest::newRow("four names") << QStringList{"cup.tor", "a.trn", "a.pic", "b"};
     QTest::newRow("compile alone") << QStringList{"--compile"};
     QTest::newRow("unknown option") << QStringList{"--fast", "cup.tor", "a.trn", "a.pic"};
+    QTest::newRow("time limit without compiling")
+        << QStringList{"--timeout", "5", "cup.tor", "a.trn", "a.pic"};
+    QTest::newRow("time limit of 0")
+        << QStringList{"--compile", "--timeout", "0", "cup.tor", "a.trn", "a.pic"};
+    QTest::newRow("time limit of no number")
+        << QStringList{"--compile", "--timeout", "soon", "cup.tor", "a.trn", "a.pic"};
+    QTest::newRow("time limit beyond 24 days")
+        << QStringList{"--compile", "--timeout", "1e9", "cup.tor", "a.trn", "a.pic"};
+    QTest::newRow("time limit without seconds") << QStringList{"--compile", "--timeout"};
 }
 
 void TestVrkExport::wrong_usage()
@@ -99,7 +109,8 @@ void TestVrkExport::wrong_usage()
     QFETCH(QStringList, arguments);
     const Run result = run(arguments);
     QCOMPARE(result.exit_code, 2);
-    QVERIFY2(result.err.contains(u"Usage: vrk-export [--relink] [--compile] PROJECT.tor"),
+    QVERIFY2(result.err.contains(
+                 u"Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor"),
              qPrintable(result.err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
 }
@@ -117,7 +128,7 @@ void TestVrkExport::help()
     const Run result = run({option});
     QCOMPARE(result.exit_code, 0);
     // Complete enough for a manual page: usage, options, exit status, environment.
-    for (const char* part : {"Usage: vrk-export", "--compile", "--version",
+    for (const char* part : {"Usage: vrk-export", "--compile", "--timeout SECONDS", "--version",
                              "Exit status:", "Environment:", "VRK_DOSBOX ", "VRK_WINE",
                              "VRK_DOSBOX_WINDOW", "apt install dosbox"})
         QVERIFY2(result.out.contains(QString::fromLatin1(part)), part);
@@ -250,6 +261,23 @@ void TestVrkExport::compile_tells_a_failing_tool()
              qPrintable(result.out));
 }
 
+void TestVrkExport::compile_with_a_time_limit()
+{
+    make_worked_example();
+    install_stand_in(path(QStringLiteral("enemies.exe")));
+    install_stand_in(path(QStringLiteral("photos.exe")));
+    make_stand_in_sleep(path(QStringLiteral("enemies.exe")), 60);
+    const Run result = run({"--compile", "--timeout", "1.5", "cup.tor", "cup.trn", "cup.pic"});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.out.contains(QRegularExpression(
+                 QStringLiteral("enemies.exe was ended after [0-9.]+ s: it ran longer than its "
+                                "time limit of 1.5 s\n"))),
+             qPrintable(result.out));
+    QVERIFY2(result.out.contains(u"photos.exe finished with exit code 0 after "),
+             qPrintable(result.out));
+    QVERIFY(!QFile::exists(path(QStringLiteral("enemies.exe.log"))));
+}
+
 void TestVrkExport::compile_runs_dos_tools_through_dosbox_data()
 {
     QTest::addColumn<int>("photos_code");
@@ -290,7 +318,7 @@ void TestVrkExport::compile_runs_dos_tools_through_dosbox()
 void TestVrkExport::compile_without_dosbox()
 {
     make_worked_example();
-    write_bytes(path(QStringLiteral("enemies.exe")), QByteArray("MZ\x90\0", 4));
+    write_bytes(path(QStringLiteral("enemies.exe")), small_dos_program());
     install_stand_in(path(QStringLiteral("photos.exe")));
     const QString missing = path(QStringLiteral("no such/dosbox"));
     const Run result = run({"--compile", "cup.tor", "cup.trn", "cup.pic"},

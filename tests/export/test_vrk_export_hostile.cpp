@@ -44,6 +44,14 @@ private Q_SLOTS:
     void name_that_is_no_utf8_data();
     void name_that_is_no_utf8();
     void photo_script_name_outside_the_code_page();
+    void script_that_is_no_file_data();
+    void script_that_is_no_file();
+    void control_character_in_the_photo_script_name_data();
+    void control_character_in_the_photo_script_name();
+    void long_script_names_data();
+    void long_script_names();
+    void two_exports_at_once();
+    void the_second_export_waits_for_the_first();
     void killed_while_replacing_the_scripts_data();
     void killed_while_replacing_the_scripts();
     void full_disk();
@@ -186,6 +194,178 @@ void TestVrkExportHostile::photo_script_name_outside_the_code_page()
                  result.err.contains(u"No script was written"),
              qPrintable(result.err));
     QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::script_that_is_no_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("position"); // of the script among the three names
+    QTest::addColumn<QString>("reason");
+    for (const auto& [kind, reason] : refused_targets(true)) {
+        QTest::addRow("tournament script: %s", kind) << kind << 1 << reason;
+        QTest::addRow("photo script: %s", kind) << kind << 2 << reason;
+    }
+}
+
+void TestVrkExportHostile::script_that_is_no_file()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, position);
+    QFETCH(QString, reason);
+    make_project();
+    const QString special = make_special_file(m_dir->path(), kind);
+    const unsigned type = file_type(special);
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    write_bytes(path(QStringLiteral("out.pic")), "old photo script");
+    const QStringList before = names_in(m_dir->path());
+    QStringList names{"cup.tor", "out.trn", "out.pic"};
+    names[position] = special;
+
+    const Run result = run(names);
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Cannot write \"%1\": %2.").arg(special, reason)),
+             qPrintable(result.err));
+    QCOMPARE(file_type(special), type);
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), QByteArray("old photo script"));
+    QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::control_character_in_the_photo_script_name_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("lines of its own") << "a\r\nTOURNAMENT NAME=X\r\nb.pic"
+                                      << "a??TOURNAMENT NAME=X??b.pic"
+                                      << "U+000D";
+    QTest::newRow("line feed") << "a\nb.pic"
+                               << "a?b.pic"
+                               << "U+000A";
+    QTest::newRow("tab") << "a\tb.pic"
+                         << "a?b.pic"
+                         << "U+0009";
+    QTest::newRow("next line (C1)") << QStringLiteral("a\u0085b.pic") << "a?b.pic"
+                                    << "U+0085";
+}
+
+void TestVrkExportHostile::control_character_in_the_photo_script_name()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, code);
+    make_project();
+    const QStringList before = names_in(m_dir->path());
+    const Run result = run({"cup.tor", "out.trn", name});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(
+                 QStringLiteral("The photo script's name \"%1\" contains the control character "
+                                "%2, which the tournament script cannot carry. No script was "
+                                "written.")
+                     .arg(shown, code)),
+             qPrintable(result.err));
+    QCOMPARE(names_in(m_dir->path()), before);
+}
+
+void TestVrkExportHostile::long_script_names_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("250 characters") << 250;
+    QTest::newRow("255 characters, the most a name takes") << 255;
+}
+
+void TestVrkExportHostile::long_script_names()
+{
+    QFETCH(int, length);
+    make_project();
+    const QString trn = QString(length - 4, u't') + QStringLiteral(".trn");
+    const QString pic = QString(length - 4, u'p') + QStringLiteral(".pic");
+    // Twice: the second replaces what the first wrote.
+    for (int round = 0; round < 2; ++round) {
+        const Run result = run({"cup.tor", trn, pic});
+        QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    }
+    const QByteArray tournament = read_bytes(path(trn));
+    QVERIFY(tournament.contains("ENEMY PICS=" + pic.toLatin1() + "\r\n"));
+    QVERIFY(tournament.contains("ENEMY=2"));
+    QVERIFY(read_bytes(path(pic)).startsWith("PHOTO PATH=\r\n"));
+    QStringList expected{"cup.tor", "pilots", pic, trn};
+    expected.sort();
+    QCOMPARE(names_in(m_dir->path()), expected);
+}
+
+void TestVrkExportHostile::two_exports_at_once()
+{
+    // Two projects whose scripts differ in both files, exported at once to the same names.
+    make_project(3);
+    QVERIFY(QFile::rename(path(QStringLiteral("cup.tor")), path(QStringLiteral("three.tor"))));
+    make_project(400);
+    const auto scripts_of = [this](const QString& project) {
+        const Run result = run({project, "out.trn", "out.pic"});
+        return std::pair(read_bytes(path(QStringLiteral("out.trn"))),
+                         read_bytes(path(QStringLiteral("out.pic"))));
+    };
+    const auto three = scripts_of(QStringLiteral("three.tor"));
+    const auto many = scripts_of(QStringLiteral("cup.tor"));
+    QVERIFY(three.first != many.first && three.second != many.second);
+
+    for (int round = 0; round < 20; ++round) {
+        QProcess first;
+        QProcess second;
+        for (QProcess* process : {&first, &second})
+            process->setWorkingDirectory(m_dir->path());
+        first.start(test_program(QStringLiteral("vrk-export")), {"cup.tor", "out.trn", "out.pic"});
+        second.start(test_program(QStringLiteral("vrk-export")),
+                     {"three.tor", "out.trn", "out.pic"});
+        QVERIFY(first.waitForFinished(30000) && second.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+        const auto pair = std::pair(read_bytes(path(QStringLiteral("out.trn"))),
+                                    read_bytes(path(QStringLiteral("out.pic"))));
+        QVERIFY2(pair == three || pair == many, qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+}
+
+void TestVrkExportHostile::the_second_export_waits_for_the_first()
+{
+    if (!can_run(QStringLiteral("strace"),
+                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+        QSKIP("strace cannot trace here");
+    make_project(3);
+    QVERIFY(QFile::rename(path(QStringLiteral("cup.tor")), path(QStringLiteral("three.tor"))));
+    make_project(1);
+    const QStringList names = names_in(m_dir->path());
+    // The first export stops for two seconds between its two renames; the second starts then.
+    // Without waiting for the first, it would put both its scripts in place meanwhile, and the
+    // first's tournament script would then join the second's photo script.
+    QProcess first;
+    first.setWorkingDirectory(m_dir->path());
+    // The leak check of a sanitized build cannot run under strace.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral("strace"),
+                {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                 QStringLiteral("-e"), QStringLiteral("trace=rename"), QStringLiteral("-e"),
+                 QStringLiteral("inject=rename:delay_exit=2000000:when=1"),
+                 test_program(QStringLiteral("vrk-export")), QStringLiteral("three.tor"),
+                 QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    QVERIFY(
+        QTest::qWaitFor([this] { return QFile::exists(path(QStringLiteral("out.pic"))); }, 20000));
+    QVERIFY(!QFile::exists(path(QStringLiteral("out.trn"))));
+    const Run second = run({"cup.tor", "out.trn", "out.pic"});
+    QVERIFY(first.waitForFinished(30000));
+    QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+    QVERIFY2(second.exit_code == 0, qPrintable(second.err));
+    // The second came last, whole.
+    const QByteArray trn = read_bytes(path(QStringLiteral("out.trn")));
+    QVERIFY2(trn.contains("ENEMY=0") && !trn.contains("ENEMY=1"), trn.constData());
+    QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))).count("PHOTO NUMBER="), 1);
+    QStringList expected = names + QStringList{"out.pic", "out.trn"};
+    expected.sort();
+    QCOMPARE(names_in(m_dir->path()), expected);
 }
 
 void TestVrkExportHostile::killed_while_replacing_the_scripts_data()

@@ -1,12 +1,17 @@
 // Replacing a file through a temporary file beside it: what is left in the folder afterwards.
 #include "files/file_replacement.h"
 #include "files/item_file.h"
+#include "support/non_regular_files.h"
 #include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -43,6 +48,13 @@ private Q_SLOTS:
     void permissions_data();
     void permissions();
     void a_link_stays_a_link();
+    void a_dangling_link_leads_to_the_new_file();
+    void what_is_no_file_is_not_replaced_data();
+    void what_is_no_file_is_not_replaced();
+    void long_names_data();
+    void long_names();
+    void long_names_keep_their_leftovers_apart();
+    void a_folder_lock_waits_for_the_holder();
 };
 
 void TestFileReplacement::leftover_names_data()
@@ -180,6 +192,166 @@ void TestFileReplacement::a_link_stays_a_link()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(read_bytes(real), QByteArray("new"));
     QCOMPARE(names_in(folder.filePath(QStringLiteral("real"))), QStringList{"cup.tor"});
+}
+
+void TestFileReplacement::a_dangling_link_leads_to_the_new_file()
+{
+    // A link to a link to a file not there yet: the file is made at the end, the links stay.
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("middle.tor")),
+                        folder.filePath(QStringLiteral("cup.tor"))));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("end.tor")),
+                        folder.filePath(QStringLiteral("middle.tor"))));
+    QVERIFY(write_text(folder.filePath(QStringLiteral("cup.tor")), "new").ok());
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("cup.tor"))).isSymLink());
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("middle.tor"))).isSymLink());
+    QCOMPARE(read_bytes(folder.filePath(QStringLiteral("end.tor"))), QByteArray("new"));
+    QCOMPARE(names_in(dir.path()), (QStringList{"cup.tor", "end.tor", "middle.tor"}));
+}
+
+void TestFileReplacement::what_is_no_file_is_not_replaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    for (const auto& [kind, reason] : vrk::testing::refused_targets(true))
+        QTest::newRow(kind) << kind << reason;
+}
+
+void TestFileReplacement::what_is_no_file_is_not_replaced()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString target = vrk::testing::make_special_file(dir.path(), kind);
+    const unsigned type = vrk::testing::file_type(target);
+    const QStringList before = names_in(dir.path());
+    // Refused before anything is written.
+    bool written = false;
+    const Status refused = write_file_atomically(target, [&written](QIODevice&) {
+        written = true;
+        return Status::success();
+    });
+    QVERIFY(!refused);
+    QCOMPARE(refused.error(), QStringLiteral("Cannot write \"%1\": %2.").arg(target, reason));
+    QVERIFY(!written);
+    QCOMPARE(vrk::testing::file_type(target), type);
+    QCOMPARE(names_in(dir.path()), before);
+
+    // With a regular file beside it, neither is replaced.
+    const QString other = QDir(dir.path()).filePath(QStringLiteral("other.tor"));
+    write_bytes(other, "old");
+    const Status pair = write_files_atomically({{other, "new"}, {target, "new"}});
+    QVERIFY(!pair);
+    QCOMPARE(read_bytes(other), QByteArray("old"));
+    QCOMPARE(vrk::testing::file_type(target), type);
+    QStringList with_other = before + QStringList{"other.tor"};
+    with_other.sort();
+    QCOMPARE(names_in(dir.path()), with_other);
+}
+
+void TestFileReplacement::long_names_data()
+{
+    QTest::addColumn<QString>("name");
+    // ".NAME.vrk-save-XXXXXX" is 17 bytes longer than the name; a name takes 255 bytes.
+    for (int length : {238, 239, 250, 255})
+        QTest::addRow("%d characters", length)
+            << QString(length - 4, u'n') + QStringLiteral(".tor");
+    // Cut where a character ends, not inside its bytes.
+    QTest::newRow("two-byte characters") << QString(125, u'\u00e9') + QStringLiteral(".tor");
+    QTest::newRow("four-byte characters") << QStringLiteral("a") +
+                                                 QString::fromUcs4(U"\U0001F600").repeated(62) +
+                                                 QStringLiteral(".tor");
+}
+
+void TestFileReplacement::long_names()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath(name);
+    write_bytes(target, "old");
+    const Status written = write_file_atomically(target, [](QIODevice& device) {
+        device.write("new");
+        return Status::success();
+    });
+    QVERIFY2(written, qPrintable(written.error()));
+    QCOMPARE(read_bytes(target), QByteArray("new"));
+    QCOMPARE(names_in(dir.path()), QStringList{name});
+
+    // The temporary file, caught while it has its name: a name the folder takes, in whole
+    // characters, that the clean-up knows.
+    FileReplacement file(target);
+    QVERIFY(file.open().ok());
+    QCOMPARE(file.device().write("newer"), 5);
+    QString temporary = static_cast<QFile&>(file.device()).fileName();
+    QVERIFY(commit_replacements({&file}).ok());
+    temporary = QFileInfo(temporary).fileName();
+    QVERIFY2(QFile::encodeName(temporary).size() <= 255, qPrintable(temporary));
+    QCOMPARE(QFile::decodeName(QFile::encodeName(temporary)), temporary);
+    QVERIFY2(temporary.startsWith(u'.' + name.left(50)), qPrintable(temporary));
+    QVERIFY2(is_replacement_leftover(temporary, name), qPrintable(temporary));
+    QCOMPARE(read_bytes(target), QByteArray("newer"));
+}
+
+void TestFileReplacement::long_names_keep_their_leftovers_apart()
+{
+    // Two names alike in their first 245 characters; an interrupted save of each left its
+    // temporary file.
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString start(245, u'n');
+    const QString first = start + QStringLiteral("1.tor");
+    const QString second = start + QStringLiteral("2.tor");
+    const auto temporary_name = [&folder](const QString& name) {
+        FileReplacement file(folder.filePath(name));
+        if (!file.open().ok() || file.device().write("x") != 1)
+            return QString();
+        // The name is known once it is synced, as before the rename.
+        const QString path = static_cast<QFile&>(file.device()).fileName();
+        return QFileInfo(path).fileName();
+    };
+    const QString first_leftover = temporary_name(first);
+    const QString second_leftover = temporary_name(second);
+    QVERIFY(!first_leftover.isEmpty() && !second_leftover.isEmpty());
+    QVERIFY(is_replacement_leftover(first_leftover, first));
+    QVERIFY(!is_replacement_leftover(first_leftover, second));
+    QVERIFY(!is_replacement_leftover(second_leftover, first));
+    write_bytes(folder.filePath(first_leftover), "interrupted");
+    write_bytes(folder.filePath(second_leftover), "interrupted");
+
+    QVERIFY(write_text(folder.filePath(first), "new").ok());
+    QStringList expected{first, second_leftover};
+    expected.sort();
+    QCOMPARE(names_in(dir.path()), expected);
+}
+
+void TestFileReplacement::a_folder_lock_waits_for_the_holder()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QDir().mkpath(folder.filePath(QStringLiteral("other")));
+    const QString trn = folder.filePath(QStringLiteral("cup.trn"));
+    const QString pic = folder.filePath(QStringLiteral("other/cup.pic"));
+    std::atomic<bool> released = false;
+    std::atomic<bool> second_held = false;
+    std::thread second;
+    {
+        const FolderLocks first({trn, pic});
+        // The other holder names the folders the other way round: no wait on each other.
+        second = std::thread([&] {
+            const FolderLocks locks({pic, trn});
+            second_held = true;
+            QVERIFY(released);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QVERIFY(!second_held);
+        released = true;
+    }
+    second.join();
+    QVERIFY(second_held);
+    // Nothing was added to either folder for the lock.
+    QCOMPARE(names_in(dir.path()), QStringList{"other"});
+    QVERIFY(names_in(folder.filePath(QStringLiteral("other"))).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)

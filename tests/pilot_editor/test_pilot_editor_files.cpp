@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTemporaryDir>
 
 using namespace vrk;
 using namespace pilot_test;
@@ -431,12 +432,14 @@ void TestPilotEditorFiles::save_refuses_unstorable_text()
 
 void TestPilotEditorFiles::save_failure_is_reported_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("name"); // in the fixture folder, or a kind of special file
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << "taken.plr"
                               << "it is a folder";
     QTest::newRow("no such folder") << "nowhere/pilot.plr"
                                     << "Cannot write";
+    for (const auto& [kind, reason] : vrk::testing::refused_targets(false))
+        QTest::addRow("%s", kind) << kind << reason;
 }
 
 void TestPilotEditorFiles::save_failure_is_reported()
@@ -444,17 +447,26 @@ void TestPilotEditorFiles::save_failure_is_reported()
     QFETCH(QString, name);
     QFETCH(QString, reason);
     QDir(m_dir.path()).mkdir(QStringLiteral("taken.plr"));
-    m_desktop->choose(path(name));
+    const QTemporaryDir special_files;
+    const QString target = name.endsWith(u".plr")
+                               ? path(name)
+                               : vrk::testing::make_special_file(special_files.path(), name);
+    const unsigned type = vrk::testing::file_type(target);
+    m_desktop->choose(target);
     m_desktop->answer(QMessageBox::Yes);
-    click(&editor(), QStringLiteral("Save"));
+    {
+        vrk::testing::HangGuard guard("the pilot editor's Save");
+        click(&editor(), QStringLiteral("Save"));
+    }
 
     const ScriptedDesktop::MessageCall& report = m_desktop->messages.last();
     QCOMPARE(report.title, QStringLiteral("File error"));
     QVERIFY2(report.text.contains(QStringLiteral("The pilot was not saved")) &&
                  report.text.contains(reason) &&
-                 report.text.contains(QDir::toNativeSeparators(path(name))),
+                 report.text.contains(QDir::toNativeSeparators(target)),
              qPrintable(report.text));
     QVERIFY(QFileInfo(path(QStringLiteral("taken.plr"))).isDir());
+    QCOMPARE(vrk::testing::file_type(target), type);
     QVERIFY(editor().isVisible());
 }
 

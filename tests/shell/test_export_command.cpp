@@ -4,6 +4,7 @@
 #include "shell/export_job.h"
 #include "shell/main_window.h"
 #include "support/export_fixtures.h"
+#include "support/non_regular_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
@@ -99,11 +100,15 @@ private Q_SLOTS:
     void missing_tools_are_told_and_scripts_stay();
     void tool_that_will_not_start_is_told();
     void unreadable_pilot_stops_everything();
+    void script_that_is_no_file_is_refused_data();
+    void script_that_is_no_file_is_refused();
     void editor_and_vrk_export_give_the_same_bytes();
     void compiler_window_shows_a_clean_run();
     void compiler_window_shows_the_check_before_the_tools();
     void failing_tool_is_marked_and_brought_forward();
     void stop_ends_the_running_tools();
+    void output_without_final_line_break_is_shown();
+    void window_answers_a_tool_that_writes_without_end();
     void dos_tools_run_through_dosbox();
     void dos_tool_needs_dos_names_data();
     void dos_tool_needs_dos_names();
@@ -114,6 +119,8 @@ private Q_SLOTS:
     void relative_pilot_paths_count_from_the_start();
     void closing_the_window_lets_the_export_end_data();
     void closing_the_window_lets_the_export_end();
+    void closing_waits_for_the_export_data();
+    void closing_waits_for_the_export();
 
 private:
     void trigger(const char* action)
@@ -165,6 +172,31 @@ private:
     {
         install_stand_in(folder + QStringLiteral("/enemies.exe"));
         install_stand_in(folder + QStringLiteral("/photos.exe"));
+    }
+    // Exports to cup.trn and cup.pic with both tools at hand, the progress dialog showing at
+    // once; with `held`, the job waits for m_gate.
+    void start_export_with_tools(bool held)
+    {
+        install_stand_in(path(QStringLiteral("enemies.exe")));
+        install_stand_in(path(QStringLiteral("photos.exe")));
+        m_window->set_export_progress_delay(0ms);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_desktop->choose(path(QStringLiteral("cup.trn")));
+        m_desktop->choose(path(QStringLiteral("cup.pic")));
+        if (held)
+            m_gate = std::make_unique<PoolGate>();
+        trigger("mnufileexport");
+        QVERIFY(progress_shows());
+    }
+    // Whether cup.trn and cup.pic hold what an export of `paths` writes.
+    bool scripts_are_those_of(const QStringList& paths)
+    {
+        const Result<ExportScripts> expected =
+            build_export_scripts({TournamentProperties{}, paths}, QStringLiteral("cup.pic"));
+        return expected &&
+               read_bytes(path(QStringLiteral("cup.trn"))) == expected.value().tournament_script &&
+               read_bytes(path(QStringLiteral("cup.pic"))) == expected.value().photo_script;
     }
     void export_to(const QString& tournament_script, const QString& photo_script)
     {
@@ -391,6 +423,48 @@ void TestExportCommand::unreadable_pilot_stops_everything()
     QVERIFY(!QFile::exists(path(QStringLiteral("cup.pic"))));
 }
 
+void TestExportCommand::script_that_is_no_file_is_refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("photo_script"); // else the tournament script
+    for (const auto& [kind, reason] : refused_targets(false)) {
+        QTest::addRow("tournament script: %s", kind) << kind << reason << false;
+        QTest::addRow("photo script: %s", kind) << kind << reason << true;
+    }
+}
+
+void TestExportCommand::script_that_is_no_file_is_refused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, photo_script);
+    list_worked_example();
+    install_tools(m_dir->path());
+    const QTemporaryDir special_files;
+    const QString special = make_special_file(special_files.path(), kind);
+    const unsigned type = file_type(special);
+    write_bytes(path(QStringLiteral("cup.trn")), "the last export");
+    const QStringList before =
+        QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    m_desktop->choose(photo_script ? path(QStringLiteral("cup.trn")) : special);
+    m_desktop->choose(photo_script ? special : path(QStringLiteral("cup.pic")));
+    trigger("mnufileexport");
+    QVERIFY(wait_for_export());
+
+    QVERIFY(m_desktop->launches.isEmpty());
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("The tournament was not exported.\n\nCannot write \"%1\": %2.")
+                 .arg(special, reason));
+    QCOMPARE(file_type(special), type);
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))), QByteArray("the last export"));
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
+}
+
 void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
 {
     // Saved, reloaded and exported in the editor, then the saved file through vrk-export.
@@ -472,12 +546,13 @@ void TestExportCommand::export_runs_beside_the_window()
     QCOMPARE(progress->labelText(), QStringLiteral("Exporting 2000 pilots..."));
     QCOMPARE(progress->maximum(), pilot_count);
     QCOMPARE(progress->value(), 0);
-    QCOMPARE(progress->windowModality(), Qt::WindowModal);
+    // Over the window, but not modal: a modal dialog would keep the window manager's close of
+    // the window from reaching it (the input filter keeps the window still).
+    QCOMPARE(progress->windowModality(), Qt::NonModal);
     QCOMPARE(progress->parentWidget(), m_window.get());
     QVERIFY(progress->findChildren<QPushButton*>().isEmpty());
-    // Neither Escape nor its frame takes it away before the job ends.
+    // Escape does not take it away before the job ends (closing it closes the window, below).
     QTest::keyClick(progress.data(), Qt::Key_Escape);
-    progress->close();
     QVERIFY(progress->isVisible());
 
     m_gate->open();
@@ -659,17 +734,9 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
     for (int number = 100; number < 20000; ++number)
         paths.append(paths.at(number % 100));
     m_window->set_pilot_paths(paths);
-    install_stand_in(path(QStringLiteral("enemies.exe")));
-    install_stand_in(path(QStringLiteral("photos.exe")));
-    m_window->set_export_progress_delay(0ms);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_desktop->choose(path(QStringLiteral("cup.trn")));
-    m_desktop->choose(path(QStringLiteral("cup.pic")));
-    if (!job_started)
-        m_gate = std::make_unique<PoolGate>();
-    trigger("mnufileexport");
-    QVERIFY(progress_shows());
+    start_export_with_tools(!job_started);
+    if (QTest::currentTestFailed())
+        return;
     if (job_started) {
         // As far as a test can tell, between the first pilots read and the end.
         QVERIFY(QTest::qWaitFor(
@@ -684,12 +751,63 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
     // that is gone.
     QVERIFY(m_desktop->launches.isEmpty());
     QVERIFY(m_desktop->messages.isEmpty());
-    const QString expected = make_folder(QStringLiteral("expected"));
-    export_at_once(paths, expected);
-    QVERIFY(read_bytes(path(QStringLiteral("cup.trn"))) ==
-            read_bytes(expected + QStringLiteral("/cup.trn")));
-    QVERIFY(read_bytes(path(QStringLiteral("cup.pic"))) ==
-            read_bytes(expected + QStringLiteral("/cup.pic")));
+    QVERIFY(scripts_are_those_of(paths));
+}
+
+void TestExportCommand::closing_waits_for_the_export_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fails"); // the export meets a pilot file that is gone
+    QTest::newRow("the window closed") << "window" << false;
+    QTest::newRow("the progress dialog closed") << "progress dialog" << false;
+    QTest::newRow("File Exit by its keys in the progress dialog") << "keys" << false;
+    QTest::newRow("the window closed, the export fails") << "window" << true;
+}
+
+void TestExportCommand::closing_waits_for_the_export()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, fails);
+    list_worked_example();
+    if (fails)
+        m_window->set_pilot_paths(m_window->pilot_paths() << path(QStringLiteral("gone.plr")));
+    start_export_with_tools(true);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (how == u"window") {
+        m_window->close();
+    } else if (how == u"progress dialog") {
+        progress_dialog()->close();
+    } else {
+        progress_dialog()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(progress_dialog()));
+        QTest::keyClick(progress_dialog()->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    }
+    // The window stays while the scripts are written, and says that it will close.
+    QTest::qWait(100);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->export_running());
+    QVERIFY2(progress_dialog()->labelText().endsWith(
+                 u"\nThe editor closes once the scripts are written."),
+             qPrintable(progress_dialog()->labelText()));
+
+    // Then the program ends by itself.
+    m_gate->open();
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!m_window->export_running());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(m_desktop->launches.isEmpty());
+    if (fails) {
+        // The user still learns that the scripts were not written.
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QVERIFY(m_desktop->messages.first().text.contains(u"The tournament was not exported"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("cup.trn"))));
+        return;
+    }
+    QVERIFY(m_desktop->messages.isEmpty());
+    QVERIFY(scripts_are_those_of(m_window->pilot_paths()));
 }
 
 void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
@@ -813,6 +931,54 @@ void TestExportCommand::stop_ends_the_running_tools()
     QVERIFY(!QFile::exists(tools + QStringLiteral("/enemies.exe.log")));
 }
 
+void TestExportCommand::output_without_final_line_break_is_shown()
+{
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    for (const char* tool : {"/enemies.exe", "/photos.exe"}) {
+        const QString program = tools + QString::fromLatin1(tool);
+        write_bytes(program, "#!/bin/sh\nprintf 'working\\nDone.'\n");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    for (int tool = 0; tool < 2; ++tool) {
+        QCOMPARE(output(tool), QStringLiteral("working\nDone."));
+        QVERIFY2(result(tool).contains(u" finished with exit code 0 after "),
+                 qPrintable(result(tool)));
+    }
+}
+
+void TestExportCommand::window_answers_a_tool_that_writes_without_end()
+{
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    const QString endless = tools + QStringLiteral("/enemies.exe");
+    const std::optional<QString> yes = installed_program(QStringLiteral("yes"));
+    if (!yes)
+        QSKIP("no yes program here");
+    write_bytes(endless, QStringLiteral("#!/bin/sh\nexec %1 spam\n").arg(*yes).toLocal8Bit());
+    QVERIFY(QFile::setPermissions(endless, QFile::ReadOwner | QFile::ExeOwner));
+    install_stand_in(tools + QStringLiteral("/photos.exe"));
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler()->is_running());
+    // The window keeps answering while the output pours in: what is queued gets done.
+    for (int round = 0; round < 5; ++round) {
+        bool answered = false;
+        QTimer::singleShot(0, compiler(), [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+        QTest::qWait(200);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(output(0).startsWith(u"spam\nspam\n"), 10000);
+    QVERIFY(compiler()->panel(0).output->document()->blockCount() <= 10000);
+    auto* stop = compiler()->findChild<QPushButton*>(QStringLiteral("cmdstop"));
+    QVERIFY(stop->isEnabled());
+    stop->click();
+    QVERIFY(compiler_done());
+    QVERIFY2(result(0).startsWith(u"enemies.exe was stopped after "), qPrintable(result(0)));
+    QVERIFY2(result(1).startsWith(u"photos.exe finished with exit code 0"), qPrintable(result(1)));
+}
+
 void TestExportCommand::dos_tools_run_through_dosbox()
 {
     if (const std::optional<QString> missing = dos_tools_missing())
@@ -859,7 +1025,7 @@ void TestExportCommand::dos_tool_needs_dos_names()
     const QString tools = make_folder(QStringLiteral("tools"));
     qputenv("PATH", tools.toLocal8Bit());
     install_stand_in(tools + QStringLiteral("/dosbox"));
-    write_bytes(tools + QStringLiteral("/enemies.exe"), QByteArray("MZ\x90\0", 4));
+    write_bytes(tools + QStringLiteral("/enemies.exe"), small_dos_program());
     install_stand_in(tools + QStringLiteral("/photos.exe"));
     write_bytes(path(QStringLiteral("MYCUP.TRN")), "an older script");
     m_desktop->answer(QMessageBox::StandardButton(answer));
@@ -908,8 +1074,8 @@ void TestExportCommand::missing_dosbox_is_told()
     qputenv("VRK_DOSBOX", missing.toLocal8Bit());
     const QString tools = make_folder(QStringLiteral("tools"));
     qputenv("PATH", tools.toLocal8Bit());
-    write_bytes(tools + QStringLiteral("/ENEMIES.EXE"), QByteArray("MZ\x90\0", 4));
-    write_bytes(tools + QStringLiteral("/PHOTOS.EXE"), QByteArray("MZ\x90\0", 4));
+    write_bytes(tools + QStringLiteral("/ENEMIES.EXE"), small_dos_program());
+    write_bytes(tools + QStringLiteral("/PHOTOS.EXE"), small_dos_program());
     export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
     QVERIFY(compiler_done());
     QVERIFY(m_desktop->launches.isEmpty());

@@ -44,7 +44,9 @@ private Q_SLOTS:
     void save_load_save_gives_the_same_bytes();
     void save_refuses_values_it_cannot_give_back_data();
     void save_refuses_values_it_cannot_give_back();
+    void save_failure_is_reported_data();
     void save_failure_is_reported();
+    void save_under_a_long_name();
     void load_cancelled_changes_nothing();
     void load_of_a_broken_file_changes_nothing_data();
     void load_of_a_broken_file_changes_nothing();
@@ -191,16 +193,52 @@ void TestProjectCommands::save_refuses_values_it_cannot_give_back()
     QCOMPARE(read_bytes(target), QByteArray("the last save"));
 }
 
+void TestProjectCommands::save_failure_is_reported_data()
+{
+    QTest::addColumn<QString>("kind"); // of what the chosen name leads to
+    QTest::addColumn<QString>("reason");
+    for (const auto& [kind, reason] : vrk::testing::refused_targets(false))
+        QTest::newRow(kind) << kind << reason;
+}
+
 void TestProjectCommands::save_failure_is_reported()
 {
-    const QString folder = path(QStringLiteral("a folder.tor"));
-    QDir().mkpath(folder);
-    m_desktop->choose(folder);
-    trigger("mnufilesafe");
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString target = vrk::testing::make_special_file(m_dir->path(), kind);
+    const unsigned type = vrk::testing::file_type(target);
+    const QStringList before =
+        QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    m_desktop->choose(target);
+    {
+        vrk::testing::HangGuard guard("File Save");
+        trigger("mnufilesafe");
+    }
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().title, QStringLiteral("File error"));
-    QVERIFY(m_desktop->messages.first().text.contains(folder));
-    QVERIFY(m_desktop->messages.first().text.contains(u"not saved"));
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("The tournament was not saved.\n\nCannot write \"%1\": %2.")
+                 .arg(target, reason));
+    QCOMPARE(vrk::testing::file_type(target), type);
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
+}
+
+void TestProjectCommands::save_under_a_long_name()
+{
+    // 250 characters, and saved twice: the second replaces the first.
+    const QString target = path(QString(246, u'c') + QStringLiteral(".tor"));
+    properties().set_properties(some_properties());
+    for (int round = 0; round < 2; ++round) {
+        m_desktop->choose(target);
+        trigger("mnufilesafe");
+    }
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QCOMPARE(read_bytes(target), project_bytes({some_properties(), {}}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(target).fileName()});
 }
 
 void TestProjectCommands::load_cancelled_changes_nothing()

@@ -1,5 +1,6 @@
 #include "shell/splash_window.h"
 #include "support/test_programs.h"
+#include "support/test_windows.h"
 #include "ui/desktop.h"
 #include "ui/drag_image.h"
 
@@ -14,43 +15,14 @@
 #include <QTest>
 
 using namespace vrk;
+using vrk::testing::visible_window;
+using vrk::testing::wait_for_window;
+using vrk::testing::xdotool;
 
 namespace {
 
 // Long enough for a timer that was left running to tick once more.
 constexpr int past_a_tick_ms = SplashWindow::hand_over_ms + 500;
-
-// Runs xdotool and returns what it printed.
-QString xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(10000))
-        tool.kill();
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
-
-// The first visible window of `pid` whose title matches `title` (a regular expression).
-QString visible_window(qint64 pid, const QString& title)
-{
-    const QString found =
-        xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), title});
-    return found.section(u'\n', 0, 0);
-}
-
-QString wait_for_window(qint64 pid, const QString& title, int timeout_ms = 20000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < timeout_ms) {
-        const QString window = visible_window(pid, title);
-        if (!window.isEmpty())
-            return window;
-        QTest::qWait(50);
-    }
-    return {};
-}
 
 const QString splash_title = QStringLiteral("^Tournament Editor$");
 const QString main_title = QStringLiteral("^Vorrkan - Tournament Editor$");

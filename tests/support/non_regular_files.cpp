@@ -48,6 +48,11 @@ QString make_special_file(const QString& folder, const QString& kind)
     }
     if (kind == u"/dev/null" || kind == u"/dev/zero")
         return kind;
+    if (kind == u"link to /dev/null") {
+        const QString path = dir.filePath(QStringLiteral("null.plr"));
+        QFile::link(QStringLiteral("/dev/null"), path);
+        return path;
+    }
     if (kind == u"folder") {
         const QString path = dir.filePath(QStringLiteral("folder.plr"));
         dir.mkpath(path);
@@ -66,6 +71,29 @@ QString make_special_file(const QString& folder, const QString& kind)
         return path;
     }
     qFatal("unknown special file %s", qPrintable(kind));
+}
+
+QList<RefusedTarget> refused_targets(bool bare_devices)
+{
+    QList<RefusedTarget> targets{
+        {"named pipe", "it is a named pipe, not a file"},
+        {"socket", "it is a socket, not a file"},
+        {"link to /dev/null", "it is a device, not a file"},
+        {"folder", "it is a folder"},
+        {"looping link", "Too many levels of symbolic links"},
+    };
+    // As root, the rename would replace the device itself.
+    if (bare_devices)
+        targets.append(RefusedTarget{"/dev/null", "it is a device, not a file"});
+    return targets;
+}
+
+unsigned file_type(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & S_IFMT;
 }
 
 QString make_file_with_byte_name(const QString& folder, const QByteArray& name_bytes,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -15,8 +16,21 @@ namespace vrk::testing {
 // "/dev/zero", "folder", "dangling link", "looping link". Returns the path; fails the program
 // on an unknown kind.
 QString make_special_file(const QString& folder, const QString& kind);
-// The kinds make_special_file() knows, in a stable order.
+// The kinds make_special_file() knows, in a stable order. It also makes "link to /dev/null".
 QStringList special_file_kinds();
+// A kind of make_special_file() that a save or an export refuses to replace, with the reason
+// its message gives.
+struct RefusedTarget {
+    const char* kind;
+    const char* reason;
+};
+// Them all. A window's file dialog adds an extension to a name without one, so there devices
+// are reached through a link only; without `bare_devices` the list holds no bare device.
+QList<RefusedTarget> refused_targets(bool bare_devices);
+
+// What stands at `path` itself (a link is not followed): the S_IFMT bits of its mode, or 0 if
+// nothing does.
+unsigned file_type(const QString& path);
 
 // Creates a file whose name is `name_bytes` (not UTF-8, say "caf\xE9.plr") in `folder` and
 // returns its path as Qt turns those bytes into text, which leads to no file.

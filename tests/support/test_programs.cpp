@@ -64,22 +64,48 @@ std::optional<QString> dos_tools_missing()
     return std::nullopt;
 }
 
-Status make_dos_tool(const QString& path, int exit_code, const QString& log_name)
+Status make_dos_tool(const QString& path, int exit_code, const QString& log_name,
+                     const QStringList& defines)
 {
     const std::optional<QString> nasm = installed_program(QStringLiteral("nasm"));
     if (!nasm)
         return Status::failure(QStringLiteral("no nasm"));
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("bin"),
+                          QStringLiteral("-DEXIT_CODE=%1").arg(exit_code),
+                          QStringLiteral("-DLOG_NAME=\"%1\"").arg(log_name)};
+    for (const QString& define : defines)
+        arguments.append(QStringLiteral("-D") + define);
+    arguments << QStringLiteral("-o") << path << QStringLiteral(VRK_DOS_TOOL_SOURCE);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(*nasm, {QStringLiteral("-f"), QStringLiteral("bin"),
-                          QStringLiteral("-DEXIT_CODE=%1").arg(exit_code),
-                          QStringLiteral("-DLOG_NAME=\"%1\"").arg(log_name), QStringLiteral("-o"),
-                          path, QStringLiteral(VRK_DOS_TOOL_SOURCE)});
+    process.start(*nasm, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return Status::failure(QStringLiteral("nasm failed: ") +
                                QString::fromLocal8Bit(process.readAll()));
     return Status::success();
+}
+
+QByteArray small_dos_program()
+{
+    // mov ax, 0x4C00; int 0x21
+    const QByteArray code("\xB8\x00\x4C\xCD\x21", 5);
+    QByteArray header(0x20, '\0');
+    const int size = int(header.size() + code.size());
+    const auto put = [&header](int offset, int value) {
+        header[offset] = char(value & 0xFF);
+        header[offset + 1] = char(value >> 8);
+    };
+    header[0] = 'M';
+    header[1] = 'Z';
+    put(0x02, size % 512);         // bytes in the last page
+    put(0x04, (size + 511) / 512); // pages
+    put(0x08, 0x20 / 16);          // header paragraphs
+    put(0x0A, 0x10);               // minimum extra paragraphs, for the stack
+    put(0x0C, 0xFFFF);
+    put(0x10, 0x100); // SP
+    put(0x18, 0x1C);  // relocation table
+    return header + code;
 }
 
 } // namespace vrk::testing

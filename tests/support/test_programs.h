@@ -2,7 +2,9 @@
 
 #include "files/result.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +26,10 @@ std::optional<QString> dos_tools_missing();
 // Assembles the DOS test tool into `path`: it writes its command tail and the current DOS
 // folder to its standard output and to `log_name` in its current folder, and exits with
 // `exit_code`.
-Status make_dos_tool(const QString& path, int exit_code, const QString& log_name);
+// `defines` are more of its nasm -D settings: NO_FINAL_BREAK, FOREVER.
+Status make_dos_tool(const QString& path, int exit_code, const QString& log_name,
+                     const QStringList& defines = {});
+// The smallest whole DOS program: a header that fits the file, and code that exits with 0.
+QByteArray small_dos_program();
 
 } // namespace vrk::testing
