@@ -121,6 +121,9 @@ public:
     explicit FixedDesktop(QString path) : m_path(std::move(path)) {}
     QMessageBox::StandardButton show_message(QWidget*, const MessageRequest& request) override
     {
+        // The list emptied between two Loads is a change that Load asks about.
+        if (request.buttons.testFlag(QMessageBox::Discard))
+            return QMessageBox::Discard;
         qFatal("unexpected message: %s", qPrintable(request.text));
     }
     Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch&) override

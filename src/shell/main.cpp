@@ -1,5 +1,6 @@
 #include "start_up.h"
 #include "ui/qt_desktop.h"
+#include "ui/qt_settings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,7 +27,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vrk/icon32.png")));
 
     vrk::QtDesktop desktop;
-    vrk::StartUp start_up(desktop, command_line.files);
+    vrk::QtSettings settings;
+    desktop.keep_folders_in(&settings);
+    vrk::StartUp start_up(desktop, settings, command_line.files);
     start_up.start();
     return app.exec();
 }

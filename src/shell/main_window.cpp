@@ -8,6 +8,7 @@
 #include "tournament_properties/tournament_properties_dialog.h"
 #include "ui/form_layout.h"
 #include "ui/modal.h"
+#include "ui/settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,13 +25,24 @@ constexpr QSize client_size{576, 334};
 
 } // namespace
 
+MainWindow::MainWindow(Desktop& desktop, Settings& settings, QWidget* parent)
+    : MainWindow(desktop, nullptr, &settings, parent)
+{
+}
+
 MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
+    : MainWindow(desktop, std::make_unique<MemorySettings>(), nullptr, parent)
+{
+}
+
+MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings, Settings* settings,
+                       QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      m_desktop(desktop), m_windows(this, desktop)
+      m_desktop(desktop), m_own_settings(std::move(own_settings)),
+      m_settings(settings ? *settings : *m_own_settings), m_windows(this, desktop)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Vorrkan - Tournament Editor"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -65,9 +77,20 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     connect(List1, &PilotListWidget::files_dropped, this, &MainWindow::List1_FilesDropped);
     // A double click selects the entry with its first press.
     connect(List1, &QListWidget::itemDoubleClicked, this, &MainWindow::mnupilotedit_Click);
+    m_title_update.setSingleShot(true);
+    m_title_update.setInterval(0);
+    connect(&m_title_update, &QTimer::timeout, this, &MainWindow::update_title);
+    const auto list_changed = [this] { m_title_update.start(); };
+    QAbstractItemModel* list = List1->model();
+    connect(list, &QAbstractItemModel::rowsInserted, this, list_changed);
+    connect(list, &QAbstractItemModel::rowsRemoved, this, list_changed);
+    connect(list, &QAbstractItemModel::rowsMoved, this, list_changed);
+    connect(list, &QAbstractItemModel::modelReset, this, list_changed);
+    connect(list, &QAbstractItemModel::dataChanged, this, list_changed);
 
     build_menus();
     build_list_menu();
+    take_as_unchanged({}, {});
     setFixedSize(client_size.width(), client_size.height() + menuBar()->sizeHint().height());
     center_on_screen(*this);
 }
@@ -76,6 +99,8 @@ MainWindow::~MainWindow()
 {
     // Lets an export still running end before the window's parts go.
     delete m_export;
+    // The list empties as it goes, after the title's timer.
+    List1->model()->disconnect(this);
 }
 
 void MainWindow::build_menus()
@@ -95,10 +120,19 @@ void MainWindow::build_menus()
         &MainWindow::mnufilenew_Click);
     add(file, "mnufilesafe", QStringLiteral("Save"), QKeySequence::Save,
         &MainWindow::mnufilesafe_Click);
+    add(file, "mnufilesaveas", QStringLiteral("Save As..."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &MainWindow::mnufilesaveas_Click);
     add(file, "mnufileload", QStringLiteral("Load"), QKeySequence::Open,
         &MainWindow::mnufileload_Click);
+    m_recent_menu = file->addMenu(QStringLiteral("Open Recent"));
+    m_recent_menu->setObjectName(QStringLiteral("mnufilerecent"));
+    m_recent_menu->menuAction()->setObjectName(QStringLiteral("mnufilerecentmenu"));
+    build_recent_menu();
     add(file, "mnufileexport", QStringLiteral("Export to VRK"), QKeySequence(Qt::CTRL | Qt::Key_E),
         &MainWindow::mnufileexport_Click);
+    m_export_again =
+        add(file, "mnufileexportagain", QStringLiteral("Export again"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &MainWindow::mnufileexportagain_Click);
     add(file, "mnuexitq", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
         &MainWindow::mnuexitq_Click);
 
@@ -303,9 +337,11 @@ void MainWindow::Command5_Click()
 
 void MainWindow::mnufilenew_Click()
 {
+    if (!may_lose_changes())
+        return;
     m_windows.discard_all();
     set_pilot_paths({});
-    remember_check_baseline();
+    take_as_unchanged({}, {});
 }
 
 void MainWindow::mnuexitq_Click()
@@ -315,6 +351,12 @@ void MainWindow::mnuexitq_Click()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A changed tournament is never lost without a question; it comes before anything else.
+    if (!m_leaving && !may_lose_changes()) {
+        event->ignore();
+        return;
+    }
+    m_leaving = true;
     if (m_export) {
         // The export finishes first, so that both scripts are whole; then the window closes
         // again by itself (closing was agreed to already) and the program ends, without
@@ -332,6 +374,8 @@ void MainWindow::mnutourprop_Click()
 {
     // Only "Save and Return" keeps the values; the close box discards them.
     TournamentPropertiesDialog& dialog = discard_unless_accepted(m_windows.form5, this);
+    // Either way the properties may have changed.
+    connect(&dialog, &QDialog::finished, this, &MainWindow::update_title, Qt::SingleShotConnection);
     center_on_screen(dialog, this);
     show_modal(dialog);
 }

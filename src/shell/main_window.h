@@ -2,12 +2,16 @@
 
 #include "data_windows.h"
 #include "files/tournament_project_file.h"
+#include "project_memory.h"
 #include "ui/desktop.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -17,6 +21,7 @@ namespace vrk {
 
 class ExportJob;
 class CheckWindow;
+class Settings;
 class CompilerWindow;
 struct CompilerTool;
 struct TournamentCheckRequest;
@@ -30,6 +35,9 @@ public:
     // As many pilots as a project file can hold.
     static constexpr int max_pilots = project_file::max_pilots;
 
+    // Recent projects, and the script names of a tournament, are kept in `settings`.
+    MainWindow(Desktop& desktop, Settings& settings, QWidget* parent = nullptr);
+    // Keeps them for as long as the window exists.
     explicit MainWindow(Desktop& desktop, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -47,8 +55,19 @@ public:
     {
         m_export_progress_delay = delay;
     }
-    // File "Load" of the project at `path`: all or nothing; a broken file is reported.
-    void load_project_file(const QString& path);
+    // The project file the tournament was last saved to or loaded from; empty for a new one.
+    const QString& project_file() const { return m_project_file; }
+    // Whether the tournament differs from the one last saved, loaded or made by New.
+    bool is_changed() const;
+    // File "Open Recent", most recent first.
+    QStringList recent_projects() const;
+
+    // File "Load" of the project at `path`, without a question: all or nothing; a broken file
+    // is reported. True once loaded.
+    bool load_project_file(const QString& path);
+    // The same, asking first whether to save a changed tournament, once the file has proved
+    // loadable (the question of may_lose_changes()).
+    void open_project_file(const QString& path);
     // "Add pilot" of each path in turn; a file that is no pilot is reported and skipped, and
     // adding stops when the list is full.
     void add_pilot_files(const QStringList& paths);
@@ -69,8 +88,12 @@ public Q_SLOTS:
 
     void mnufilenew_Click();
     void mnufilesafe_Click();
+    void mnufilesaveas_Click();
     void mnufileload_Click();
+    void mnufilerecent_Click(const QString& path); // one of "Open Recent"
+    void mnufilerecentclear_Click();
     void mnufileexport_Click();
+    void mnufileexportagain_Click();
     void mnuexitq_Click();
     void mnutourprop_Click();
     void mnutourcheck_Click(); // "Check": the tournament check window
@@ -90,12 +113,13 @@ private:
     bool pilot_list_full();
 
     // Moved or Windows-made projects (main_window_relink.cpp).
-    // Offers to use the missing pilot files found beside the project just loaded from `path`.
-    void offer_relink(const QString& project_path);
+    // Offers to use the missing pilot files found beside the project just loaded from `path`;
+    // true when the list took them.
+    bool offer_relink(const QString& project_path);
     // "Locate..." of entry `row`; the other missing entries in the chosen folder follow.
     void locate_pilot(int row);
     // The list as loaded or saved, against which the check tells moved Required Enemies.
-    void remember_check_baseline();
+    void remember_check_baseline(const QStringList& paths);
 
     // The tournament check (main_window_check.cpp).
     // What the check looks at: the list now, and as it was loaded or saved.
@@ -109,7 +133,32 @@ private:
     // number in the list as it stands.
     void required_enemy_set(const QString& path);
 
-    // File "Save", "Load" and "Export to VRK".
+    // The current project: its title, the question before it goes, its script names.
+    // The tournament as the windows hold it, making no window.
+    TournamentProject project_on_screen() const;
+    void build_recent_menu();
+    void fill_recent_menu();
+    // Asks "Save changes to ...?" when the tournament is changed. True when the command may
+    // go on: nothing was changed, the changes were saved, or the user let them go.
+    bool may_lose_changes();
+    // The tournament on screen, `shown`, is now the one of `file` (empty: none) as last saved,
+    // loaded or made by New.
+    void take_as_unchanged(const QString& file, const TournamentProject& shown);
+    void update_title();
+    void set_title(bool changed);
+    void update_export_again();
+    std::optional<ScriptNames> script_names() const;
+    void set_script_names(const std::optional<ScriptNames>& names);
+
+    // File "Save", "Save As...", "Load" and "Export to VRK".
+    // Save: to the project file without a dialog once there is one. True once written.
+    bool save_project();
+    bool save_project_as();
+    // Says why `project` cannot be saved; true when it can.
+    bool check_storable(const TournamentProject& project);
+    bool write_project(const QString& path, const TournamentProject& project);
+    // `ask`: the question of open_project_file().
+    bool load_project(const QString& path, bool ask);
     // Starts writing both scripts beside the window; once they are written, starts the compiler
     // tools on them. Says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
@@ -137,7 +186,13 @@ private:
     void start_compiler(const ExportTargets& targets, const QStringList& warnings,
                         qsizetype finding_count);
 
+    // `settings`: null for `own_settings`.
+    MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings, Settings* settings,
+               QWidget* parent);
+
     Desktop& m_desktop;
+    std::unique_ptr<Settings> m_own_settings;
+    Settings& m_settings;
     DataWindows m_windows;
     PilotListWidget* List1 = nullptr;
     ExportJob* m_export = nullptr; // while an export runs
@@ -155,6 +210,18 @@ private:
     CheckWindow* m_check = nullptr;
     // "Compiler", made by the first export that gets as far as the tools.
     CompilerWindow* m_compiler = nullptr;
+    QMenu* m_recent_menu = nullptr;
+    QAction* m_export_again = nullptr;
+
+    QString m_project_file;
+    TournamentProject m_unchanged;
+    // The script names of a tournament without a project file, for this run.
+    std::optional<ScriptNames> m_unsaved_script_names;
+    // The title follows the list once the event that changed it is handled, so that adding
+    // many pilots compares the tournament once.
+    QTimer m_title_update;
+    // The user has answered for the changes, so closing asks no more.
+    bool m_leaving = false;
 
     // A typed name without extension means a pilot file.
     FileDialog m_dialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};

@@ -39,7 +39,7 @@ QString ambiguous_names(const RelinkSearch& search, const QStringList& listed)
 
 } // namespace
 
-void MainWindow::offer_relink(const QString& project_path)
+bool MainWindow::offer_relink(const QString& project_path)
 {
     const QStringList listed = pilot_paths();
     const RelinkSearch search = find_moved_pilots(listed, project_path);
@@ -52,7 +52,7 @@ void MainWindow::offer_relink(const QString& project_path)
                                .arg(listed.size())
                                .arg(was_were(search.missing.size())) +
                            ambiguous_names(search, listed));
-        return;
+        return false;
     }
     QString text = QStringLiteral("%1 of %2 pilot files %3 not found where the project says; "
                                   "%4 %5 found beside the project")
@@ -71,13 +71,14 @@ void MainWindow::offer_relink(const QString& project_path)
         m_desktop.show_message(this, {QStringLiteral("Pilot files not found"), text,
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
     if (answer != QMessageBox::Yes)
-        return;
+        return false;
     QStringList changed;
     for (int position : search.relinked) {
         List1->item(position)->setText(search.paths.at(position));
         changed.append(search.paths.at(position));
     }
     List1->refresh_names(changed);
+    return true;
 }
 
 void MainWindow::mnupilotlocate_Click()
@@ -124,9 +125,9 @@ void MainWindow::locate_pilot(int row)
     List1->refresh_names(refreshed);
 }
 
-void MainWindow::remember_check_baseline()
+void MainWindow::remember_check_baseline(const QStringList& paths)
 {
-    m_check_baseline = pilot_paths();
+    m_check_baseline = paths;
     m_meant_enemies.clear();
 }
 

@@ -104,7 +104,12 @@ struct Parser {
                            "scripts of the game's tournament compiler.\n\n"
                            "A tournament project named on the command line is loaded as File "
                            "\"Load\" loads it, and the pilot files named are added to its "
-                           "pilot list as \"Add pilot\" adds them, in their order."));
+                           "pilot list as \"Add pilot\" adds them, in their order.\n\n"
+                           "The recent projects, the folder each kind of file was last chosen "
+                           "in, and each project's script names for \"Export again\" are kept "
+                           "in $XDG_CONFIG_HOME/vrk-editor/vrk-editor.conf (by default "
+                           "~/.config/vrk-editor/vrk-editor.conf); the project files never hold "
+                           "them. Removing that file forgets them."));
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A tournament project (.tor, at most one) "
                                                     "or a pilot file (.plr)."),
@@ -174,9 +179,15 @@ void open_files(MainWindow& window, Desktop& desktop, const QStringList& files)
                             left_out.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
     }
     if (!projects.isEmpty())
-        window.load_project_file(projects.constFirst());
+        window.open_project_file(projects.constFirst());
     if (!pilots.isEmpty())
         window.add_pilot_files(pilots);
+}
+
+StartUp::StartUp(Desktop& desktop, Settings& settings, QStringList files)
+    : StartUp(desktop, std::move(files))
+{
+    m_settings = &settings;
 }
 
 StartUp::StartUp(Desktop& desktop, QStringList files)
@@ -195,7 +206,8 @@ void StartUp::start()
 
 void StartUp::hand_over()
 {
-    m_main_window = std::make_unique<MainWindow>(m_desktop);
+    m_main_window = m_settings ? std::make_unique<MainWindow>(m_desktop, *m_settings)
+                               : std::make_unique<MainWindow>(m_desktop);
     m_main_window->show();
     if (m_files.isEmpty())
         return;

@@ -11,6 +11,7 @@ namespace vrk {
 
 class Desktop;
 class MainWindow;
+class Settings;
 
 // What the editor's command line asks for.
 struct CommandLine {
@@ -31,12 +32,15 @@ void set_application_names();
 CommandLine read_command_line(const QStringList& arguments);
 
 // Opens the command line's files in `window`: the tournament project first, as File "Load"
-// loads it, whatever the order, then the pilot files, as "Add pilot" adds them, in their order.
+// loads it (asking first about a changed tournament), whatever the order, then the pilot files,
+// as "Add pilot" adds them, in their order.
 void open_files(MainWindow& window, Desktop& desktop, const QStringList& files);
 
 // The start: the splash, then at its hand-over the main window with the files opened in it.
 class StartUp {
 public:
+    // The main window keeps its settings in `settings`, or for as long as it exists.
+    StartUp(Desktop& desktop, Settings& settings, QStringList files);
     StartUp(Desktop& desktop, QStringList files);
     ~StartUp();
 
@@ -48,6 +52,7 @@ private:
     void hand_over();
 
     Desktop& m_desktop;
+    Settings* m_settings = nullptr;
     QStringList m_files;
     SplashWindow m_splash;
     std::unique_ptr<MainWindow> m_main_window;

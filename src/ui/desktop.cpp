@@ -1,17 +1,70 @@
 #include "desktop.h"
 
 #include "files/item_file.h"
+#include "settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace vrk {
+namespace {
+
+struct FileType {
+    QString pattern;
+    FileKind kind;
+    QString name;
+};
+
+// The program's file types: what the type lists call them, and which share a folder.
+const QList<FileType>& file_types()
+{
+    static const QList<FileType> types{
+        {QStringLiteral("*.plr"), FileKind::Pilots, QStringLiteral("Pilot files")},
+        {QStringLiteral("*.tor"), FileKind::Projects, QStringLiteral("Tournament projects")},
+        {QStringLiteral("*.trn"), FileKind::Scripts, QStringLiteral("Tournament scripts")},
+        {QStringLiteral("*.pic"), FileKind::Scripts, QStringLiteral("Photo scripts")},
+        {QStringLiteral("*.pcx"), FileKind::Pictures, QStringLiteral("PCX pictures")},
+        {QStringLiteral("*.bk"), FileKind::Pictures, QStringLiteral("End scenes")},
+    };
+    return types;
+}
+
+// The settings key of the folder last used for `kind`; empty for none.
+QString folder_key(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Pilots:
+        return QStringLiteral("folders/pilots");
+    case FileKind::Projects:
+        return QStringLiteral("folders/projects");
+    case FileKind::Scripts:
+        return QStringLiteral("folders/scripts");
+    case FileKind::Pictures:
+        return QStringLiteral("folders/pictures");
+    case FileKind::Other:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 FileDialog::FileDialog(QString pattern_, QString default_suffix_, QString title_)
     : pattern(std::move(pattern_)), default_suffix(std::move(default_suffix_)),
       title(std::move(title_)), file_name(pattern)
 {
+    for (const FileType& type : file_types()) {
+        if (type.pattern == pattern) {
+            kind = type.kind;
+            type_name = type.name;
+        }
+    }
+}
+
+QString FileDialog::filter() const
+{
+    return type_name.isEmpty() ? pattern : QStringLiteral("%1 (%2)").arg(type_name, pattern);
 }
 
 QString FileDialog::file_title() const
@@ -21,6 +74,14 @@ QString FileDialog::file_title() const
 
 bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode)
 {
+    const QString key = m_folders ? folder_key(dialog.kind) : QString();
+    dialog.folder.clear();
+    if (!key.isEmpty()) {
+        // A folder that has gone since leaves the dialog in the current one.
+        const QStringList kept = m_folders->strings(key);
+        if (!kept.isEmpty() && QFileInfo(kept.constFirst()).isDir())
+            dialog.folder = kept.constFirst();
+    }
     std::optional<QString> chosen = run_file_dialog(parent, dialog, mode);
     if (!chosen || chosen->isEmpty())
         return false;
@@ -33,8 +94,21 @@ bool Desktop::choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mo
         !picked_existing)
         path += u'.' + dialog.default_suffix;
     dialog.file_name = QDir::toNativeSeparators(path);
-    QDir::setCurrent(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir::setCurrent(folder);
+    if (!key.isEmpty())
+        m_folders->set_strings(key, {QDir::toNativeSeparators(folder)});
     return true;
+}
+
+QMessageBox::StandardButton default_button(QMessageBox::StandardButtons buttons)
+{
+    for (QMessageBox::StandardButton button : {QMessageBox::Save, QMessageBox::Yes, QMessageBox::No,
+                                               QMessageBox::Cancel, QMessageBox::Ok}) {
+        if (buttons.testFlag(button))
+            return button;
+    }
+    return QMessageBox::NoButton;
 }
 
 QString application_title()

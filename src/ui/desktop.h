@@ -12,15 +12,27 @@ class QWidget;
 
 namespace vrk {
 
+class Settings;
+
+// The kinds of file whose dialogs each open in the folder last used for that kind.
+enum class FileKind { Other, Pilots, Projects, Scripts, Pictures };
+
 // A window's file dialog as the window keeps it between uses.
 struct FileDialog {
+    // The kind and the type list's name follow from the pattern.
     FileDialog(QString pattern, QString default_suffix = {}, QString title = {});
 
     QString pattern;        // preset name and the listing's filter, e.g. "*.plr"
     QString default_suffix; // added to a chosen name that has no extension; empty: none
     QString title;          // empty: the dialog's own
     QString file_name;      // the pattern, or the full path last chosen
+    FileKind kind = FileKind::Other;
+    QString type_name; // what the type list calls the pattern's files, e.g. "Pilot files"
+    // Where the dialog opens while it holds its pattern; empty: the current folder.
+    QString folder;
 
+    // The type list's entry: "Pilot files (*.plr)".
+    QString filter() const;
     // The chosen file's name without its folder.
     QString file_title() const;
     bool holds_pattern() const { return file_name == pattern; }
@@ -46,8 +58,11 @@ public:
     // chosen folder becomes the current folder, and the result is true. Cancel changes
     // nothing.
     bool choose_file(QWidget* parent, FileDialog& dialog, FileDialogMode mode);
+    // Where choose_file() keeps the folder last used for each kind of file, across runs; null:
+    // every dialog that holds its pattern opens in the current folder.
+    void keep_folders_in(Settings* settings) { m_folders = settings; }
 
-    // The first of `buttons` is the default one.
+    // The default one of `buttons` is default_button()'s.
     virtual QMessageBox::StandardButton show_message(QWidget* parent,
                                                      const MessageRequest& request) = 0;
     // Starts an outside program as start_process() does; the caller owns the running process.
@@ -57,7 +72,13 @@ protected:
     // The path the user confirmed, or nothing on Cancel.
     virtual std::optional<QString> run_file_dialog(QWidget* parent, const FileDialog& dialog,
                                                    FileDialogMode mode) = 0;
+
+private:
+    Settings* m_folders = nullptr;
 };
+
+// The button a message box with `buttons` presses on Enter.
+QMessageBox::StandardButton default_button(QMessageBox::StandardButtons buttons);
 
 // The program's title, used by message boxes that have none of their own.
 QString application_title();

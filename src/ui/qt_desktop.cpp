@@ -17,9 +17,9 @@ std::optional<QString> QtDesktop::run_file_dialog(QWidget* parent, const FileDia
     box.setFileMode(QFileDialog::AnyFile);
     box.setOption(QFileDialog::DontConfirmOverwrite);
     // The default extension is added by choose_file(), the same way for every desktop.
-    box.setNameFilter(dialog.pattern);
+    box.setNameFilter(dialog.filter());
     if (dialog.holds_pattern()) {
-        box.setDirectory(QDir::current());
+        box.setDirectory(dialog.folder.isEmpty() ? QDir::current() : QDir(dialog.folder));
     } else {
         const QFileInfo last(dialog.file_name);
         box.setDirectory(last.absolutePath());
@@ -34,13 +34,9 @@ QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const Messa
 {
     QMessageBox box(request.icon, request.title.isEmpty() ? application_title() : request.title,
                     request.text, request.buttons, parent);
-    for (QMessageBox::StandardButton button :
-         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
-        if (request.buttons.testFlag(button)) {
-            box.setDefaultButton(button);
-            break;
-        }
-    }
+    if (const QMessageBox::StandardButton button = default_button(request.buttons);
+        button != QMessageBox::NoButton)
+        box.setDefaultButton(button);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -25,7 +25,7 @@ for page in vrk-editor.1.gz vrk-export.1.gz; do
     fi
 done
 text() { zcat "$folder/$1" 2>/dev/null || true; }
-for wanted in '\-\-help' '\-\-version' 'FILE'; do
+for wanted in '\-\-help' '\-\-version' 'FILE' 'vrk\-editor/vrk\-editor.conf'; do
     text vrk-editor.1.gz | grep -qF -- "$wanted" || fail "vrk-editor.1 lacks $wanted"
 done
 for wanted in '.SH ENVIRONMENT' VRK_DOSBOX VRK_WINE VRK_DOSBOX_WINDOW '\-\-compile'; do

@@ -7,6 +7,7 @@
 // until HOLD_MS after the first close the program is given (or 60 s), so the export is still to
 // be written when the close arrives. Prints "close OBJECT" for each close event of a window,
 // and, once the event loop has ended, "launches N" and "messages N".
+#include "files/tournament_project_file.h"
 #include "shell/export_job.h"
 #include "shell/main_window.h"
 #include "support/scripted_desktop.h"
@@ -87,7 +88,14 @@ int main(int argc, char* argv[])
         QStringList pilots;
         for (const QString& name : folder.entryList({QStringLiteral("*.plr")}, QDir::Files))
             pilots.append(folder.filePath(name));
-        window.set_pilot_paths(pilots);
+        // Loaded from a project file, so that the tournament is unchanged and closing asks
+        // nothing before the export's own behaviour.
+        const QString project = folder.filePath(QStringLiteral("cup.tor"));
+        if (!write_tournament_project(project, {TournamentProperties{}, pilots}) ||
+            !window.load_project_file(project)) {
+            std::fputs("cannot load the tournament\n", stderr);
+            return 2;
+        }
         window.set_export_progress_delay(std::chrono::milliseconds(0));
         window.show();
         desktop.choose(folder.filePath(QStringLiteral("cup.trn")));

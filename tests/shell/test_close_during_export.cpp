@@ -73,7 +73,8 @@ void TestCloseDuringExport::closing_through_the_window_manager_data()
     QTest::newRow("Alt+F4 on the progress dialog") << "Export to VRK"
                                                    << "alt+F4"
                                                    << "exportProgress";
-    QTest::newRow("Alt+F4 on the main window") << "Vorrkan - Tournament Editor"
+    // The editor has loaded its tournament from cup.tor, and the title names it.
+    QTest::newRow("Alt+F4 on the main window") << "cup.tor - Vorrkan - Tournament Editor"
                                                << "alt+F4"
                                                << "Form1";
     QTest::newRow("Ctrl+Q") << "Export to VRK"

@@ -121,6 +121,9 @@ private Q_SLOTS:
     void closing_the_window_lets_the_export_end();
     void closing_waits_for_the_export_data();
     void closing_waits_for_the_export();
+    void export_again_repeats_the_last_export();
+    void export_again_runs_the_same_checks();
+    void script_names_go_with_the_project();
 
 private:
     void trigger(const char* action)
@@ -680,6 +683,9 @@ void TestExportCommand::input_is_refused_while_exporting()
     compiler()->close();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    // New asks first about the tournament listed here.
+    if (input == Input::NewShortcut)
+        m_desktop->answer(QMessageBox::Discard);
     give(input);
     QVERIFY(!unchanged());
     if (QWidget* popup = QApplication::activePopupWidget())
@@ -743,6 +749,8 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
             [this] { return !m_window->export_running() || progress_dialog()->value() > 0; }));
     }
 
+    // The new tournament's changes are let go when closing asks.
+    m_desktop->answer(QMessageBox::Discard);
     m_window->close();
     m_window.reset();
     m_gate.reset();
@@ -750,7 +758,9 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
     // The job ran to its end and wrote both scripts whole, but no tool is started for a window
     // that is gone.
     QVERIFY(m_desktop->launches.isEmpty());
-    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("Save changes to the new tournament?"));
     QVERIFY(scripts_are_those_of(paths));
 }
 
@@ -775,6 +785,8 @@ void TestExportCommand::closing_waits_for_the_export()
     if (QTest::currentTestFailed())
         return;
 
+    // The question about the listed tournament comes first; its changes are let go.
+    m_desktop->answer(QMessageBox::Discard);
     if (how == u"window") {
         m_window->close();
     } else if (how == u"progress dialog") {
@@ -799,14 +811,16 @@ void TestExportCommand::closing_waits_for_the_export()
     QVERIFY(!m_window->export_running());
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_desktop->launches.isEmpty());
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("Save changes to the new tournament?"));
     if (fails) {
         // The user still learns that the scripts were not written.
-        QCOMPARE(m_desktop->messages.size(), 1);
-        QVERIFY(m_desktop->messages.first().text.contains(u"The tournament was not exported"));
+        QCOMPARE(m_desktop->messages.size(), 2);
+        QVERIFY(m_desktop->messages.last().text.contains(u"The tournament was not exported"));
         QVERIFY(!QFile::exists(path(QStringLiteral("cup.trn"))));
         return;
     }
-    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(m_desktop->messages.size(), 1);
     QVERIFY(scripts_are_those_of(m_window->pilot_paths()));
 }
 
@@ -1089,6 +1103,108 @@ void TestExportCommand::missing_dosbox_is_told()
               QStringLiteral("apt install dosbox")})
             QVERIFY2(text.contains(part), qPrintable(text));
     }
+}
+
+void TestExportCommand::export_again_repeats_the_last_export()
+{
+    list_worked_example();
+    const QString folder = make_folder(QStringLiteral("scripts"));
+    install_tools(folder);
+    const QString tournament = folder + QStringLiteral("/cup.trn");
+    const QString photo = folder + QStringLiteral("/example.pic");
+    auto* again = m_window->findChild<QAction*>(QStringLiteral("mnufileexportagain"));
+    // Greyed, and does nothing, until an export has named the scripts.
+    QVERIFY(!again->isEnabled());
+    trigger("mnufileexportagain");
+    QVERIFY(!m_window->export_running());
+    QVERIFY(m_desktop->dialogs.isEmpty());
+
+    export_to(tournament, photo);
+    QVERIFY(compiler_done());
+    QVERIFY(again->isEnabled());
+    QCOMPARE(read_bytes(tournament), read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
+    QCOMPARE(read_bytes(photo), read_bytes(golden_path(QStringLiteral("worked_example.pic"))));
+    QFile::remove(tournament);
+    QFile::remove(photo);
+
+    // By its keys, as a user repeats it.
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(wait_for_export());
+    QVERIFY(compiler_done());
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QCOMPARE(m_desktop->dialogs.size(), 2);
+    QCOMPARE(read_bytes(tournament), read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
+    QCOMPARE(read_bytes(photo), read_bytes(golden_path(QStringLiteral("worked_example.pic"))));
+    // The tools start again, exactly as after the dialogs.
+    QCOMPARE(m_desktop->launches.size(), 4);
+    QCOMPARE(m_desktop->launches.mid(2), m_desktop->launches.mid(0, 2));
+
+    // The dialogs offer the names last used.
+    m_desktop->cancel();
+    trigger("mnufileexport");
+    QCOMPARE(m_desktop->dialogs.last().file_name, tournament);
+    QCOMPARE(m_desktop->dialogs.last().title, QStringLiteral("Pick name for Tournament"));
+}
+
+void TestExportCommand::export_again_runs_the_same_checks()
+{
+    list_worked_example();
+    install_tools(path(QString()));
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    const QByteArray written = read_bytes(path(QStringLiteral("cup.trn")));
+    // A pilot moved away since: Export again says what the dialog export says, and writes and
+    // starts nothing.
+    QFile::rename(path(QStringLiteral("ace.plr")), path(QStringLiteral("moved.plr")));
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QCOMPARE(m_desktop->messages.size(), 1);
+    trigger("mnufileexportagain");
+    QVERIFY(wait_for_export());
+    QCOMPARE(m_desktop->messages.size(), 2);
+    QCOMPARE(m_desktop->messages.at(1).text, m_desktop->messages.at(0).text);
+    QCOMPARE(m_desktop->messages.at(1).title, m_desktop->messages.at(0).title);
+    QVERIFY2(m_desktop->messages.at(1).text.contains(path(QStringLiteral("ace.plr"))),
+             qPrintable(m_desktop->messages.at(1).text));
+    QCOMPARE(m_desktop->launches.size(), 2);
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.trn"))), written);
+}
+
+void TestExportCommand::script_names_go_with_the_project()
+{
+    list_worked_example();
+    install_tools(path(QString()));
+    auto* again = m_window->findChild<QAction*>(QStringLiteral("mnufileexportagain"));
+    export_to(path(QStringLiteral("new.trn")), path(QStringLiteral("new.pic")));
+    QVERIFY(compiler_done());
+
+    // The names of a tournament without a file go with it to the file of its first Save, and
+    // on to the one of a Save As; the file itself holds none of them.
+    m_desktop->choose(path(QStringLiteral("cup.tor")));
+    trigger("mnufilesafe");
+    QVERIFY(!read_bytes(path(QStringLiteral("cup.tor"))).contains("new.trn"));
+    m_desktop->choose(path(QStringLiteral("copy.tor")));
+    trigger("mnufilesaveas");
+    trigger("mnufilenew");
+    QVERIFY(!again->isEnabled());
+
+    for (const char* project : {"cup.tor", "copy.tor"}) {
+        m_desktop->cancel();
+        m_window->load_project_file(path(QString::fromLatin1(project)));
+        QVERIFY2(again->isEnabled(), project);
+        trigger("mnufileexport");
+        QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("new.trn")));
+    }
+
+    // Another project has names of its own.
+    export_to(path(QStringLiteral("copy.trn")), path(QStringLiteral("copy.pic")));
+    m_desktop->cancel();
+    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    trigger("mnufileexport");
+    QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("new.trn")));
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
 }
 
 QTEST_MAIN(TestExportCommand)

@@ -253,9 +253,12 @@ void TestMainWindow::menus_data()
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("File") << "&File" << QStringList{"New", "Save", "Load", "Export to VRK", "Exit"}
-                          << QStringList{"mnufilenew", "mnufilesafe", "mnufileload",
-                                         "mnufileexport", "mnuexitq"};
+    QTest::newRow("File") << "&File"
+                          << QStringList{"New",         "Save",          "Save As...",   "Load",
+                                         "Open Recent", "Export to VRK", "Export again", "Exit"}
+                          << QStringList{"mnufilenew",         "mnufilesafe",       "mnufilesaveas",
+                                         "mnufileload",        "mnufilerecentmenu", "mnufileexport",
+                                         "mnufileexportagain", "mnuexitq"};
     QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties", "Check"}
                                 << QStringList{"mnutourprop", "mnutourcheck"};
     QTest::newRow("Help") << "Help" << QStringList{"About", "Notes"}
@@ -589,7 +592,10 @@ void TestMainWindow::file_new_discards_data_windows()
     const QPointer<QWidget> old_windows[] = {&windows.form2.get(), &windows.form3.get(),
                                              &windows.form4.get(), &windows.form5.get()};
 
+    // The changed tournament is let go when New asks.
+    m_desktop->answer(QMessageBox::Discard);
     m_window->findChild<QAction*>(QStringLiteral("mnufilenew"))->trigger();
+    QVERIFY(m_desktop->script_used_up());
 
     QVERIFY(m_window->pilot_paths().isEmpty());
     QCOMPARE(m_window->selected_pilot(), -1);
@@ -598,8 +604,9 @@ void TestMainWindow::file_new_discards_data_windows()
     vrk::testing::drop_discarded_windows();
     for (const QPointer<QWidget>& old : old_windows)
         QVERIFY2(old.isNull(), "a discarded window is destroyed");
-    // Nothing asked, nothing written.
-    QVERIFY(m_desktop->messages.isEmpty() && m_desktop->dialogs.isEmpty());
+    // Nothing asked but the question, nothing written.
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY(m_desktop->dialogs.isEmpty());
 
     // The next use makes a fresh window with its defaults.
     QCOMPARE(windows.form5.get().properties(), TournamentProperties{});

@@ -142,6 +142,11 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
                                      ? QStringList{anna, bert, project.pilot_paths.at(2)}
                                      : project.pilot_paths;
     QCOMPARE(m_window->pilot_paths(), expected);
+    // A Yes is a change of the tournament, marked in the title.
+    if (answer == QMessageBox::Yes)
+        QTRY_VERIFY2(m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
+    else
+        QVERIFY2(!m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
     // Nothing is written until the user saves.
     QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), saved);
 }

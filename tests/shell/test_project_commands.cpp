@@ -109,11 +109,10 @@ void TestProjectCommands::save_right_after_start()
     // The default extension is added; the defaults are written.
     QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), project_bytes({}));
 
-    // The next Save shows the pattern again, and overwrites without asking.
-    m_desktop->choose(path(QStringLiteral("cup.tor")));
+    // The next Save writes to the same file without a dialog.
     m_window->set_pilot_paths({QStringLiteral("/p/a.plr")});
     trigger("mnufilesafe");
-    QCOMPARE(m_desktop->dialogs.at(1).file_name, QStringLiteral("*.tor"));
+    QCOMPARE(m_desktop->dialogs.size(), 1);
     QVERIFY(m_desktop->messages.isEmpty());
     QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))),
              project_bytes({TournamentProperties{}, {QStringLiteral("/p/a.plr")}}));
@@ -143,16 +142,21 @@ void TestProjectCommands::save_load_save_gives_the_same_bytes()
     m_window->findChild<QListWidget*>(QStringLiteral("List1"))->setCurrentRow(0);
     QCOMPARE(m_window->selected_pilot(), 0);
     m_desktop->choose(path(QStringLiteral("first.tor")));
+    m_desktop->answer(QMessageBox::Discard);
     trigger("mnufileload");
-    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("Save changes to the new tournament?"));
     QCOMPARE(m_desktop->dialogs.last().mode, FileDialogMode::Open);
     QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.tor"));
     QCOMPARE(m_window->pilot_paths(), paths);
     QCOMPARE(m_window->selected_pilot(), -1);
     QCOMPARE(properties().properties(), some_properties());
 
+    // Save would write back to first.tor; Save As asks, starting with that name.
     m_desktop->choose(path(QStringLiteral("second.tor")));
-    trigger("mnufilesafe");
+    trigger("mnufilesaveas");
+    QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("first.tor")));
     QCOMPARE(read_bytes(path(QStringLiteral("second.tor"))),
              read_bytes(path(QStringLiteral("first.tor"))));
 }

@@ -1,4 +1,7 @@
+#include "files/pilot_record.h"
+#include "files/tournament_project_file.h"
 #include "shell/splash_window.h"
+#include "support/test_files.h"
 #include "support/test_programs.h"
 #include "support/test_windows.h"
 #include "ui/desktop.h"
@@ -12,6 +15,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vrk;
@@ -27,12 +31,19 @@ constexpr int past_a_tick_ms = SplashWindow::hand_over_ms + 500;
 const QString splash_title = QStringLiteral("^Tournament Editor$");
 const QString main_title = QStringLiteral("^Vorrkan - Tournament Editor$");
 
-// The real program, ended on the way out if a case fails half-way.
+// The real program, ended on the way out if a case fails half-way. It keeps its settings in
+// `config`, by default in a folder of its own: never in the developer's.
 struct Editor {
+    QTemporaryDir own_config;
     QProcess process;
-    Editor()
+    explicit Editor(const QStringList& arguments = {}, const QString& config = {})
     {
         process.setProgram(vrk::testing::test_program(QStringLiteral("vrk-editor")));
+        process.setArguments(arguments);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           config.isEmpty() ? own_config.path() : config);
+        process.setProcessEnvironment(environment);
         process.start();
     }
     ~Editor()
@@ -42,7 +53,18 @@ struct Editor {
             process.waitForFinished(5000);
         }
     }
-    QString output() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+    // All it has said so far.
+    QString output()
+    {
+        errors += QString::fromLocal8Bit(process.readAllStandardError());
+        return errors;
+    }
+    QString errors;
+    // It may have ended already, while the test waited for something else.
+    bool ended()
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(20000);
+    }
 };
 
 } // namespace
@@ -61,8 +83,13 @@ private Q_SLOTS:
     void key_press_ends_without_hand_over();
     void program_ends_on_a_key_press();
     void program_hands_over_and_exits();
+    void recent_project_comes_back_in_the_next_run();
+    void unusable_settings_leave_the_program_working();
+    void exit_asks_before_changes_go();
 
 private:
+    // Sends `keys` (xdotool's names) to the window `window` of the program.
+    static void press(const QString& window, const QStringList& keys);
     void skip_without_xdotool();
 };
 
@@ -292,6 +319,99 @@ void TestSplashWindow::program_hands_over_and_exits()
     QVERIFY2(editor.process.waitForFinished(20000), "the program did not end");
     QCOMPARE(editor.process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(editor.process.exitCode() == 0, qPrintable(editor.output()));
+}
+
+void TestSplashWindow::press(const QString& window, const QStringList& keys)
+{
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    for (const QString& key : keys) {
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+        // Menus open as their own windows; give each a moment.
+        QTest::qWait(150);
+    }
+}
+
+void TestSplashWindow::recent_project_comes_back_in_the_next_run()
+{
+    skip_without_xdotool();
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("config"));
+    const QString cup = folder.filePath(QStringLiteral("cup.tor"));
+    QVERIFY(write_tournament_project(cup, {}));
+    const QString cup_title = QStringLiteral("^cup\\.tor - Vorrkan - Tournament Editor$");
+    {
+        // Opened from the command line, as a file manager opens it.
+        Editor first_run({cup}, config);
+        QVERIFY2(first_run.process.waitForStarted(10000),
+                 qPrintable(first_run.process.errorString()));
+        const QString window = wait_for_window(first_run.process.processId(), cup_title);
+        QVERIFY2(!window.isEmpty(), qPrintable(first_run.output()));
+        press(window, {QStringLiteral("ctrl+q")});
+        QVERIFY2(first_run.ended(), "the program did not end");
+        QVERIFY2(first_run.process.exitCode() == 0, qPrintable(first_run.output()));
+    }
+    Editor next_run({}, config);
+    QVERIFY2(next_run.process.waitForStarted(10000), qPrintable(next_run.process.errorString()));
+    const qint64 pid = next_run.process.processId();
+    const QString window = wait_for_window(pid, main_title);
+    QVERIFY2(!window.isEmpty(), qPrintable(next_run.output()));
+    // File, down to "Open Recent", its first entry.
+    press(window, {QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"),
+                   QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right"),
+                   QStringLiteral("Return")});
+    QVERIFY2(!wait_for_window(pid, cup_title).isEmpty(), qPrintable(next_run.output()));
+    press(window, {QStringLiteral("ctrl+q")});
+    QVERIFY2(next_run.ended(), "the program did not end");
+    QVERIFY2(next_run.process.exitCode() == 0, qPrintable(next_run.output()));
+}
+
+void TestSplashWindow::unusable_settings_leave_the_program_working()
+{
+    skip_without_xdotool();
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("config"));
+    const QString settings = config + QStringLiteral("/vrk-editor/vrk-editor.conf");
+    const QByteArray garbage("[General\n\xff\x00=x=\n[[", 16);
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    vrk::testing::write_bytes(settings, garbage);
+    const QString cup = folder.filePath(QStringLiteral("cup.tor"));
+    QVERIFY(write_tournament_project(cup, {}));
+
+    Editor editor({cup}, config);
+    QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
+    const QString window = wait_for_window(
+        editor.process.processId(), QStringLiteral("^cup\\.tor - Vorrkan - Tournament Editor$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(editor.output()));
+    press(window, {QStringLiteral("ctrl+q")});
+    QVERIFY2(editor.ended(), "the program did not end");
+    const QString output = editor.output();
+    QVERIFY2(editor.process.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(settings) && output.contains(u"is not a settings file"),
+             qPrintable(output));
+    QCOMPARE(vrk::testing::read_bytes(settings), garbage);
+}
+
+void TestSplashWindow::exit_asks_before_changes_go()
+{
+    skip_without_xdotool();
+    QTemporaryDir folder;
+    const QString pilot = folder.filePath(QStringLiteral("ace.plr"));
+    QVERIFY(write_pilot_file(pilot, PilotRecord{}));
+    // The pilot goes into a new tournament, which is then changed.
+    Editor editor({pilot}, folder.filePath(QStringLiteral("config")));
+    QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
+    const qint64 pid = editor.process.processId();
+    const QString window = wait_for_window(pid, QStringLiteral("^\\*Vorrkan - Tournament Editor$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(editor.output()));
+
+    press(window, {QStringLiteral("ctrl+q")});
+    const QString question = wait_for_window(pid, splash_title);
+    QVERIFY2(!question.isEmpty(), "Exit asked nothing");
+    press(question, {QStringLiteral("Escape")});
+    // Cancel: the program goes on with its tournament.
+    QVERIFY(!editor.process.waitForFinished(1000));
+    QTRY_VERIFY(visible_window(pid, splash_title).isEmpty());
+    QVERIFY(!visible_window(pid, QStringLiteral("^\\*Vorrkan - Tournament Editor$")).isEmpty());
 }
 
 QTEST_MAIN(TestSplashWindow)

@@ -118,6 +118,9 @@ void TestStartUp::read_command_line_data()
                                           << "" << QStringList{"b.plr", "cup.tor", "a.plr"};
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage:"
                             << "" << none;
+    QTest::newRow("--help says where settings are kept")
+        << QStringList{"--help"} << 0 << "~/.config/vrk-editor/vrk-editor.conf"
+        << "" << none;
     QTest::newRow("-h beside files") << QStringList{"a.plr", "-h"} << 0 << "[FILE...]"
                                      << "" << none;
     QTest::newRow("--help-all lists Qt's options")

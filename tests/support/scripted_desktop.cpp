@@ -5,7 +5,8 @@ namespace vrk::testing {
 std::optional<QString> ScriptedDesktop::run_file_dialog(QWidget*, const FileDialog& dialog,
                                                         FileDialogMode mode)
 {
-    dialogs.append({dialog.title, dialog.pattern, dialog.default_suffix, dialog.file_name, mode});
+    dialogs.append({dialog.title, dialog.pattern, dialog.default_suffix, dialog.file_name, mode,
+                    dialog.filter(), dialog.folder});
     if (m_file_answers.isEmpty()) {
         ++unscripted_dialogs;
         return std::nullopt;
@@ -18,12 +19,7 @@ QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const Messag
     messages.append({request.title, request.text, request.buttons, request.icon});
     if (!m_message_answers.isEmpty())
         return m_message_answers.dequeue();
-    for (QMessageBox::StandardButton button :
-         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
-        if (request.buttons.testFlag(button))
-            return button;
-    }
-    return QMessageBox::NoButton;
+    return default_button(request.buttons);
 }
 
 Result<std::unique_ptr<QProcess>> ScriptedDesktop::start_program(const ProgramLaunch& launch)

@@ -19,6 +19,8 @@ public:
         QString default_suffix;
         QString file_name; // what the dialog showed in its name field
         FileDialogMode mode;
+        QString filter; // the type list's entry
+        QString folder; // where it opened, if not in the current folder
     };
     struct MessageCall {
         QString title;

@@ -136,7 +136,10 @@ void TestTournamentProperties::presets()
         QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("Command3")),
                           Qt::LeftButton);
         QVERIFY(!first->isVisible());
+        // New asks about the changed properties first.
+        m_desktop->answer(QMessageBox::Discard);
         m_main->mnufilenew_Click();
+        QVERIFY(m_desktop->script_used_up());
         drop_discarded_windows();
     }
     QVERIFY(open_dialog());
