@@ -1,12 +1,15 @@
 // Export of generated tournaments, File "Export to VRK" of a full pilot list in the main window,
-// and File "Load" of a full pilot list beside a bare list box.
+// Tournament "Check" of it, and File "Load" of a full pilot list beside a bare list box.
 //
 //   bench_export [benchmark options]
 //   bench_export --write-tournament FOLDER COUNT   (fixture for bench_cli_export.sh)
 #include "export/export_scripts.h"
+#include "export/tournament_check.h"
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
+#include "shell/check_window.h"
 #include "shell/main_window.h"
+#include "shell/pilot_list_widget.h"
 #include "ui/desktop.h"
 
 #include <QAction>
@@ -261,6 +264,140 @@ BENCHMARK(BM_GuiExportLongestGap)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Tournament "Check" of 32767 pilots in the shown main window, from the menu command to the
+// findings shown: the longest time the user-interface thread handles no event (target: under
+// 50 ms). The list's names are read first, so that only the check is measured. Argument 1:
+// every pilot file is missing (a moved folder), so that 32767 findings are shown.
+void BM_GuiCheckLongestGap(benchmark::State& state)
+{
+    const Fixture& tournament = fixture(project_file::max_pilots);
+    ExportDesktop desktop({}, {});
+    MainWindow window(desktop);
+    QStringList paths = tournament.project.pilot_paths;
+    if (state.range(0) == 1) {
+        for (QString& path : paths)
+            path.replace(QStringLiteral("/pilots/"), QStringLiteral("/moved away/"));
+    }
+    window.set_pilot_paths(paths);
+    window.show();
+    auto* list = window.findChild<PilotListWidget*>(QStringLiteral("List1"));
+    QEventLoop names;
+    QObject::connect(list, &PilotListWidget::names_read, &names, &QEventLoop::quit);
+    if (list->reading_names())
+        names.exec();
+    auto* command = window.findChild<QAction*>(QStringLiteral("mnutourcheck"));
+
+    EventGaps gaps;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QEventLoop loop;
+    bool started = false;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        gaps.tick();
+        const auto* check = window.findChild<CheckWindow*>();
+        if (started && check && !check->is_checking())
+            loop.quit();
+    });
+    const auto check_once = [&] {
+        started = false;
+        ticks.start();
+        QTimer::singleShot(0, &loop, [&] { gaps.restart(); });
+        QTimer::singleShot(0, command, [&] {
+            command->trigger();
+            started = true;
+        });
+        loop.exec();
+        ticks.stop();
+    };
+    check_once(); // the page cache holds the pilots from here on
+    std::vector<double> longest;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        check_once();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        longest.push_back(gaps.longest_ms());
+    }
+    state.counters["longest_gap_ms"] = *std::max_element(longest.begin(), longest.end());
+    state.counters["findings"] = double(window.findChild<CheckWindow*>()->findings().size());
+}
+BENCHMARK(BM_GuiCheckLongestGap)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The names of 32767 listed pilots arriving in the shown main window, from the list filled to
+// the last name shown: the longest time the user-interface thread handles no event (target:
+// under 50 ms). Filling the list itself is the Load's part, measured below.
+void BM_GuiNamesLongestGap(benchmark::State& state)
+{
+    const Fixture& tournament = fixture(project_file::max_pilots);
+    ExportDesktop desktop({}, {});
+    MainWindow window(desktop);
+    window.show();
+    auto* list = window.findChild<PilotListWidget*>(QStringLiteral("List1"));
+    EventGaps gaps;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QEventLoop loop;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        gaps.tick();
+        if (!list->reading_names())
+            loop.quit();
+    });
+    std::vector<double> longest;
+    for (auto _ : state) {
+        window.set_pilot_paths(tournament.project.pilot_paths);
+        QElapsedTimer timer;
+        timer.start();
+        gaps.restart();
+        ticks.start();
+        loop.exec();
+        ticks.stop();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        longest.push_back(gaps.longest_ms());
+    }
+    state.counters["longest_gap_ms"] = *std::max_element(longest.begin(), longest.end());
+}
+BENCHMARK(BM_GuiNamesLongestGap)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The check of 32767 pilots and their export, taking turns so that both see the same machine
+// load; the counters give each one's milliseconds per run and their ratio (target: at most 1.5).
+void BM_CheckBesideExport(benchmark::State& state)
+{
+    const Fixture& tournament = fixture(project_file::max_pilots);
+    const QString trn = tournament.dir.filePath(QStringLiteral("check.trn"));
+    const QString pic = tournament.dir.filePath(QStringLiteral("check.pic"));
+    TournamentCheckRequest request;
+    request.paths = tournament.project.pilot_paths;
+    qint64 check_ns = 0;
+    qint64 export_ns = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        benchmark::DoNotOptimize(check_tournament(request));
+        check_ns += timer.nsecsElapsed();
+        timer.start();
+        if (!export_tournament(tournament.project, trn, pic))
+            state.SkipWithError("export failed");
+        export_ns += timer.nsecsElapsed();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["check_ms"] = double(check_ns) / runs / 1e6;
+    state.counters["export_ms"] = double(export_ns) / runs / 1e6;
+    state.counters["ratio"] = export_ns > 0 ? double(check_ns) / double(export_ns) : 0;
+}
+BENCHMARK(BM_CheckBesideExport)->Unit(benchmark::kMillisecond);
 
 // The same 32767 paths in both: File "Load" reads the project file and fills List1; the bare
 // list box only takes the strings in one call.

@@ -2,6 +2,8 @@
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
 #include "export/tool_run.h"
+#include "export/tournament_check.h"
+#include "files/relink.h"
 #include "files/tournament_project_file.h"
 
 #include <QCommandLineParser>
@@ -29,14 +31,16 @@ namespace {
 enum ExitStatus { written = 0, failed = 1, wrong_usage = 2 };
 
 const char usage_line[] =
-    "Usage: vrk-export [--compile [--timeout SECONDS]] PROJECT.tor TOURNAMENT_SCRIPT "
-    "PHOTO_SCRIPT\n"
+    "Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor\n"
+    "                  TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
+    "       vrk-export --check [--relink] PROJECT.tor\n"
     "Try 'vrk-export --help' for more.\n";
 
 // The whole --help text, written out so that it reads well as a manual page too.
 const char help_text[] =
-    "Usage: vrk-export [--compile [--timeout SECONDS]] PROJECT.tor TOURNAMENT_SCRIPT\n"
-    "                  PHOTO_SCRIPT\n"
+    "Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor\n"
+    "                  TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
+    "       vrk-export --check [--relink] PROJECT.tor\n"
     "\n"
     "Writes the tournament script and the photo script of the tournament project\n"
     "PROJECT.tor, byte for byte as File \"Export to VRK\" of the editor writes them.\n"
@@ -56,7 +60,19 @@ const char help_text[] =
     "Ended by SIGINT, SIGTERM or SIGHUP, vrk-export ends the tools first, and the\n"
     "tools die with it in any case.\n"
     "\n"
+    "With --check, nothing is written: every problem the compiler would meet is\n"
+    "printed, one a line (a pilot file that is missing or cannot be read, a\n"
+    "Required Enemy that names no pilot or the pilot itself, a file listed twice).\n"
+    "\n"
+    "With --relink, a pilot file that does not exist where the project says is\n"
+    "looked for by its file name (after the last / or \\) in the project's folder\n"
+    "and two levels of subfolders below it, as the editor's Load offers; each one\n"
+    "found is used for this run and told on standard error. The project file is\n"
+    "not changed.\n"
+    "\n"
     "Options:\n"
+    "  --check            print every problem of the tournament and write nothing\n"
+    "  --relink           use pilot files found beside the project for missing ones\n"
     "  --compile          then run the compiler tools on the scripts and wait for them\n"
     "  --timeout SECONDS  with --compile: end a tool that runs longer (no limit\n"
     "                     otherwise)\n"
@@ -65,11 +81,11 @@ const char help_text[] =
     "\n"
     "Exit status:\n"
     "  0  the scripts are written; with --compile, both tools also ran and\n"
-    "     returned 0\n"
+    "     returned 0; with --check, nothing was found\n"
     "  1  a problem: the input could not be exported (every file is left as it\n"
     "     was), or with --compile a tool could not be found or started, or it\n"
     "     crashed, ran past the time limit or returned another code (the scripts\n"
-    "     stay written)\n"
+    "     stay written); with --check, something was found\n"
     "  2  wrong usage\n"
     "\n"
     "Environment:\n"
@@ -249,6 +265,38 @@ bool compile(const QString& tournament_script, const QString& photo_script, int 
     return all_well;
 }
 
+// The pilot files found beside the project stand in for the missing ones; each is told.
+void relink(TournamentProject& project, const QString& project_path)
+{
+    const RelinkSearch search = find_moved_pilots(project.pilot_paths, project_path);
+    for (int position : search.relinked)
+        print_error(QStringLiteral("%1: pilot %2: \"%3\" does not exist; using \"%4\"")
+                        .arg(project_path)
+                        .arg(position + 1)
+                        .arg(project.pilot_paths.at(position), search.paths.at(position)));
+    for (qsizetype index = 0; index < search.ambiguous.size(); ++index) {
+        const int position = search.ambiguous.at(index);
+        print_error(QStringLiteral("%1: pilot %2: \"%3\" does not exist, and its name was found "
+                                   "more than once, so none is used: \"%4\"")
+                        .arg(project_path)
+                        .arg(position + 1)
+                        .arg(project.pilot_paths.at(position),
+                             search.candidates.at(index).join(QStringLiteral("\", \""))));
+    }
+    project.pilot_paths = search.paths;
+}
+
+// Prints every finding; the exit status says whether there was any.
+int check(const TournamentProject& project, const QString& project_path)
+{
+    TournamentCheckRequest request;
+    request.paths = project.pilot_paths;
+    const QList<TournamentFinding> findings = check_tournament(request);
+    for (const TournamentFinding& finding : findings)
+        print_line(finding_line(project_path, finding));
+    return findings.isEmpty() ? written : failed;
+}
+
 int run(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -271,7 +319,12 @@ int run(int argc, char* argv[])
     const QCommandLineOption timeout_option(QStringLiteral("timeout"),
                                             QStringLiteral("End a tool that runs longer."),
                                             QStringLiteral("SECONDS"));
-    parser.addOptions({help_option, version_option, compile_option, timeout_option});
+    const QCommandLineOption check_option(QStringLiteral("check"),
+                                          QStringLiteral("Check the tournament."));
+    const QCommandLineOption relink_option(QStringLiteral("relink"),
+                                           QStringLiteral("Use pilot files found beside it."));
+    parser.addOptions(
+        {help_option, version_option, compile_option, timeout_option, check_option, relink_option});
     if (!parser.parse(QCoreApplication::arguments()))
         return usage_error(parser.errorText());
     if (parser.isSet(help_option)) {
@@ -298,19 +351,28 @@ int run(int argc, char* argv[])
         time_limit = std::max(1, int(std::lround(seconds * 1000)));
     }
     const QStringList names = parser.positionalArguments();
-    if (names.size() != 3)
+    const bool checking = parser.isSet(check_option);
+    if (checking && parser.isSet(compile_option))
+        return usage_error(QStringLiteral("--check writes nothing, so it cannot --compile"));
+    if (checking && names.size() != 1)
+        return usage_error(
+            QStringLiteral("--check expects 1 name (the project), got %1").arg(names.size()));
+    if (!checking && names.size() != 3)
         return usage_error(
             QStringLiteral("expected 3 names (project, tournament script, photo script), got %1")
                 .arg(names.size()));
     const QString& project_path = names.at(0);
-    const QString& tournament_script = names.at(1);
-    const QString& photo_script = names.at(2);
-
-    const Result<TournamentProject> project = read_tournament_project(project_path);
+    Result<TournamentProject> project = read_tournament_project(project_path);
     if (!project) {
         print_error(project.error());
         return failed;
     }
+    if (parser.isSet(relink_option))
+        relink(project.value(), project_path);
+    if (checking)
+        return check(project.value(), project_path);
+    const QString& tournament_script = names.at(1);
+    const QString& photo_script = names.at(2);
     for (const QString* script : {&tournament_script, &photo_script}) {
         if (same_file(*script, project_path)) {
             print_error(QStringLiteral("\"%1\" is the project file itself. No script was written.")

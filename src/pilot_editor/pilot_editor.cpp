@@ -377,9 +377,12 @@ bool PilotEditor::read_pilot(QFile& file, const QString& path)
 void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
 {
     // Written whole or not at all: a failed save leaves any old file as it was.
-    if (Status written = write_pilot_file(path, pilot); !written)
+    if (Status written = write_pilot_file(path, pilot); !written) {
         show_error(m_desktop, this, QStringLiteral("File error"),
                    QStringLiteral("The pilot was not saved.\n\n%1").arg(written.error()));
+        return;
+    }
+    Q_EMIT pilot_saved(path);
 }
 
 void PilotEditor::cmdsave_Click()

@@ -45,6 +45,10 @@ public:
     // at that name for as long as this editor lives (or until Load reads another file).
     bool load_file(const QString& path);
 
+Q_SIGNALS:
+    // Save wrote the pilot to the file at `path`.
+    void pilot_saved(const QString& path);
+
 public Q_SLOTS:
     void cmdsave_Click();
     void cmdreturn_Click();

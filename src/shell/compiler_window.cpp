@@ -66,6 +66,17 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     resize(760, 600);
 
     auto* layout = new QVBoxLayout(this);
+    frawarnings = new QGroupBox(QStringLiteral("Before the export"), this);
+    frawarnings->setObjectName(QStringLiteral("frawarnings"));
+    auto* warnings_layout = new QVBoxLayout(frawarnings);
+    txtwarnings = new QPlainTextEdit(frawarnings);
+    txtwarnings->setObjectName(QStringLiteral("txtwarnings"));
+    txtwarnings->setReadOnly(true);
+    txtwarnings->setAccessibleName(QStringLiteral("Warnings before the export"));
+    txtwarnings->setMaximumHeight(120);
+    warnings_layout->addWidget(txtwarnings);
+    frawarnings->hide();
+    layout->addWidget(frawarnings);
     m_tools_layout = new QVBoxLayout;
     layout->addLayout(m_tools_layout, 1);
 
@@ -108,6 +119,14 @@ void CompilerWindow::clear()
     m_panels.clear();
     m_unshown.clear();
     m_show_output.stop();
+}
+
+void CompilerWindow::show_warnings(const QStringList& warnings, qsizetype count)
+{
+    txtwarnings->setPlainText(warnings.join(u'\n'));
+    frawarnings->setTitle(count == 1 ? QStringLiteral("Before the export: 1 warning")
+                                     : QStringLiteral("Before the export: %1 warnings").arg(count));
+    frawarnings->setVisible(count > 0);
 }
 
 void CompilerWindow::run(QList<CompilerTool> tools)

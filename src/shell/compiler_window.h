@@ -37,6 +37,10 @@ public:
     // Starts `tools`, all at once, in place of any earlier run (tools of that one still
     // running are stopped: their scripts have just been replaced).
     void run(QList<CompilerTool> tools);
+    // What the check before the export found (`count` findings, of which `warnings` may tell
+    // only the first), shown above the tools; none hides the box.
+    void show_warnings(const QStringList& warnings, qsizetype count);
+    QPlainTextEdit* warnings() const { return txtwarnings; }
     bool is_running() const;
 
     // One tool's part of the window.
@@ -77,6 +81,8 @@ private:
 
     Desktop& m_desktop;
     QVBoxLayout* m_tools_layout = nullptr;
+    QGroupBox* frawarnings = nullptr;
+    QPlainTextEdit* txtwarnings = nullptr;
     QPushButton* cmdstop = nullptr;
     QPushButton* cmdclose = nullptr;
     std::vector<std::unique_ptr<ToolRun>> m_runs;

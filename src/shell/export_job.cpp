@@ -77,7 +77,8 @@ QThreadPool& export_job_threads()
 
 ExportJob::ExportJob(QWidget& window, TournamentProject project,
                      const QString& tournament_script_path, const QString& photo_script_path,
-                     std::chrono::milliseconds progress_delay)
+                     std::chrono::milliseconds progress_delay,
+                     std::optional<TournamentCheckRequest> check)
     : QObject(&window), m_window(window), m_pilot_count(project.pilot_paths.size())
 {
     // Input is refused through the whole application's events rather than by disabling the
@@ -99,8 +100,12 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
 
     m_watcher.setFuture(QtConcurrent::run(
         &export_job_threads(),
-        [](QPromise<Status>& promise, const TournamentProject& project, const QString& tournament,
-           const QString& photo) {
+        [findings = m_findings,
+         check = std::move(check)](QPromise<Status>& promise, const TournamentProject& project,
+                                   const QString& tournament, const QString& photo) {
+            // The check refuses nothing; what it finds is told beside the tools' output.
+            if (check)
+                *findings = check_tournament(*check);
             promise.setProgressRange(0, progress_value(project.pilot_paths.size()));
             try {
                 promise.addResult(export_tournament(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/tournament_check.h"
 #include "files/result.h"
 #include "files/tournament_project.h"
 
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QProgressBar;
@@ -35,11 +38,15 @@ class ExportJob : public QObject {
     Q_OBJECT
 public:
     // Works on its own copies: the job never touches the window's data.
+    // With `check`, the tournament is checked first; findings() then holds what it found.
     ExportJob(QWidget& window, TournamentProject project, const QString& tournament_script_path,
-              const QString& photo_script_path, std::chrono::milliseconds progress_delay);
+              const QString& photo_script_path, std::chrono::milliseconds progress_delay,
+              std::optional<TournamentCheckRequest> check = std::nullopt);
     // Waits for a job still running: both scripts are then either whole or untouched.
     ~ExportJob() override;
 
+    // What the check before the export found; read it once the job has finished.
+    const QList<TournamentFinding>& findings() const { return *m_findings; }
     // `action` goes on working while the job runs, by its keys also in the progress dialog.
     void keep_working(QAction* action);
     // Tells the user that the window closes once the scripts are written.
@@ -64,6 +71,9 @@ private:
 
     QWidget& m_window;
     const qsizetype m_pilot_count;
+    // Written by the job's thread before it finishes, read after.
+    std::shared_ptr<QList<TournamentFinding>> m_findings =
+        std::make_shared<QList<TournamentFinding>>();
     QFutureWatcher<Status> m_watcher;
     QTimer m_progress_timer;
     QPointer<QProgressDialog> m_progress;

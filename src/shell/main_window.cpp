@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -143,6 +144,8 @@ void MainWindow::build_menus()
     tournament->setObjectName(QStringLiteral("mnutour"));
     add(tournament, "mnutourprop", QStringLiteral("properties"), QKeySequence(),
         &MainWindow::mnutourprop_Click);
+    add(tournament, "mnutourcheck", QStringLiteral("Check"), QKeySequence(Qt::Key_F7),
+        &MainWindow::mnutourcheck_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));
@@ -175,6 +178,8 @@ void MainWindow::build_list_menu()
                       {QKeySequence(Qt::ALT | Qt::Key_Down)}, &MainWindow::mnupilotdown_Click);
     add("mnupilotremove", QStringLiteral("Remove pilot"), {QKeySequence(QKeySequence::Delete)},
         &MainWindow::Command2_Click);
+    m_locate =
+        add("mnupilotlocate", QStringLiteral("Locate..."), {}, &MainWindow::mnupilotlocate_Click);
 
     List1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(List1, &QWidget::customContextMenuRequested, this, &MainWindow::List1_ContextMenu);
@@ -182,6 +187,7 @@ void MainWindow::build_list_menu()
     connect(m_list_menu, &QMenu::aboutToHide, this, [this] {
         m_move_up->setEnabled(true);
         m_move_down->setEnabled(true);
+        m_locate->setEnabled(true);
     });
 }
 
@@ -310,6 +316,7 @@ void MainWindow::List1_ContextMenu(const QPoint& where)
     const int row = List1->row(entry);
     m_move_up->setEnabled(row > 0);
     m_move_down->setEnabled(row + 1 < List1->count());
+    m_locate->setEnabled(!QFileInfo(entry->text()).isFile());
     m_list_menu->popup(List1->viewport()->mapToGlobal(where));
 }
 
@@ -346,6 +353,11 @@ void MainWindow::mnupilotedit_Click()
 void MainWindow::Command1_Click()
 {
     PilotEditor& editor = m_windows.form2.get();
+    // The list shows what the file now holds.
+    connect(&editor, &PilotEditor::pilot_saved, List1, [this](const QString& path) {
+        List1->refresh_names({path});
+        required_enemy_set(path);
+    });
     // Every opening starts with an empty pilot: the editor goes when it closes.
     connect(
         &editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },

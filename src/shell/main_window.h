@@ -5,6 +5,7 @@
 #include "project_memory.h"
 #include "ui/desktop.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -19,8 +20,12 @@ class QPushButton;
 namespace vrk {
 
 class ExportJob;
+class CheckWindow;
 class Settings;
 class CompilerWindow;
+struct CompilerTool;
+struct TournamentCheckRequest;
+struct TournamentFinding;
 class PilotListWidget;
 
 // "Vorrkan - Tournament Editor" (Form1): the pilot list, its buttons and the menus.
@@ -79,6 +84,7 @@ public Q_SLOTS:
     void mnupilotedit_Click(); // the listed pilot in the pilot editor
     void mnupilotup_Click();
     void mnupilotdown_Click();
+    void mnupilotlocate_Click(); // "Locate..." for an entry whose file is missing
 
     void mnufilenew_Click();
     void mnufilesafe_Click();
@@ -90,6 +96,7 @@ public Q_SLOTS:
     void mnufileexportagain_Click();
     void mnuexitq_Click();
     void mnutourprop_Click();
+    void mnutourcheck_Click(); // "Check": the tournament check window
     void mnuabout_Click();
     void mnunotes_Click();
 
@@ -102,6 +109,27 @@ private:
     // Moves the selected entry `step` places, keeping it selected; nothing past either end.
     void move_selected_pilot(int step);
     bool pilot_list_full();
+
+    // Moved or Windows-made projects (main_window_relink.cpp).
+    // Offers to use the missing pilot files found beside the project just loaded from `path`;
+    // true when the list took them.
+    bool offer_relink(const QString& project_path);
+    // "Locate..." of entry `row`; the other missing entries in the chosen folder follow.
+    void locate_pilot(int row);
+    // The list as loaded or saved, against which the check tells moved Required Enemies.
+    void remember_check_baseline(const QStringList& paths);
+
+    // The tournament check (main_window_check.cpp).
+    // What the check looks at: the list now, and as it was loaded or saved.
+    TournamentCheckRequest check_request() const;
+    // The entry `position` of a finding, unless the list has changed since (then said so).
+    int finding_row(int position, const QString& path);
+    void open_finding(int position, const QString& path);
+    void locate_finding(int position, const QString& path);
+    void renumber(const TournamentFinding& finding);
+    // The pilot file at `path` was saved: its Required Enemy now means the pilot at that
+    // number in the list as it stands.
+    void required_enemy_set(const QString& path);
 
     // The current project: its title, the question before it goes, its script names.
     // The tournament as the windows hold it, making no window.
@@ -132,8 +160,29 @@ private:
     // Starts writing both scripts beside the window; once they are written, starts the compiler
     // tools on them. Says what went wrong.
     void export_and_compile(const QString& tournament_script, const QString& photo_script);
-    // Starts both compiler tools on the written scripts, shown in the Compiler window.
-    void start_compiler(const QString& tournament_script, const QString& photo_script);
+
+    // The scripts of one export, and what the tools found for them need (main_window_check.cpp).
+    struct ExportTargets {
+        QString tournament_script;
+        QString photo_script;
+        bool dos_tools = false;          // either tool is a DOS program
+        bool photo_tool_dos = false;     // the photo tool is one
+        bool photo_tool_foreign = false; // a DOS or Windows program: names in any case
+        bool kept_long_names = false;    // the user chose names DOS cannot see
+    };
+    ExportTargets export_targets(const QString& tournament_script,
+                                 const QString& photo_script) const;
+    // Before anything is written: when DOS tools would not see the chosen names, asks whether
+    // to use 8.3 names instead. False on Cancel.
+    bool settle_dos_names(ExportTargets& targets);
+    TournamentCheckRequest export_check_request(const ExportTargets& targets) const;
+    // The tools for the written scripts; DOS tools that cannot see the names the user kept
+    // say so in a line.
+    QList<CompilerTool> tools_for(const ExportTargets& targets) const;
+    // Starts both compiler tools on the written scripts, shown in the Compiler window with
+    // `warnings` (of `finding_count` findings) above them.
+    void start_compiler(const ExportTargets& targets, const QStringList& warnings,
+                        qsizetype finding_count);
 
     // `settings`: null for `own_settings`.
     MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings, Settings* settings,
@@ -150,9 +199,15 @@ private:
     // The window was closed while an export ran: it closes for good once the export has ended.
     bool m_close_after_export = false;
     std::chrono::milliseconds m_export_progress_delay{200};
+    QStringList m_check_baseline;
+    // Pilot files renumbered since: their Required Enemy is meant for the pilot at that path.
+    QHash<QString, QString> m_meant_enemies;
     QMenu* m_list_menu = nullptr;
+    QAction* m_locate = nullptr;
     QAction* m_move_up = nullptr;
     QAction* m_move_down = nullptr;
+    // "Tournament check", made by its first use.
+    CheckWindow* m_check = nullptr;
     // "Compiler", made by the first export that gets as far as the tools.
     CompilerWindow* m_compiler = nullptr;
     QMenu* m_recent_menu = nullptr;
@@ -174,6 +229,7 @@ private:
     FileDialog m_dialog3{QStringLiteral("*.trn"), QStringLiteral("trn"),
                          QStringLiteral("Pick name for Tournament")};
     FileDialog m_dialog4{QStringLiteral("*.pic"), QString(), QStringLiteral("Choose photo file")};
+    FileDialog m_locate_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
 };
 
 } // namespace vrk

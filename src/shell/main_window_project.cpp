@@ -44,6 +44,7 @@ void MainWindow::take_as_unchanged(const QString& file, const TournamentProject&
     // Given rather than read back from the list: a Load of a full list must not pay for it twice.
     m_unchanged = shown;
     m_unsaved_script_names.reset();
+    remember_check_baseline(shown.pilot_paths);
     if (!m_project_file.isEmpty()) {
         RecentProjects(m_settings).add(m_project_file);
         fill_recent_menu();

@@ -6,6 +6,7 @@
 
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
+#include "export/tournament_check.h"
 #include "export_job.h"
 #include "files/tournament_project_file.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vrk {
 namespace {
@@ -143,6 +146,9 @@ bool MainWindow::load_project(const QString& path, bool ask)
     set_pilot_paths(project.value().pilot_paths);
     // The properties as the dialog holds them; the paths are the list's exactly.
     take_as_unchanged(path, {properties.properties(), project.value().pilot_paths});
+    // After the tournament is taken as loaded: a Yes there is a change to save.
+    if (offer_relink(path))
+        remember_check_baseline(pilot_paths());
     return true;
 }
 
@@ -178,33 +184,47 @@ void MainWindow::mnufileexportagain_Click()
 
 void MainWindow::export_and_compile(const QString& tournament_script, const QString& photo_script)
 {
+    ExportTargets targets = export_targets(fixed_to_current_folder(tournament_script),
+                                           fixed_to_current_folder(photo_script));
+    if (!settle_dos_names(targets))
+        return;
     TournamentProject project = current_project(*this);
     for (QString& path : project.pilot_paths)
         path = fixed_to_current_folder(path);
-    const QString tournament = fixed_to_current_folder(tournament_script);
-    const QString photo = fixed_to_current_folder(photo_script);
-    m_export = new ExportJob(*this, std::move(project), tournament, photo, m_export_progress_delay);
+    m_export =
+        new ExportJob(*this, std::move(project), targets.tournament_script, targets.photo_script,
+                      m_export_progress_delay, export_check_request(targets));
     // File "Exit" closes the window also while the export runs.
     m_export->keep_working(findChild<QAction*>(QStringLiteral("mnuexitq")));
-    connect(
-        m_export, &ExportJob::finished, this, [this, tournament, photo](const Status& exported) {
-            m_export->deleteLater();
-            m_export = nullptr;
-            if (!exported)
-                show_error(
-                    m_desktop, this, QStringLiteral("File error"),
-                    QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
-            if (m_close_after_export) {
-                close();
-                return;
-            }
-            // Both scripts are complete on disk before the first tool starts.
-            if (exported)
-                start_compiler(tournament, photo);
-        });
+    connect(m_export, &ExportJob::finished, this, [this, targets](const Status& exported) {
+        // The first ones, as many as anyone reads in a box; the check window has them all.
+        constexpr qsizetype shown = 200;
+        const QList<TournamentFinding> findings = m_export->findings();
+        QStringList warnings;
+        for (qsizetype index = 0; index < std::min(shown, findings.size()); ++index)
+            warnings.append(finding_text(findings.at(index)) + QStringLiteral(". ") +
+                            findings.at(index).advice);
+        if (findings.size() > shown)
+            warnings.append(QStringLiteral("... and %1 more: Tournament > Check lists them all.")
+                                .arg(findings.size() - shown));
+        m_export->deleteLater();
+        m_export = nullptr;
+        if (!exported)
+            show_error(
+                m_desktop, this, QStringLiteral("File error"),
+                QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
+        if (m_close_after_export) {
+            close();
+            return;
+        }
+        // Both scripts are complete on disk before the first tool starts.
+        if (exported)
+            start_compiler(targets, warnings, findings.size());
+    });
 }
 
-void MainWindow::start_compiler(const QString& tournament_script, const QString& photo_script)
+void MainWindow::start_compiler(const ExportTargets& targets, const QStringList& warnings,
+                                qsizetype finding_count)
 {
     // The editor does not wait: the window follows the tools while the user goes on.
     // One window for the run, so that it stays where the user put it; the settings keep its
@@ -215,7 +235,8 @@ void MainWindow::start_compiler(const QString& tournament_script, const QString&
         if (!kept.isEmpty())
             m_compiler->restore_placement(QByteArray::fromBase64(kept.constFirst().toLatin1()));
     }
-    m_compiler->run(compiler_tools(tournament_script, photo_script));
+    m_compiler->show_warnings(warnings, finding_count);
+    m_compiler->run(tools_for(targets));
 }
 
 } // namespace vrk

@@ -109,7 +109,8 @@ void TestVrkExport::wrong_usage()
     QFETCH(QStringList, arguments);
     const Run result = run(arguments);
     QCOMPARE(result.exit_code, 2);
-    QVERIFY2(result.err.contains(u"Usage: vrk-export [--compile [--timeout SECONDS]] PROJECT.tor"),
+    QVERIFY2(result.err.contains(
+                 u"Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor"),
              qPrintable(result.err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
 }

@@ -108,11 +108,13 @@ private Q_SLOTS:
     void editor_and_vrk_export_give_the_same_bytes();
     void compiler_window_shows_a_clean_run();
     void compiler_window_keeps_clear_of_the_menus();
+    void compiler_window_shows_the_check_before_the_tools();
     void failing_tool_is_marked_and_brought_forward();
     void stop_ends_the_running_tools();
     void output_without_final_line_break_is_shown();
     void window_answers_a_tool_that_writes_without_end();
     void dos_tools_run_through_dosbox();
+    void dos_tool_needs_dos_names_data();
     void dos_tool_needs_dos_names();
     void missing_dosbox_is_told();
     void export_runs_beside_the_window();
@@ -826,6 +828,40 @@ void TestExportCommand::closing_waits_for_the_export()
     QVERIFY(scripts_are_those_of(m_window->pilot_paths()));
 }
 
+void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
+{
+    // The worked example lists zero.plr twice; Ace's photo face2.pcx is in the photo folder
+    // only in capitals, which a native photo tool does not see.
+    list_worked_example();
+    const QString photo_folder = make_folder(QStringLiteral("photo folder"));
+    install_tools(photo_folder);
+    write_bytes(photo_folder + QStringLiteral("/FACE2.PCX"), "PCX");
+    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    QVERIFY(compiler_done());
+    // The check refuses nothing: both scripts are written and both tools ran.
+    QCOMPARE(m_desktop->launches.size(), 2);
+    QVERIFY(m_desktop->messages.isEmpty());
+    auto* box = compiler()->findChild<QGroupBox*>(QStringLiteral("frawarnings"));
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->title(), QStringLiteral("Before the export: 2 warnings"));
+    QCOMPARE(
+        compiler()->warnings()->toPlainText().split(u'\n'),
+        (QStringList{QStringLiteral("pilot 2: the same file as pilot 1 is listed again. If the "
+                                    "same pilot is not meant to fight twice, remove one of "
+                                    "them."),
+                     QStringLiteral("pilot 3 (Ace): the photo \"face2.pcx\" is not in the "
+                                    "photo script's folder \"%1\". Put the photo file into "
+                                    "that folder, or give the pilot the name of a photo "
+                                    "that is there.")
+                         .arg(photo_folder)}));
+
+    // A clean export hides the box again.
+    m_window->set_pilot_paths({});
+    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    QVERIFY(compiler_done());
+    QVERIFY(!box->isVisible());
+}
+
 void TestExportCommand::compiler_window_shows_a_clean_run()
 {
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
@@ -1059,28 +1095,62 @@ void TestExportCommand::dos_tools_run_through_dosbox()
              QByteArray("tail= CUP.TRN CUP.TRN\r\nfolder=C:\\\r\n"));
 }
 
+void TestExportCommand::dos_tool_needs_dos_names_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes);
+    QTest::newRow("No") << int(QMessageBox::No);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel);
+}
+
 void TestExportCommand::dos_tool_needs_dos_names()
 {
-    // Any program will do as DOSBox: none is started.
+    QFETCH(int, answer);
+    // Any program will do as DOSBox: it is only recorded.
     const QString tools = make_folder(QStringLiteral("tools"));
     qputenv("PATH", tools.toLocal8Bit());
     install_stand_in(tools + QStringLiteral("/dosbox"));
     write_bytes(tools + QStringLiteral("/enemies.exe"), small_dos_program());
     install_stand_in(tools + QStringLiteral("/photos.exe"));
+    write_bytes(path(QStringLiteral("MYCUP.TRN")), "an older script");
+    m_desktop->answer(QMessageBox::StandardButton(answer));
     export_to(path(QStringLiteral("My Cup.trn")), path(QStringLiteral("cup.pic")));
+
+    // Asked once, before anything was written, saying what would be replaced.
+    QCOMPARE(m_desktop->messages.size(), 1);
+    const ScriptedDesktop::MessageCall& question = m_desktop->messages.first();
+    QVERIFY2(question.text.startsWith(QStringLiteral(
+                 "DOS tools see only 8.3 names. Export as MYCUP.TRN and cup.pic instead?")),
+             qPrintable(question.text));
+    QVERIFY2(question.text.contains(u"MYCUP.TRN exists already and would be replaced"),
+             qPrintable(question.text));
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(!compiler());
+        QVERIFY(!QFile::exists(path(QStringLiteral("My Cup.trn"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("cup.pic"))));
+        QCOMPARE(read_bytes(path(QStringLiteral("MYCUP.TRN"))), QByteArray("an older script"));
+        return;
+    }
     QVERIFY(compiler_done());
-    // Only the native tool started.
+    QVERIFY(QFile::exists(path(QStringLiteral("cup.pic"))));
+    if (answer == QMessageBox::Yes) {
+        QVERIFY(!QFile::exists(path(QStringLiteral("My Cup.trn"))));
+        QVERIFY(read_bytes(path(QStringLiteral("MYCUP.TRN"))).startsWith("TOURNAMENT PIC="));
+        // Both tools start, the DOS one through DOSBox, with the 8.3 name.
+        QCOMPARE(m_desktop->launches.size(), 2);
+        QVERIFY2(compiler()->panel(0).command_line->text().contains(u"MYCUP.TRN MYCUP.TRN"),
+                 qPrintable(compiler()->panel(0).command_line->text()));
+        return;
+    }
+    // Only the native tool started; the DOS one says why in a line, not the whole explanation.
     QCOMPARE(m_desktop->launches.size(), 1);
     QCOMPARE(m_desktop->launches.first().program, tools + QStringLiteral("/photos.exe"));
     QVERIFY2(result(0).startsWith(u"Failed: enemies.exe did not run: "), qPrintable(result(0)));
-    for (const char* part : {"DOS programs see only short file names",
-                             "The tournament script's name \"My Cup.trn\" contains a blank",
-                             "MYCUP.TRN", "The scripts are written"}) {
-        QVERIFY2(result(0).contains(QString::fromLatin1(part)), qPrintable(result(0)));
-        QVERIFY2(output(0).contains(QString::fromLatin1(part)), qPrintable(output(0)));
-    }
+    QVERIFY2(output(0).contains(u"is a DOS program and was not started"), qPrintable(output(0)));
+    QVERIFY2(!output(0).contains(u"8.3"), qPrintable(output(0)));
     QVERIFY(!read_bytes(path(QStringLiteral("My Cup.trn"))).isEmpty());
-    QVERIFY(QFile::exists(path(QStringLiteral("cup.pic"))));
+    QCOMPARE(read_bytes(path(QStringLiteral("MYCUP.TRN"))), QByteArray("an older script"));
 }
 
 void TestExportCommand::missing_dosbox_is_told()

@@ -261,8 +261,8 @@ void TestMainWindow::menus_data()
                           << QStringList{"mnufilenew",         "mnufilesafe",       "mnufilesaveas",
                                          "mnufileload",        "mnufilerecentmenu", "mnufileexport",
                                          "mnufileexportagain", "mnuexitq"};
-    QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties"}
-                                << QStringList{"mnutourprop"};
+    QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties", "Check"}
+                                << QStringList{"mnutourprop", "mnutourcheck"};
     QTest::newRow("Help") << "Help" << QStringList{"About", "Notes"}
                           << QStringList{"mnuabout", "mnunotes"};
 }

@@ -238,8 +238,9 @@ void TestPilotList::context_menu()
         if (action->text() == item)
             chosen = action;
     }
-    QCOMPARE(texts, (QStringList{"Edit pilot", "Move up", "Move down", "Remove pilot"}));
-    QCOMPARE(keys, (QStringList{"Enter", "Alt+Up", "Alt+Down", "Del"}));
+    QCOMPARE(texts,
+             (QStringList{"Edit pilot", "Move up", "Move down", "Remove pilot", "Locate..."}));
+    QCOMPARE(keys, (QStringList{"Enter", "Alt+Up", "Alt+Down", "Del", QString()}));
     QVERIFY(chosen);
     QCOMPARE(chosen->isEnabled(), enabled);
 

@@ -1,0 +1,248 @@
+#include "check_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPromise>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <limits>
+
+namespace vrk {
+namespace {
+
+using Kind = TournamentFinding::Kind;
+
+bool needs_locating(const TournamentFinding& finding)
+{
+    return finding.kind == Kind::Missing || finding.kind == Kind::NotRegular;
+}
+
+int progress_value(qsizetype value)
+{
+    return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
+}
+
+QPushButton* add_button(QHBoxLayout* row, QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    row->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+void FindingsModel::set_findings(QList<TournamentFinding> findings)
+{
+    beginResetModel();
+    m_findings = std::move(findings);
+    endResetModel();
+}
+
+int FindingsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_findings.size());
+}
+
+int FindingsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant FindingsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_findings.size())
+        return {};
+    const TournamentFinding& finding = m_findings.at(index.row());
+    if (role == Qt::ToolTipRole)
+        return finding.path + u'\n' + finding.problem + u'\n' + finding.advice;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return QStringLiteral("%1 (enemy %2)").arg(finding.position + 1).arg(finding.position);
+    case 1:
+        return finding.pilot_name;
+    case 2:
+        return finding.problem;
+    default:
+        return finding.advice;
+    }
+}
+
+QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QStringList titles{QStringLiteral("Position"), QStringLiteral("Pilot"),
+                                    QStringLiteral("What is wrong"), QStringLiteral("What to do")};
+    return titles.value(section);
+}
+
+CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmCheck"));
+    setWindowTitle(QStringLiteral("Tournament check"));
+    resize(1000, 400);
+    m_pool.setMaxThreadCount(1);
+
+    auto* layout = new QVBoxLayout(this);
+    lblstatus = new QLabel(this);
+    lblstatus->setObjectName(QStringLiteral("lblstatus"));
+    lblstatus->setWordWrap(true);
+    layout->addWidget(lblstatus);
+
+    m_model = new FindingsModel(this);
+    lstfindings = new QTreeView(this);
+    lstfindings->setObjectName(QStringLiteral("lstfindings"));
+    lstfindings->setAccessibleName(QStringLiteral("Findings"));
+    lblstatus->setBuddy(lstfindings);
+    lstfindings->setModel(m_model);
+    lstfindings->setRootIsDecorated(false);
+    lstfindings->setItemsExpandable(false);
+    lstfindings->setUniformRowHeights(true);
+    lstfindings->setWordWrap(false);
+    lstfindings->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstfindings->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstfindings->header()->setStretchLastSection(true);
+    lstfindings->setColumnWidth(0, 90);
+    lstfindings->setColumnWidth(1, 140);
+    lstfindings->setColumnWidth(2, 420);
+    layout->addWidget(lstfindings, 1);
+    connect(lstfindings, &QTreeView::activated, this, &CheckWindow::lstfindings_DblClick);
+    connect(lstfindings->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CheckWindow::update_buttons);
+
+    auto* buttons = new QHBoxLayout;
+    cmdrenumber = add_button(buttons, this, "cmdrenumber", QStringLiteral("Renumber"));
+    cmdlocate = add_button(buttons, this, "cmdlocate", QStringLiteral("Locate..."));
+    buttons->addStretch(1);
+    cmdagain = add_button(buttons, this, "cmdagain", QStringLiteral("Check again"));
+    QPushButton* cmdclose = add_button(buttons, this, "cmdclose", QStringLiteral("Close"));
+    layout->addLayout(buttons);
+    connect(cmdrenumber, &QPushButton::clicked, this, &CheckWindow::cmdrenumber_Click);
+    connect(cmdlocate, &QPushButton::clicked, this, &CheckWindow::cmdlocate_Click);
+    connect(cmdagain, &QPushButton::clicked, this, &CheckWindow::cmdagain_Click);
+    connect(cmdclose, &QPushButton::clicked, this, &CheckWindow::cmdclose_Click);
+
+    update_buttons();
+}
+
+// The pool's end waits for a check still running; its watcher goes with the window.
+CheckWindow::~CheckWindow() = default;
+
+void CheckWindow::run(TournamentCheckRequest request)
+{
+    // A check still running goes on to its end beside the new one; its findings are not shown.
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+        connect(m_watcher, &Watcher::finished, m_watcher, &QObject::deleteLater);
+        if (!m_watcher->isRunning())
+            m_watcher->deleteLater();
+    }
+    m_watcher = new Watcher(this);
+    connect(m_watcher, &Watcher::progressValueChanged, this, [this](int done) {
+        lblstatus->setText(QStringLiteral("Checking... %1 of %2 pilots read.")
+                               .arg(done)
+                               .arg(m_watcher->progressMaximum()));
+    });
+    connect(m_watcher, &Watcher::finished, this, &CheckWindow::show_findings);
+    m_model->set_findings({});
+    lblstatus->setText(QStringLiteral("Checking..."));
+    m_checking = true;
+    cmdagain->setEnabled(false);
+    update_buttons();
+    m_watcher->setFuture(QtConcurrent::run(
+        &m_pool,
+        [](QPromise<QList<TournamentFinding>>& promise, const TournamentCheckRequest& request) {
+            promise.setProgressRange(0, progress_value(request.paths.size()));
+            promise.addResult(check_tournament(request, [&promise](qsizetype done, qsizetype) {
+                promise.setProgressValue(progress_value(done));
+            }));
+        },
+        std::move(request)));
+}
+
+void CheckWindow::show_findings()
+{
+    m_model->set_findings(m_watcher->result());
+    m_checking = false;
+    cmdagain->setEnabled(true);
+    const QList<TournamentFinding>& found_now = findings();
+    const auto notes =
+        std::count_if(found_now.begin(), found_now.end(),
+                      [](const TournamentFinding& finding) { return finding.is_note(); });
+    const qsizetype problems = found_now.size() - notes;
+    const auto counted = [](qsizetype count, const QString& one, const QString& more) {
+        return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : more);
+    };
+    QStringList found;
+    if (problems > 0)
+        found.append(counted(problems, QStringLiteral("problem"), QStringLiteral("problems")));
+    if (notes > 0)
+        found.append(counted(notes, QStringLiteral("note"), QStringLiteral("notes")));
+    if (found.isEmpty())
+        lblstatus->setText(QStringLiteral("No problems found."));
+    else
+        lblstatus->setText(found.join(QStringLiteral(" and ")) +
+                           QStringLiteral(" found. A double click opens the pilot (or "
+                                          "\"Locate...\" for a file that is not there)."));
+    update_buttons();
+    Q_EMIT checked();
+}
+
+const TournamentFinding* CheckWindow::selected_finding() const
+{
+    const QModelIndexList selected = lstfindings->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return nullptr;
+    const int row = selected.constFirst().row();
+    return row < findings().size() ? &findings().at(row) : nullptr;
+}
+
+void CheckWindow::update_buttons()
+{
+    const TournamentFinding* finding = selected_finding();
+    cmdrenumber->setEnabled(finding && finding->kind == Kind::EnemyMoved &&
+                            finding->renumber_to >= 0);
+    cmdlocate->setEnabled(finding && needs_locating(*finding));
+}
+
+void CheckWindow::lstfindings_DblClick(const QModelIndex& row)
+{
+    if (!row.isValid() || row.row() >= findings().size())
+        return;
+    const TournamentFinding& finding = findings().at(row.row());
+    if (needs_locating(finding))
+        Q_EMIT locate_requested(finding.position, finding.path);
+    else
+        Q_EMIT open_requested(finding.position, finding.path);
+}
+
+void CheckWindow::cmdrenumber_Click()
+{
+    if (const TournamentFinding* finding = selected_finding(); finding && finding->renumber_to >= 0)
+        Q_EMIT renumber_requested(*finding);
+}
+
+void CheckWindow::cmdlocate_Click()
+{
+    if (const TournamentFinding* finding = selected_finding(); finding && needs_locating(*finding))
+        Q_EMIT locate_requested(finding->position, finding->path);
+}
+
+void CheckWindow::cmdagain_Click()
+{
+    Q_EMIT check_requested();
+}
+
+void CheckWindow::cmdclose_Click()
+{
+    hide();
+}
+
+} // namespace vrk

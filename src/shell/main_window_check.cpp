@@ -1,0 +1,203 @@
+// Tournament "Check": what would break the compile, with the way to mend it.
+#include "main_window.h"
+
+#include "check_window.h"
+#include "export/compiler_tools.h"
+#include "export/tournament_check.h"
+#include "pilot_list_widget.h"
+#include "ui/modal.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vrk {
+
+TournamentCheckRequest MainWindow::check_request() const
+{
+    TournamentCheckRequest request;
+    request.paths = pilot_paths();
+    // Relative paths count from the current folder, as the export reads them; the check reads
+    // the files beside this thread, while the folder may change.
+    request.working_folder = QDir::currentPath();
+    request.baseline = m_check_baseline;
+    request.meant_enemies = m_meant_enemies;
+    return request;
+}
+
+void MainWindow::mnutourcheck_Click()
+{
+    if (!m_check) {
+        m_check = new CheckWindow(this);
+        connect(m_check, &CheckWindow::open_requested, this, &MainWindow::open_finding);
+        connect(m_check, &CheckWindow::locate_requested, this, &MainWindow::locate_finding);
+        connect(m_check, &CheckWindow::renumber_requested, this, &MainWindow::renumber);
+        connect(m_check, &CheckWindow::check_requested, this, &MainWindow::mnutourcheck_Click);
+        center_on_screen(*m_check, this);
+    }
+    m_check->show();
+    m_check->raise();
+    m_check->activateWindow();
+    m_check->run(check_request());
+}
+
+int MainWindow::finding_row(int position, const QString& path)
+{
+    const QStringList paths = pilot_paths();
+    if (position >= 0 && position < paths.size() && paths.at(position) == path)
+        return position;
+    show_error(m_desktop, m_check, QStringLiteral("Tournament check"),
+               QStringLiteral("The pilot list has changed since the check: \"Check again\" "
+                              "shows where things stand now."));
+    return -1;
+}
+
+void MainWindow::open_finding(int position, const QString& path)
+{
+    const int row = finding_row(position, path);
+    if (row < 0)
+        return;
+    List1->setCurrentRow(row);
+    mnupilotedit_Click();
+}
+
+void MainWindow::locate_finding(int position, const QString& path)
+{
+    const int row = finding_row(position, path);
+    if (row < 0)
+        return;
+    const QStringList before = pilot_paths();
+    locate_pilot(row);
+    if (pilot_paths() != before)
+        mnutourcheck_Click();
+}
+
+void MainWindow::renumber(const TournamentFinding& finding)
+{
+    if (finding_row(finding.position, finding.path) < 0 || finding.renumber_to < 0)
+        return;
+    if (finding.renumber_to >= List1->count())
+        return;
+    const auto answer = m_desktop.show_message(
+        m_check,
+        {QStringLiteral("Renumber"),
+         QStringLiteral("Set Required Enemy in \"%1\" to %2?\n\nOnly that number changes in the "
+                        "pilot file. Every tournament that uses this pilot file sees the change.")
+             .arg(finding.file)
+             .arg(finding.renumber_to),
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
+    if (answer != QMessageBox::Yes)
+        return;
+    if (Status renumbered = renumber_required_enemy(finding.file, finding.renumber_to);
+        !renumbered) {
+        show_error(m_desktop, m_check, QStringLiteral("File error"), renumbered.error());
+        return;
+    }
+    // The number now names that pilot in this list's order.
+    m_meant_enemies.insert(pilot_paths().at(finding.position),
+                           pilot_paths().at(finding.renumber_to));
+    List1->refresh_names({pilot_paths().at(finding.position)});
+    mnutourcheck_Click();
+}
+
+void MainWindow::required_enemy_set(const QString& path)
+{
+    const QStringList paths = pilot_paths();
+    if (!paths.contains(path))
+        return;
+    const PilotSummary pilot = read_pilot_summary(path);
+    const std::optional<int> enemy = whole_number(pilot.required_enemy);
+    if (pilot.readable() && pilot.required_enemy_on && enemy && *enemy >= 0 &&
+        *enemy < paths.size())
+        m_meant_enemies.insert(path, paths.at(*enemy));
+    else
+        m_meant_enemies.remove(path);
+}
+
+MainWindow::ExportTargets MainWindow::export_targets(const QString& tournament_script,
+                                                     const QString& photo_script) const
+{
+    ExportTargets targets{tournament_script, photo_script};
+    const ToolSearch search = ToolSearch::from_environment(QFileInfo(photo_script).absolutePath());
+    for (const QString* tool : {&enemies_tool, &photos_tool}) {
+        const Result<FoundTool> found = find_tool(*tool, search);
+        if (!found)
+            continue;
+        const ToolKind kind = found.value().kind.kind;
+        targets.dos_tools = targets.dos_tools || kind == ToolKind::Dos;
+        if (tool == &photos_tool) {
+            targets.photo_tool_dos = kind == ToolKind::Dos;
+            targets.photo_tool_foreign = kind != ToolKind::Direct;
+        }
+    }
+    return targets;
+}
+
+bool MainWindow::settle_dos_names(ExportTargets& targets)
+{
+    if (!targets.dos_tools)
+        return true;
+    const QFileInfo tournament(targets.tournament_script);
+    const QFileInfo photo(targets.photo_script);
+    if (check_dos_name(tournament.fileName()) && check_dos_name(photo.fileName()))
+        return true;
+    const QString tournament_name = check_dos_name(tournament.fileName())
+                                        ? tournament.fileName()
+                                        : dos_name_suggestion(tournament.fileName());
+    const QString photo_name =
+        check_dos_name(photo.fileName()) ? photo.fileName() : dos_name_suggestion(photo.fileName());
+    const QString tournament_path = tournament.dir().filePath(tournament_name);
+    const QString photo_path = photo.dir().filePath(photo_name);
+    QString text = QStringLiteral("DOS tools see only 8.3 names. Export as %1 and %2 instead?")
+                       .arg(tournament_name, photo_name);
+    for (const QString* path : {&tournament_path, &photo_path}) {
+        const bool replaced = path == &tournament_path ? tournament_name != tournament.fileName()
+                                                       : photo_name != photo.fileName();
+        if (replaced && QFileInfo::exists(*path))
+            text += QStringLiteral("\n\n%1 exists already and would be replaced.")
+                        .arg(QFileInfo(*path).fileName());
+    }
+    text += QStringLiteral("\n\nNo writes the names as chosen, and the DOS tools are then not "
+                           "started.");
+    const auto answer = m_desktop.show_message(
+        this, {QStringLiteral("Export to VRK"), text,
+               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question});
+    if (answer == QMessageBox::Yes) {
+        targets.tournament_script = tournament_path;
+        targets.photo_script = photo_path;
+        return true;
+    }
+    if (answer == QMessageBox::No) {
+        targets.kept_long_names = true;
+        return true;
+    }
+    return false;
+}
+
+TournamentCheckRequest MainWindow::export_check_request(const ExportTargets& targets) const
+{
+    TournamentCheckRequest request = check_request();
+    request.photos = PhotoFolder{QFileInfo(targets.photo_script).absolutePath(),
+                                 targets.photo_tool_foreign, targets.photo_tool_dos};
+    return request;
+}
+
+QList<CompilerTool> MainWindow::tools_for(const ExportTargets& targets) const
+{
+    QList<CompilerTool> tools = compiler_tools(targets.tournament_script, targets.photo_script);
+    if (!targets.kept_long_names)
+        return tools;
+    // The question before the export explained why; the tool's part of the window only says so.
+    for (CompilerTool& tool : tools) {
+        const Result<FoundTool> found =
+            find_tool(tool.name,
+                      ToolSearch::from_environment(QFileInfo(targets.photo_script).absolutePath()));
+        if (!tool.found && found && found.value().kind.kind == ToolKind::Dos)
+            tool.found = Status::failure(
+                QStringLiteral("\"%1\" is a DOS program and was not started: the scripts were "
+                               "written under the names chosen, which DOS cannot see.")
+                    .arg(found.value().path));
+    }
+    return tools;
+}
+
+} // namespace vrk

@@ -1,0 +1,356 @@
+// Pilot files that are not where the project says, the names in the list, and the tournament
+// check window.
+#include "files/tournament_project_file.h"
+#include "pilot_editor/pilot_editor.h"
+#include "shell/check_window.h"
+#include "shell/main_window.h"
+#include "shell/pilot_list_widget.h"
+#include "support/export_fixtures.h"
+#include "support/scripted_desktop.h"
+#include "support/test_files.h"
+#include "support/test_windows.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+using namespace vrk;
+using namespace vrk::testing;
+
+namespace {
+
+PilotRecord pilot_named(const QString& name, const QString& robot, int required_enemy = -1)
+{
+    PilotRecord pilot;
+    pilot.name = name;
+    pilot.robot = robot;
+    if (required_enemy >= 0) {
+        pilot.required_enemy_on = 1;
+        pilot.required_enemy = QString::number(required_enemy);
+    }
+    return pilot;
+}
+
+} // namespace
+
+class TestMovedPilots : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void load_offers_the_files_beside_the_project_data();
+    void load_offers_the_files_beside_the_project();
+    void load_lists_names_found_twice();
+    void list_shows_names_and_problems();
+    void names_follow_the_pilot_editor();
+    void locate_relinks_the_others_in_that_folder();
+    void locate_refuses_what_is_no_pilot();
+    void check_window_renumbers_a_moved_required_enemy();
+    void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
+    void check_window_double_click_data();
+    void check_window_double_click();
+
+private:
+    PilotListWidget* list() const
+    {
+        return m_window->findChild<PilotListWidget*>(QStringLiteral("List1"));
+    }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString write_pilot(const QString& name, const PilotRecord& pilot)
+    {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        write_bytes(path(name), pilot_bytes(pilot));
+        return path(name);
+    }
+    bool names_read()
+    {
+        return QTest::qWaitFor([this] { return !list()->reading_names(); }, 30000);
+    }
+    CheckWindow* check()
+    {
+        m_window->findChild<QAction*>(QStringLiteral("mnutourcheck"))->trigger();
+        auto* window = m_window->findChild<CheckWindow*>();
+        if (window && !QTest::qWaitFor([window] { return !window->is_checking(); }, 30000))
+            return nullptr;
+        return window;
+    }
+    QStringList finding_texts(const CheckWindow& window) const
+    {
+        QStringList texts;
+        for (const TournamentFinding& finding : window.findings())
+            texts.append(finding_text(finding));
+        return texts;
+    }
+
+    QString m_start_folder;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedDesktop> m_desktop;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMovedPilots::init()
+{
+    m_start_folder = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_desktop = std::make_unique<ScriptedDesktop>();
+    m_window = std::make_unique<MainWindow>(*m_desktop);
+    m_window->show();
+}
+
+void TestMovedPilots::cleanup()
+{
+    if (PilotEditor* editor = m_window->windows().form2.existing())
+        editor->cmdreturn_Click();
+    m_window.reset();
+    m_desktop.reset();
+    QDir::setCurrent(m_start_folder);
+    m_dir.reset();
+}
+
+void TestMovedPilots::load_offers_the_files_beside_the_project_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes);
+    QTest::newRow("No") << int(QMessageBox::No);
+}
+
+void TestMovedPilots::load_offers_the_files_beside_the_project()
+{
+    QFETCH(int, answer);
+    // Made on Windows: backslashes, capitals; the copied folder holds the files in lower case.
+    const QString anna = write_pilot(QStringLiteral("cup/anna.plr"), pilot_named("Anna", "Zenora"));
+    const QString bert = write_pilot(QStringLiteral("cup/bert.plr"), pilot_named("Bert", "Mirrex"));
+    TournamentProject project;
+    project.pilot_paths = {QStringLiteral("C:\\VRK\\CUP\\ANNA.PLR"),
+                           QStringLiteral("C:\\VRK\\CUP\\BERT.PLR"),
+                           QStringLiteral("C:\\VRK\\CUP\\GONE.PLR")};
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    const QByteArray saved = read_bytes(path(QStringLiteral("cup.tor")));
+
+    m_desktop->answer(QMessageBox::StandardButton(answer));
+    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("3 of 3 pilot files were not found where the project says; 2 were "
+                            "found beside the project (1 stays missing). Use them?"));
+    QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Yes | QMessageBox::No);
+    const QStringList expected = answer == QMessageBox::Yes
+                                     ? QStringList{anna, bert, project.pilot_paths.at(2)}
+                                     : project.pilot_paths;
+    QCOMPARE(m_window->pilot_paths(), expected);
+    // A Yes is a change of the tournament, marked in the title.
+    if (answer == QMessageBox::Yes)
+        QTRY_VERIFY2(m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
+    else
+        QVERIFY2(!m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
+    // Nothing is written until the user saves.
+    QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), saved);
+}
+
+void TestMovedPilots::load_lists_names_found_twice()
+{
+    const QString a = write_pilot(QStringLiteral("a/anna.plr"), pilot_named("Anna", "Zenora"));
+    const QString b = write_pilot(QStringLiteral("b/anna.plr"), pilot_named("Anna", "Zenora"));
+    TournamentProject project;
+    project.pilot_paths = {QStringLiteral("C:\\VRK\\CUP\\ANNA.PLR")};
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    QCOMPARE(m_window->pilot_paths(), project.pilot_paths);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Ok);
+    QCOMPARE(m_desktop->last_message_text(),
+             QStringLiteral("1 of 1 pilot files was not found where the project says.\n\nFound "
+                            "more than once, so not used (\"Locate...\" picks one):\npilot 1, "
+                            "ANNA.PLR: %1, %2")
+                 .arg(a, b));
+}
+
+void TestMovedPilots::list_shows_names_and_problems()
+{
+    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
+    write_bytes(path(QStringLiteral("notes.plr")), "just a note\r\n");
+    m_window->set_pilot_paths({anna, path(QStringLiteral("gone.plr")), path("notes.plr")});
+    QVERIFY(names_read());
+
+    const QListWidgetItem* entry = list()->item(0);
+    // The path stays the entry's text; name and robot stand beside it.
+    QCOMPARE(entry->text(), anna);
+    QCOMPARE(entry->data(PilotListWidget::NamesRole).toString(), QStringLiteral("Anna, Zenora"));
+    QCOMPARE(entry->toolTip(), anna + QStringLiteral("\nName: Anna\nRobot: Zenora"));
+    QCOMPARE(entry->data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("Name: Anna, robot: Zenora"));
+    QVERIFY(entry->icon().isNull());
+    for (int row : {1, 2}) {
+        const QListWidgetItem* broken = list()->item(row);
+        QVERIFY(!broken->icon().isNull());
+        QVERIFY(broken->data(PilotListWidget::NamesRole).toString().isEmpty());
+        QVERIFY2(broken->toolTip().startsWith(broken->text() + u'\n'),
+                 qPrintable(broken->toolTip()));
+    }
+    QVERIFY2(list()->item(1)->toolTip().contains(u"does not exist"),
+             qPrintable(list()->item(1)->toolTip()));
+    QVERIFY2(list()->item(2)->toolTip().contains(u"ends after item 1"),
+             qPrintable(list()->item(2)->toolTip()));
+    // The names are drawn: the list paints without trouble with them.
+    QVERIFY(!list()->grab().isNull());
+}
+
+void TestMovedPilots::names_follow_the_pilot_editor()
+{
+    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
+    m_window->set_pilot_paths({anna, anna});
+    QVERIFY(names_read());
+    list()->setCurrentRow(0);
+    m_window->mnupilotedit_Click();
+    PilotEditor* editor = m_window->windows().form2.existing();
+    QVERIFY(editor);
+    editor->apply(pilot_named("Annabel", "Bladix"));
+    m_desktop->choose(anna);
+    m_desktop->answer(QMessageBox::Yes); // "File already exists overwrite?"
+    editor->cmdsave_Click();
+    QVERIFY(names_read());
+    for (int row : {0, 1})
+        QTRY_COMPARE(list()->item(row)->data(PilotListWidget::NamesRole).toString(),
+                     QStringLiteral("Annabel, Bladix"));
+}
+
+void TestMovedPilots::locate_relinks_the_others_in_that_folder()
+{
+    const QString anna = write_pilot(QStringLiteral("found/anna.plr"), pilot_named("Anna", ""));
+    const QString bert = write_pilot(QStringLiteral("found/bert.plr"), pilot_named("Bert", ""));
+    m_window->set_pilot_paths({QStringLiteral("/gone/anna.plr"), QStringLiteral("/gone/cleo.plr"),
+                               QStringLiteral("/gone/bert.plr")});
+    list()->setCurrentRow(0);
+    m_desktop->choose(anna);
+    m_window->findChild<QAction*>(QStringLiteral("mnupilotlocate"))->trigger();
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QCOMPARE(m_desktop->dialogs.first().title, QStringLiteral("Locate anna.plr"));
+    QCOMPARE(m_window->pilot_paths(), (QStringList{anna, "/gone/cleo.plr", bert}));
+    QVERIFY(m_desktop->messages.isEmpty());
+}
+
+void TestMovedPilots::locate_refuses_what_is_no_pilot()
+{
+    write_bytes(path(QStringLiteral("notes.plr")), "just a note\r\n");
+    const QStringList listed{QStringLiteral("/gone/anna.plr")};
+    m_window->set_pilot_paths(listed);
+    list()->setCurrentRow(0);
+    m_desktop->choose(path(QStringLiteral("notes.plr")));
+    m_window->mnupilotlocate_Click();
+    QCOMPARE(m_window->pilot_paths(), listed);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY2(m_desktop->last_message_text().startsWith(u"The entry was not changed."),
+             qPrintable(m_desktop->last_message_text()));
+}
+
+void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
+{
+    // Bert requires enemy 0, Anna, when the project is loaded; then Cleo is moved to the top.
+    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
+    const QString bert = write_pilot(QStringLiteral("bert.plr"), pilot_named("Bert", "Mirrex", 0));
+    const QString cleo = write_pilot(QStringLiteral("cleo.plr"), pilot_named("Cleo", "Stonyx"));
+    TournamentProject project;
+    project.pilot_paths = {anna, bert, cleo};
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    list()->setCurrentRow(2);
+    m_window->mnupilotup_Click();
+    m_window->mnupilotup_Click();
+    QCOMPARE(m_window->pilot_paths(), (QStringList{cleo, anna, bert}));
+
+    CheckWindow* window = check();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(finding_texts(*window),
+             QStringList{"pilot 3 (Bert): Bert (enemy 2) requires enemy 0, which was Anna and "
+                         "is now Cleo"});
+    const QAbstractItemModel* rows = window->lstfindings->model();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, 0).data().toString(), QStringLiteral("3 (enemy 2)"));
+    QCOMPARE(rows->index(0, 1).data().toString(), QStringLiteral("Bert"));
+    window->lstfindings->setCurrentIndex(rows->index(0, 0));
+    auto* renumber = window->findChild<QPushButton*>(QStringLiteral("cmdrenumber"));
+    QVERIFY(renumber->isEnabled());
+
+    const QByteArray before = read_bytes(bert);
+    m_desktop->answer(QMessageBox::Yes);
+    renumber->click();
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY2(m_desktop->messages.first().text.contains(bert),
+             qPrintable(m_desktop->messages.first().text));
+    QVERIFY2(
+        m_desktop->messages.first().text.contains(u"Every tournament that uses this pilot file"),
+        qPrintable(m_desktop->messages.first().text));
+    QCOMPARE(read_bytes(bert), with_line(before, 38, "1"));
+    // Checked again at once: the number names Anna again.
+    QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
+    QCOMPARE(finding_texts(*window), QStringList());
+}
+
+void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_stands()
+{
+    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
+    const QString bert = write_pilot(QStringLiteral("bert.plr"), pilot_named("Bert", "Mirrex", 0));
+    const QString cleo = write_pilot(QStringLiteral("cleo.plr"), pilot_named("Cleo", "Stonyx"));
+    TournamentProject project;
+    project.pilot_paths = {anna, bert, cleo};
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    list()->setCurrentRow(2);
+    m_window->mnupilotup_Click();
+    m_window->mnupilotup_Click();
+    // Bert, now third, is given enemy 1: Anna where she stands now (Bert's place when loaded).
+    list()->setCurrentRow(2);
+    m_window->mnupilotedit_Click();
+    PilotEditor* editor = m_window->windows().form2.existing();
+    QVERIFY(editor);
+    editor->apply(pilot_named("Bert", "Mirrex", 1));
+    m_desktop->choose(bert);
+    m_desktop->answer(QMessageBox::Yes);
+    editor->cmdsave_Click();
+    editor->cmdreturn_Click();
+
+    CheckWindow* window = check();
+    QVERIFY(window);
+    QCOMPARE(finding_texts(*window), QStringList());
+}
+
+void TestMovedPilots::check_window_double_click_data()
+{
+    QTest::addColumn<int>("row"); // of the check window
+    QTest::newRow("missing file: Locate...") << 0;
+    QTest::newRow("a finding of a pilot: the editor") << 1;
+}
+
+void TestMovedPilots::check_window_double_click()
+{
+    QFETCH(int, row);
+    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
+    const QString elsewhere = write_pilot(QStringLiteral("else/gone.plr"), pilot_named("Gone", ""));
+    m_window->set_pilot_paths({path(QStringLiteral("gone.plr")), anna, anna});
+    CheckWindow* window = check();
+    QVERIFY(window);
+    QTreeView* findings = window->lstfindings;
+    QCOMPARE(findings->model()->rowCount(), 2);
+    if (row == 0)
+        m_desktop->choose(elsewhere);
+    const QRect place = findings->visualRect(findings->model()->index(row, 0));
+    QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, place.center());
+    QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, place.center());
+    if (row == 0) {
+        QCOMPARE(m_desktop->dialogs.size(), 1);
+        QCOMPARE(m_window->pilot_paths().constFirst(), elsewhere);
+        QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
+        QCOMPARE(findings->model()->rowCount(), 1);
+        return;
+    }
+    QTRY_VERIFY(shown_window(QStringLiteral("Form2")));
+    QCOMPARE(m_window->selected_pilot(), 2);
+}
+
+QTEST_MAIN(TestMovedPilots)
+#include "test_moved_pilots.moc"
