@@ -18,9 +18,9 @@ namespace {
 
 // A pilot of the fixtures: "name[:required enemy][@photo]", its file name.plr in lower case.
 // "missing" is never made, "folder" is a folder, "short" ends after ten items.
-QString make_pilot(const QString& folder, const QString& spec)
+QString make_pilot(const QString& folder, const QString& description)
 {
-    const QString name = spec.section(u'@', 0, 0).section(u':', 0, 0);
+    const QString name = description.section(u'@', 0, 0).section(u':', 0, 0);
     const QString path = QDir(folder).filePath(name.toLower() + QStringLiteral(".plr"));
     if (name == u"missing")
         return path;
@@ -34,22 +34,22 @@ QString make_pilot(const QString& folder, const QString& spec)
     }
     PilotRecord pilot;
     pilot.name = name;
-    if (spec.contains(u':')) {
+    if (description.contains(u':')) {
         pilot.required_enemy_on = 1;
-        pilot.required_enemy = spec.section(u':', 1).section(u'@', 0, 0);
+        pilot.required_enemy = description.section(u':', 1).section(u'@', 0, 0);
     }
-    if (spec.contains(u'@'))
-        pilot.photo_filename = spec.section(u'@', 1);
+    if (description.contains(u'@'))
+        pilot.photo_filename = description.section(u'@', 1);
     if (!QFileInfo::exists(path))
         write_bytes(path, pilot_bytes(pilot));
     return path;
 }
 
-QStringList make_pilots(const QString& folder, const QStringList& specs)
+QStringList make_pilots(const QString& folder, const QStringList& descriptions)
 {
     QStringList paths;
-    for (const QString& spec : specs)
-        paths.append(make_pilot(folder, spec));
+    for (const QString& description : descriptions)
+        paths.append(make_pilot(folder, description));
     return paths;
 }
 
