@@ -274,8 +274,10 @@ void CompilerWindow::place_beside_owner()
     const QRect placed =
         place_beside(owner_frame, size().grownBy(frame), minimumSizeHint().grownBy(frame),
                      screen->availableGeometry(), keep_clear);
-    resize(placed.size().shrunkBy(frame));
-    move(placed.topLeft());
+    // The client area: before its first showing a window's frame is not known to it, and
+    // a position given to move() would then be taken for the client's, putting the title
+    // bar over the owner's menus.
+    setGeometry(placed.marginsRemoved(frame));
 }
 
 void CompilerWindow::update_stop_button()
