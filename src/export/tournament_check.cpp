@@ -21,32 +21,12 @@ namespace {
 
 using Kind = TournamentFinding::Kind;
 
-int item_number(QString PilotRecord::*text)
-{
-    for (int number = 1; number <= pilot_items::count; ++number) {
-        if (pilot_items::item(number).text == text)
-            return number;
-    }
-    Q_UNREACHABLE();
-    return 0;
-}
-
-int flag_number(qint16 PilotRecord::*flag)
-{
-    for (int number = 1; number <= pilot_items::count; ++number) {
-        if (pilot_items::item(number).number == flag)
-            return number;
-    }
-    Q_UNREACHABLE();
-    return 0;
-}
-
 struct Items {
-    int name = item_number(&PilotRecord::name);
-    int robot = item_number(&PilotRecord::robot);
-    int required_enemy = item_number(&PilotRecord::required_enemy);
-    int required_enemy_on = flag_number(&PilotRecord::required_enemy_on);
-    int photo_filename = item_number(&PilotRecord::photo_filename);
+    int name = pilot_items::item_of(&PilotRecord::name);
+    int robot = pilot_items::item_of(&PilotRecord::robot);
+    int required_enemy = pilot_items::item_of(&PilotRecord::required_enemy);
+    int required_enemy_on = pilot_items::item_of(&PilotRecord::required_enemy_on);
+    int photo_filename = pilot_items::item_of(&PilotRecord::photo_filename);
 };
 const Items& item_numbers()
 {
