@@ -226,22 +226,31 @@ const Item& item(int number)
     return items()[number - 1];
 }
 
-int item_of(QString PilotRecord::*field)
+namespace {
+
+// The item whose `member` is `field`, or 0.
+template <class Field>
+int item_holding(Field PilotRecord::*field, Field PilotRecord::*Item::*member)
 {
+    if (!field)
+        return 0;
     for (int number = 1; number <= count; ++number) {
-        if (field && item(number).text == field)
+        if (item(number).*member == field)
             return number;
     }
     return 0;
 }
 
+} // namespace
+
+int item_of(QString PilotRecord::*field)
+{
+    return item_holding(field, &Item::text);
+}
+
 int item_of(qint16 PilotRecord::*field)
 {
-    for (int number = 1; number <= count; ++number) {
-        if (field && item(number).number == field)
-            return number;
-    }
-    return 0;
+    return item_holding(field, &Item::number);
 }
 
 Kind kind(int number)

@@ -27,7 +27,6 @@ struct RelinkSearch {
     QList<QStringList> candidates;
 
     qsizetype still_missing() const { return missing.size() - relinked.size(); }
-    bool any_missing() const { return !missing.isEmpty(); }
 };
 
 // Looks for each entry of `paths` that names no existing file by its file name, in the folder
