@@ -109,6 +109,8 @@ private:
     // Moves the selected entry `step` places, keeping it selected; nothing past either end.
     void move_selected_pilot(int step);
     bool pilot_list_full();
+    // Whether `path` may go into the list, as Add pilot and "Locate..." prove it.
+    static Status check_pilot_file(const QString& path);
 
     // Moved or Windows-made projects (main_window_relink.cpp).
     // Offers to use the missing pilot files found beside the project just loaded from `path`;

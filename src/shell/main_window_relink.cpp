@@ -1,8 +1,6 @@
 // Projects whose pilot files are no longer where they say: made on Windows, copied or moved.
 #include "main_window.h"
 
-#include "export/export_scripts.h"
-#include "files/pilot_record.h"
 #include "files/relink.h"
 #include "pilot_list_widget.h"
 
@@ -100,10 +98,7 @@ void MainWindow::locate_pilot(int row)
     if (!chosen)
         return;
     // The same proof as Add pilot's: a file that is no pilot does not go in.
-    const auto values = read_pilot_values(picked, pilot_items::checked_by_add_pilot);
-    const Status checked =
-        values ? check_pilot_for_export(values.value(), picked) : values.status();
-    if (!checked) {
+    if (const Status checked = check_pilot_file(picked); !checked) {
         show_error(m_desktop, this, QStringLiteral("File error"),
                    QStringLiteral("The entry was not changed.\n\n%1").arg(checked.error()));
         return;
