@@ -118,6 +118,8 @@ private:
     bool offer_relink(const QString& project_path);
     // "Locate..." of entry `row`; the other missing entries in the chosen folder follow.
     void locate_pilot(int row);
+    // Entries `rows` now name their files in `paths`, and show what those hold.
+    void set_entries(const QList<int>& rows, const QStringList& paths);
     // The list as loaded or saved, against which the check tells moved Required Enemies.
     void remember_check_baseline(const QStringList& paths);
 

@@ -70,12 +70,7 @@ bool MainWindow::offer_relink(const QString& project_path)
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
     if (answer != QMessageBox::Yes)
         return false;
-    QStringList changed;
-    for (int position : search.relinked) {
-        List1->item(position)->setText(search.paths.at(position));
-        changed.append(search.paths.at(position));
-    }
-    List1->refresh_names(changed);
+    set_entries(search.relinked, search.paths);
     return true;
 }
 
@@ -112,12 +107,17 @@ void MainWindow::locate_pilot(int row)
     }
     QList<int> changed = relink_in_folder(paths, others, QFileInfo(picked).absolutePath());
     changed.append(row);
-    QStringList refreshed;
-    for (int position : changed) {
-        List1->item(position)->setText(paths.at(position));
-        refreshed.append(paths.at(position));
+    set_entries(changed, paths);
+}
+
+void MainWindow::set_entries(const QList<int>& rows, const QStringList& paths)
+{
+    QStringList changed;
+    for (int row : rows) {
+        List1->item(row)->setText(paths.at(row));
+        changed.append(paths.at(row));
     }
-    List1->refresh_names(refreshed);
+    List1->refresh_names(changed);
 }
 
 void MainWindow::remember_check_baseline(const QStringList& paths)
