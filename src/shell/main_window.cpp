@@ -222,15 +222,6 @@ QString list_full_text()
         .arg(MainWindow::max_pilots);
 }
 
-// Whether `path` can go into the list: reading the items up to the photo number proves the
-// file is a pilot file that far, and the number items among them must hold numbers, as the
-// export will need: that tells a pilot file from any other file with enough lines in it.
-Status check_pilot_file(const QString& path)
-{
-    const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
-    return values ? check_pilot_for_export(values.value(), path) : values.status();
-}
-
 // The one message about the files that were not added: why, for the first few, and how many
 // more; then how many found the list full.
 QString not_added_text(const QStringList& reasons, qsizetype left_out)
@@ -252,6 +243,15 @@ QString not_added_text(const QStringList& reasons, qsizetype left_out)
 }
 
 } // namespace
+
+// Reading the items up to the photo number proves the file is a pilot file that far, and the
+// number items among them must hold numbers, as the export will need: that tells a pilot file
+// from any other file with enough lines in it.
+Status MainWindow::check_pilot_file(const QString& path)
+{
+    const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
+    return values ? check_pilot_for_export(values.value(), path) : values.status();
+}
 
 bool MainWindow::pilot_list_full()
 {

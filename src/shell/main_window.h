@@ -109,6 +109,8 @@ private:
     // Moves the selected entry `step` places, keeping it selected; nothing past either end.
     void move_selected_pilot(int step);
     bool pilot_list_full();
+    // Whether `path` may go into the list, as Add pilot and "Locate..." prove it.
+    static Status check_pilot_file(const QString& path);
 
     // Moved or Windows-made projects (main_window_relink.cpp).
     // Offers to use the missing pilot files found beside the project just loaded from `path`;
@@ -116,6 +118,8 @@ private:
     bool offer_relink(const QString& project_path);
     // "Locate..." of entry `row`; the other missing entries in the chosen folder follow.
     void locate_pilot(int row);
+    // Entries `rows` now name their files in `paths`, and show what those hold.
+    void set_entries(const QList<int>& rows, const QStringList& paths);
     // The list as loaded or saved, against which the check tells moved Required Enemies.
     void remember_check_baseline(const QStringList& paths);
 

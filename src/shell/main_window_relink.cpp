@@ -1,8 +1,6 @@
 // Projects whose pilot files are no longer where they say: made on Windows, copied or moved.
 #include "main_window.h"
 
-#include "export/export_scripts.h"
-#include "files/pilot_record.h"
 #include "files/relink.h"
 #include "pilot_list_widget.h"
 
@@ -72,12 +70,7 @@ bool MainWindow::offer_relink(const QString& project_path)
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
     if (answer != QMessageBox::Yes)
         return false;
-    QStringList changed;
-    for (int position : search.relinked) {
-        List1->item(position)->setText(search.paths.at(position));
-        changed.append(search.paths.at(position));
-    }
-    List1->refresh_names(changed);
+    set_entries(search.relinked, search.paths);
     return true;
 }
 
@@ -100,10 +93,7 @@ void MainWindow::locate_pilot(int row)
     if (!chosen)
         return;
     // The same proof as Add pilot's: a file that is no pilot does not go in.
-    const auto values = read_pilot_values(picked, pilot_items::checked_by_add_pilot);
-    const Status checked =
-        values ? check_pilot_for_export(values.value(), picked) : values.status();
-    if (!checked) {
+    if (const Status checked = check_pilot_file(picked); !checked) {
         show_error(m_desktop, this, QStringLiteral("File error"),
                    QStringLiteral("The entry was not changed.\n\n%1").arg(checked.error()));
         return;
@@ -117,12 +107,17 @@ void MainWindow::locate_pilot(int row)
     }
     QList<int> changed = relink_in_folder(paths, others, QFileInfo(picked).absolutePath());
     changed.append(row);
-    QStringList refreshed;
-    for (int position : changed) {
-        List1->item(position)->setText(paths.at(position));
-        refreshed.append(paths.at(position));
+    set_entries(changed, paths);
+}
+
+void MainWindow::set_entries(const QList<int>& rows, const QStringList& paths)
+{
+    QStringList changed;
+    for (int row : rows) {
+        List1->item(row)->setText(paths.at(row));
+        changed.append(paths.at(row));
     }
-    List1->refresh_names(refreshed);
+    List1->refresh_names(changed);
 }
 
 void MainWindow::remember_check_baseline(const QStringList& paths)
