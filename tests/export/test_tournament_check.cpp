@@ -70,21 +70,13 @@ private Q_SLOTS:
     void relinked_windows_project_exports_as_one_made_here();
 
 private:
-    struct Run {
-        int exit_code = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
     Run vrk_export(const QStringList& arguments)
     {
         QProcess process;
         process.setWorkingDirectory(m_dir->path());
         process.start(test_program(QStringLiteral("vrk-export")), arguments);
-        if (!process.waitForFinished(60000))
-            qWarning() << "vrk-export did not finish";
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return finish_run(process, 60000);
     }
     QString folder() const { return m_dir->path(); }
 

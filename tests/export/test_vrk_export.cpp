@@ -16,11 +16,7 @@ using namespace vrk::testing;
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 } // namespace
 
@@ -57,11 +53,7 @@ private:
             environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         process.setProcessEnvironment(environment);
         process.start(test_program(QStringLiteral("vrk-export")), arguments);
-        if (!process.waitForFinished(60000))
-            qWarning() << "vrk-export did not finish";
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return finish_run(process, 60000);
     }
     QString path(const QString& name) const { return m_dir->filePath(name); }
     // The worked example, saved with pilot paths relative to the fixture folder.

@@ -17,11 +17,7 @@ using namespace vrk::testing;
 
 namespace {
 
-struct Run {
-    int exit_code = -1; // -1: killed or crashed
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 bool can_run(const QString& program, const QStringList& arguments)
 {
@@ -67,15 +63,7 @@ private:
         QProcess process;
         process.setWorkingDirectory(m_dir->path());
         process.start(program, arguments);
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            qWarning() << program << arguments << "blocked";
-            return {-2, {}, {}};
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return finish_run(process, 30000);
     }
     Run run(const QStringList& arguments)
     {

@@ -19,11 +19,7 @@ using namespace vrk::testing;
 
 namespace {
 
-struct Run {
-    int exit_code = -1; // -1: ended by a signal
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 // The processes whose command line holds `marker`.
 QList<qint64> processes_with(const QString& marker)
@@ -103,14 +99,7 @@ private:
     {
         QProcess process;
         start(process, folder, settings);
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return {-2, {}, QStringLiteral("blocked")};
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return finish_run(process, 60000);
     }
     // An empty project in `folder`, and the two DOS tools: `enemies` (a built one if empty)
     // and a photos.exe that ends with 0.

@@ -113,4 +113,17 @@ QByteArray small_dos_program()
     return header + code;
 }
 
+ProgramRun finish_run(QProcess& process, int timeout_ms)
+{
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning() << process.program() << process.arguments() << "blocked";
+        return {-2, {}, QStringLiteral("blocked")};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
 } // namespace vrk::testing

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QProcess;
+
 namespace vrk::testing {
 
 // The path of the program `name` built beside the tests (the folder in VRK_TEST_BIN).
@@ -23,6 +25,17 @@ void make_stand_in_report(const QString& path, const QStringList& names);
 // The installed program `name` (PATH as it was when the tests started, then /usr/bin), or
 // nothing.
 std::optional<QString> installed_program(const QString& name);
+
+// What a program that a test ran gave back: its exit code (-1: ended by a signal; -2: it did
+// not end in time and was killed) and what it wrote.
+struct ProgramRun {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+// Waits up to `timeout_ms` for the started `process`; one that takes longer is killed, named
+// in a warning, and gives -2 with "blocked" as its error output.
+ProgramRun finish_run(QProcess& process, int timeout_ms);
 // Why the DOS tool cannot be made and run here (nasm or dosbox missing), or nothing.
 std::optional<QString> dos_tools_missing();
 // Assembles the DOS test tool into `path`: it writes its command tail and the current DOS
