@@ -5,11 +5,14 @@
 # line each, and do none of it.
 
 VRK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# What building and running the editor need: the compiler, CMake, Qt, the windows' fonts, and
-# DOSBox, which runs the game's DOS compiler tools.
+# What building and running the editor need: the compiler, CMake, Qt with its charts (whose CMake
+# files need those of Qt OpenGL, which Debian does not pull in), SDL2_image
+# (which reads the pictures), the windows' fonts, and DOSBox, which runs the game's DOS compiler
+# tools.
 VRK_RUN_PACKAGES=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
+    libsdl2-image-dev
     fonts-liberation2
     dosbox
 )
@@ -23,6 +26,7 @@ VRK_PACKAGES=(
     clang libclang-rt-dev clang-format clang-tidy
     strace time util-linux
     nasm
+    imagemagick
 )
 # The options of build/, the same for ./scripts/run and ./scripts/test: either then finds the
 # other's build up to date. Warnings stay warnings here, so that a newer compiler cannot stop a

@@ -41,6 +41,9 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent)
     m_number->hide();
     m_number_label->hide();
 
+    m_preview = new PicturePreview({160, 120}, QStringLiteral("The pilot's photo"), m_frame);
+    connect(Text1, &QLineEdit::textChanged, m_preview, &PicturePreview::show_picture);
+
     Command2 = add_return_button(QStringLiteral("Command2"));
     connect(Command2, &QPushButton::clicked, this, &PhotoDialog::Command2_Click);
 
@@ -56,7 +59,7 @@ void PhotoDialog::arrange()
     const int field_x = margin + label_w + margin;
     const int name_w = fontMetrics().horizontalAdvance(u'M') * 18;
     const int browse_w = Command1->sizeHint().width();
-    const int frame_w = field_x + name_w + margin + browse_w + margin;
+    int frame_w = field_x + name_w + margin + browse_w + margin;
     const int top = m_frame->contentsRect().top() + 4;
     const int pitch = row_height + 8;
 
@@ -68,12 +71,16 @@ void PhotoDialog::arrange()
                         row_height);
     m_number_label->setGeometry(frame_w - margin - 2 * label_w, 0, label_w, row_height);
     m_number->setGeometry(frame_w - margin - label_w, 0, label_w, row_height);
-    fit_around_frame({frame_w, top + pitch + row_height + margin});
+    // The picture right of the rows.
+    m_preview->move(frame_w, top);
+    frame_w += m_preview->width() + margin;
+    const int rows_bottom = std::max(top + pitch + row_height, m_preview->geometry().bottom() + 1);
+    fit_around_frame({frame_w, rows_bottom + margin});
 }
 
 void PhotoDialog::Command1_Click()
 {
-    // The picture itself is never read; only its name is stored.
+    // Only the picture's name is stored.
     if (const auto name = browse_for_file(m_desktop, this, CommonDialog1, QString()))
         Text1->setText(*name);
 }

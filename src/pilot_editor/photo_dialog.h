@@ -2,6 +2,7 @@
 
 #include "pilot_part_dialog.h"
 #include "ui/desktop.h"
+#include "ui/picture_preview.h"
 
 class QComboBox;
 class QLabel;
@@ -11,7 +12,8 @@ class QPushButton;
 namespace vrk {
 
 // "Pilot Photo editor" (Form4): the pilot's face picture name, photo number and sex, items 56 to
-// 58 of the pilot. The picture itself is never read; only its name without folder is kept.
+// 58 of the pilot. Only the picture's name without folder is kept; the picture is shown beside
+// the fields, as the photo tool will find it.
 class PhotoDialog : public PilotPartDialog {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
 
     // Browse keeps its last name for as long as this window exists.
     const FileDialog& browse_dialog() const { return CommonDialog1; }
+    // Shows the picture the Filename box names; its lookup says where the photo tool looks.
+    PicturePreview& picture_preview() const { return *m_preview; }
 
 public Q_SLOTS:
     void Command1_Click(); // Browse
@@ -36,6 +40,7 @@ private:
     QWidget* m_number = nullptr; // the photo number, never shown
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
+    PicturePreview* m_preview = nullptr;
     FileDialog CommonDialog1{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
                              QStringLiteral("Open PCX image for face")};
 };

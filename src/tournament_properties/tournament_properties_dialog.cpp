@@ -4,6 +4,8 @@
 #include "files/tournament_project_file.h"
 #include "ui/form_layout.h"
 #include "ui/modal.h"
+#include "ui/picture_fold.h"
+#include "ui/picture_preview.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -156,6 +158,13 @@ void TournamentPropertiesDialog::build_properties_frame()
     setTabOrder(Command1, m_text[1]);
     setTabOrder(m_text[1], Command2);
     setTabOrder(Command2, m_text[2]);
+
+    // The picture opens beside the frames: every place in them is taken.
+    m_picture_fold =
+        new PictureFold(*this, frame, {429, 35, 18, 21}, QStringLiteral("Tournament Picture"), 15,
+                        {220, 165}, QStringLiteral("The tournament picture"));
+    connect(m_text[0], &QLineEdit::textChanged, &m_picture_fold->preview(),
+            &PicturePreview::show_picture);
 }
 
 void TournamentPropertiesDialog::build_description_frame()

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace vrk {
 
+class PictureFold;
+
 // "Tournament Properties " (Form5): edits and, while the program runs, holds the current
 // TournamentProperties. Its fields are the store: properties() reads them and set_properties()
 // writes them, so File "Save", "Load" and "Export to VRK" see exactly what the user sees.
@@ -34,6 +36,8 @@ public:
     // The two Browse dialogs keep their last name for as long as this window exists.
     const FileDialog& picture_dialog() const { return CommonDialog1; }
     const FileDialog& end_dialog() const { return CommonDialog2; }
+    // The tournament picture, shown in a fold beside the frames; the end scene stays a name.
+    PictureFold& picture_fold() const { return *m_picture_fold; }
 
 public Q_SLOTS:
     void Command1_Click(); // Browse for the tournament picture
@@ -55,6 +59,7 @@ private:
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
+    PictureFold* m_picture_fold = nullptr;
     FileDialog CommonDialog1{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
                              QStringLiteral("Open PCX image for face")};
     FileDialog CommonDialog2{QStringLiteral("*.bk"), QStringLiteral("bk")};
