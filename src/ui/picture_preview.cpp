@@ -72,7 +72,7 @@ void PicturePreview::showEvent(QShowEvent* event)
 
 void PicturePreview::start()
 {
-    if (m_watcher.isRunning()) {
+    if (m_reading) {
         m_pending = true;
         return;
     }
@@ -84,11 +84,13 @@ void PicturePreview::start()
         Q_EMIT picture_shown();
         return;
     }
+    m_reading = true;
     m_watcher.setFuture(load_picture(m_found.path, m_box));
 }
 
 void PicturePreview::finish()
 {
+    m_reading = false;
     if (m_pending) {
         m_pending = false;
         start();

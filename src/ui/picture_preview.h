@@ -31,7 +31,7 @@ public:
     QLabel* note_label() const { return m_note; }
     QSize picture_box() const { return m_box; }
     // A picture is being read, or waits to be read until the preview is shown.
-    bool busy() const { return m_watcher.isRunning() || m_stale; }
+    bool busy() const { return m_reading || m_stale; }
 
 Q_SIGNALS:
     // The picture, or the line why there is none, is in place for the last name given.
@@ -52,6 +52,7 @@ private:
     QString m_name;
     PictureFound m_found;
     QFutureWatcher<LoadedPicture> m_watcher;
+    bool m_reading = false; // until the watcher's result is taken
     bool m_stale = false;   // m_name has not been looked up yet
     bool m_pending = false; // a newer name came while the last one was being read
 };

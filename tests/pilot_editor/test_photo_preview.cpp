@@ -1,0 +1,161 @@
+// The photo dialog shows the photo its Filename box names, or a line saying why it cannot.
+#include "pilot_test_support.h"
+#include "support/test_pictures.h"
+#include "ui/picture_preview.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace vrk;
+using namespace pilot_test;
+using vrk::testing::drop_discarded_windows;
+using vrk::testing::make_picture;
+using vrk::testing::ScriptedDesktop;
+using vrk::testing::write_bytes;
+
+class TestPhotoPreview : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void shows_the_photo_data();
+    void shows_the_photo();
+    void browse_shows_the_picked_photo();
+    void the_lookup_decides_what_is_shown();
+
+private:
+    PhotoDialog& photo() const { return *m_window->windows().form4.existing(); }
+    PicturePreview& preview() const { return photo().picture_preview(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    bool shown_after(const std::function<void()>& change);
+
+    QString m_start_folder;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedDesktop> m_desktop;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestPhotoPreview::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (const auto missing = vrk::testing::pictures_missing())
+        QSKIP(qPrintable(*missing));
+    QVERIFY(!make_picture(path(QStringLiteral("face.pcx")), {64, 48}));
+    QVERIFY(!make_picture(path(QStringLiteral("dot.pcx")), {1, 1}));
+    QVERIFY(!make_picture(path(QStringLiteral("wide.pcx")), {400, 100}));
+    QByteArray cut = vrk::testing::read_bytes(path(QStringLiteral("wide.pcx")));
+    cut.truncate(cut.size() / 3);
+    write_bytes(path(QStringLiteral("cut.pcx")), cut);
+    write_bytes(path(QStringLiteral("junk.pcx")), QByteArray(500, 'j'));
+}
+
+void TestPhotoPreview::init()
+{
+    m_start_folder = QDir::currentPath();
+    // A typed name counts from the current folder, as Browse leaves it.
+    QDir::setCurrent(m_dir.path());
+    m_desktop = std::make_unique<ScriptedDesktop>();
+    m_window = std::make_unique<MainWindow>(*m_desktop);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    click(m_window.get(), QStringLiteral("Create/edit Pilot"));
+    PilotEditor* editor = m_window->windows().form2.existing();
+    QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
+    click(editor, QStringLiteral("Photo"));
+    QVERIFY(QTest::qWaitForWindowExposed(&photo()));
+}
+
+void TestPhotoPreview::cleanup()
+{
+    m_window.reset();
+    m_desktop.reset();
+    drop_discarded_windows();
+    QDir::setCurrent(m_start_folder);
+}
+
+// Makes the change and waits until the preview shows its outcome.
+bool TestPhotoPreview::shown_after(const std::function<void()>& change)
+{
+    change();
+    return QTest::qWaitFor([this] { return !preview().busy(); }, 10000);
+}
+
+void TestPhotoPreview::shows_the_photo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("pixmap"); // 0 x 0: none
+    QTest::addColumn<QString>("note");
+
+    const QString typed = QStringLiteral("found only at its typed path: photos.exe looks in the "
+                                         "photo script's folder, not known before the first "
+                                         "export");
+    QTest::newRow("a PCX") << "face.pcx" << QSize(128, 96) << typed;
+    QTest::newRow("1 x 1 pixels") << "dot.pcx" << QSize(120, 120) << typed;
+    QTest::newRow("wider than the box") << "wide.pcx" << QSize(160, 40) << typed;
+    QTest::newRow("missing") << "ace.pcx" << QSize(0, 0)
+                             << "cannot show ace.pcx: it is not at its typed path";
+    QTest::newRow("not a picture")
+        << "junk.pcx" << QSize(0, 0) << "cannot show junk.pcx: not a picture the editor can read";
+    QTest::newRow("cut short") << "cut.pcx" << QSize(0, 0)
+                               << "cannot show cut.pcx: the file is cut "
+                                  "short";
+    QTest::newRow("no name") << "" << QSize(0, 0) << "no picture chosen";
+}
+
+void TestPhotoPreview::shows_the_photo()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, pixmap);
+    QFETCH(QString, note);
+    QLineEdit* filename = box(&photo(), QStringLiteral("Text1"));
+    QVERIFY(shown_after([&] { retype(filename, name); }));
+
+    QLabel* picture = preview().picture_label();
+    QCOMPARE(picture->window(), &photo());
+    QVERIFY(picture->isVisible());
+    QCOMPARE(picture->pixmap().size(), pixmap);
+    QCOMPARE(preview().note_label()->text(), note);
+    // Beside the fields, inside the frame, and no message box.
+    QVERIFY(preview().x() > box(&photo(), QStringLiteral("Text1"))->geometry().right());
+    QVERIFY(preview().parentWidget()->rect().contains(preview().geometry()));
+    QCOMPARE(m_desktop->messages.size(), 0);
+}
+
+void TestPhotoPreview::browse_shows_the_picked_photo()
+{
+    QDir(m_dir.path()).mkdir(QStringLiteral("faces"));
+    QVERIFY(!make_picture(path(QStringLiteral("faces/ace.pcx")), {80, 60}));
+    QDir::setCurrent(QDir::rootPath());
+    m_desktop->choose(path(QStringLiteral("faces/ace.pcx")));
+    QVERIFY(shown_after([&] { click(&photo(), QStringLiteral("Browse")); }));
+    QCOMPARE(box(&photo(), QStringLiteral("Text1"))->text(), QStringLiteral("ace.pcx"));
+    QCOMPARE(preview().picture_label()->pixmap().size(), QSize(160, 120));
+}
+
+// The lookup given says where the photo tool will look; its note is the line shown.
+void TestPhotoPreview::the_lookup_decides_what_is_shown()
+{
+    QStringList asked;
+    QVERIFY(shown_after([&] {
+        preview().set_lookup([&](const QString& name) {
+            asked << name;
+            return PictureFound{path(QStringLiteral("face.pcx")), {}};
+        });
+    }));
+    QVERIFY(shown_after([&] { retype(box(&photo(), QStringLiteral("Text1")), "ACE.PCX"); }));
+    QCOMPARE(asked.last(), QStringLiteral("ACE.PCX"));
+    QCOMPARE(preview().picture_label()->pixmap().size(), QSize(128, 96));
+    QCOMPARE(preview().note_label()->text(), QString());
+
+    // Hidden and shown again, it looks again: the file may have gone meanwhile.
+    click(&photo(), QStringLiteral("Save and return"));
+    const qsizetype before = asked.size();
+    QVERIFY(shown_after([&] { click(m_window->windows().form2.existing(), "Photo"); }));
+    QCOMPARE(asked.size(), before + 1);
+}
+
+QTEST_MAIN(TestPhotoPreview)
+#include "test_photo_preview.moc"
