@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SDL_image.h>
+#include <SDL_thread.h>
 
 #include <algorithm>
 #include <memory>
@@ -81,6 +82,11 @@ QSize fitted_size(QSize full, QSize box)
 
 LoadedPicture read_picture(const QString& path, QSize box)
 {
+    // SDL keeps its error text per thread; the pool's threads are not SDL's, so nothing else
+    // would free it when they end.
+    const struct ThreadCleanup {
+        ~ThreadCleanup() { SDL_TLSCleanup(); }
+    } cleanup;
     LoadedPicture result;
     const QByteArray file = QFile::encodeName(path);
     SDL_RWops* stream = SDL_RWFromFile(file.constData(), "rb");
