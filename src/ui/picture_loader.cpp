@@ -87,6 +87,9 @@ LoadedPicture read_picture(const QString& path, QSize box)
     const struct ThreadCleanup {
         ~ThreadCleanup() { SDL_TLSCleanup(); }
     } cleanup;
+    // The readers SDL2_image loads lazily are loaded once, before two threads could race to.
+    [[maybe_unused]] static const int formats =
+        IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF | IMG_INIT_WEBP);
     LoadedPicture result;
     const QByteArray file = QFile::encodeName(path);
     SDL_RWops* stream = SDL_RWFromFile(file.constData(), "rb");
