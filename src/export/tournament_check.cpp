@@ -316,11 +316,22 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
     }
     for (TournamentFinding& finding : findings)
         finding.file = file_of(request, finding.path);
+    if (const std::optional<ScriptsApart> apart =
+            request.tournament_script.isEmpty()
+                ? std::nullopt
+                : scripts_apart(request.tournament_script, request.photo_script))
+        findings.prepend({Kind::ScriptsApart, -1, {}, {}, apart->problem, apart->advice});
     return findings;
 }
 
 QString finding_text(const TournamentFinding& finding)
 {
+    if (finding.position < 0) {
+        QString text = finding.problem;
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        return text;
+    }
     QString pilot = QStringLiteral("pilot %1").arg(finding.position + 1);
     if (!finding.pilot_name.isEmpty())
         pilot += QStringLiteral(" (%1)").arg(finding.pilot_name);

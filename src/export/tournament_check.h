@@ -54,6 +54,9 @@ struct TournamentCheckRequest {
     QHash<QString, QString> meant_enemies;
     // At export: the photo script's folder.
     std::optional<PhotoFolder> photos;
+    // At export: the two scripts, to warn when they are in two folders.
+    QString tournament_script{};
+    QString photo_script{};
 };
 
 struct TournamentFinding {
@@ -68,9 +71,10 @@ struct TournamentFinding {
         ListedTwice,
         PhotoMissing,
         PhotoNotDosName,
+        ScriptsApart, // of the export, not of a pilot
     };
     Kind kind = Kind::Missing;
-    int position = 0; // from 0
+    int position = 0; // from 0; -1 for a finding of the export as a whole
     QString path;
     QString pilot_name;
     QString problem; // what is wrong

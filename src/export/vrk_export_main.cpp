@@ -1,7 +1,7 @@
 // vrk-export: File "Export to VRK" without a display, for shells and makefiles.
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
-#include "export/tool_run.h"
+#include "export/tool_batch.h"
 #include "export/tournament_check.h"
 #include "files/relink.h"
 #include "files/tournament_project_file.h"
@@ -22,7 +22,6 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
-#include <vector>
 
 using namespace vrk;
 
@@ -48,9 +47,10 @@ const char help_text[] =
     "script refers to the photo script by its file name without folder. Relative\n"
     "pilot paths in the project count from the current folder.\n"
     "\n"
-    "With --compile, enemies.exe and photos.exe are then run on the scripts in the\n"
-    "photo script's folder, both at once, and vrk-export waits for them. Each is\n"
-    "looked for (in any case) in that folder, beside vrk-export, then in PATH. A\n"
+    "With --compile, enemies.exe and photos.exe are then run on the scripts, both\n"
+    "at once, and vrk-export waits for them. Each runs in its own script's folder\n"
+    "(enemies.exe in the tournament script's, photos.exe in the photo script's) and\n"
+    "is looked for (in any case) in that folder, beside vrk-export, then in PATH. A\n"
     "DOS program runs through DOSBox (apt install dosbox), without a window; both\n"
     "script names must then be DOS names such as CUP.TRN. A Windows program runs\n"
     "through wine (apt install wine; a 32-bit one on amd64 also needs\n"
@@ -211,58 +211,57 @@ private:
 // milliseconds, 0 for none.
 bool compile(const QString& tournament_script, const QString& photo_script, int time_limit)
 {
-    std::vector<std::unique_ptr<ToolRun>> runs;
-    for (CompilerTool& tool : compiler_tools(tournament_script, photo_script)) {
-        runs.push_back(std::make_unique<ToolRun>(std::move(tool), start_process));
-        runs.back()->set_time_limit(time_limit);
-    }
+    if (const QString apart = scripts_apart_warning(tournament_script, photo_script);
+        !apart.isEmpty())
+        print_error(QStringLiteral("warning: ") + apart);
+    ToolBatch batch(compiler_tools(tournament_script, photo_script), start_process);
+    batch.set_time_limit(time_limit);
     QEventLoop loop;
     const EndingSignals ending;
     if (ending.notifier()) {
-        QObject::connect(ending.notifier(), &QSocketNotifier::activated, &loop, [&runs] {
+        QObject::connect(ending.notifier(), &QSocketNotifier::activated, &loop, [&batch] {
             const int signal = EndingSignals::take();
             if (signal == 0 || ending_signal != 0)
                 return;
             ending_signal = signal;
-            for (const std::unique_ptr<ToolRun>& run : runs)
-                run->stop();
+            batch.stop();
         });
     }
-    int running = 0;
-    for (const std::unique_ptr<ToolRun>& run : runs) {
-        const QString name = run->tool().name;
-        QObject::connect(run.get(), &ToolRun::output_line, &loop, [name](const QString& line) {
-            print_line(name + QStringLiteral(": ") + line);
-        });
-        QObject::connect(run.get(), &ToolRun::finished, &loop, [&running, &loop] {
-            if (--running == 0)
-                loop.quit();
-        });
-        ++running;
-        run->start();
-    }
-    if (running > 0)
+    const auto name = [&batch](int tool) { return batch.run(tool).tool().name; };
+    QObject::connect(&batch, &ToolBatch::preparing, &loop,
+                     [](const QString& what) { print_error(what); });
+    QObject::connect(&batch, &ToolBatch::output_line, &loop,
+                     [&name](int tool, const QString& line) {
+                         print_line(name(tool) + QStringLiteral(": ") + line);
+                     });
+    // Wine's own lines are not the tool's: they go to standard error, marked as wine's.
+    QObject::connect(&batch, &ToolBatch::host_line, &loop, [&name](int tool, const QString& line) {
+        std::fprintf(stderr, "%s (wine): %s\n", name(tool).toLocal8Bit().constData(),
+                     line.toLocal8Bit().constData());
+    });
+    QObject::connect(&batch, &ToolBatch::finished, &loop, &QEventLoop::quit);
+    batch.start();
+    if (!batch.is_done())
         loop.exec();
     // A signal that came before the loop ran, or as it ended.
     if (ending_signal == 0)
         ending_signal = EndingSignals::take();
-    bool all_well = true;
-    for (const std::unique_ptr<ToolRun>& run : runs) {
-        const ToolOutcome& outcome = run->outcome();
+    for (int tool = 0; tool < batch.size(); ++tool) {
+        const ToolRun& run = batch.run(tool);
+        const ToolOutcome& outcome = run.outcome();
         if (outcome.end == ToolOutcome::End::NotRun) {
-            print_error(run->tool().name + QStringLiteral(" did not run. ") + outcome.reason +
+            print_error(run.tool().name + QStringLiteral(" did not run. ") + outcome.reason +
                         QStringLiteral("\nThe scripts are written; only the compiler did not "
                                        "run."));
         } else if (outcome.failed()) {
             // Beside what the tools said, a failure must reach whoever reads only errors.
             std::fprintf(stderr, "%s\n",
-                         (run->tool().name + u' ' + outcome.text()).toLocal8Bit().constData());
+                         (run.tool().name + u' ' + outcome.text()).toLocal8Bit().constData());
         } else {
-            print_line(run->tool().name + u' ' + outcome.text());
+            print_line(run.tool().name + u' ' + outcome.text());
         }
-        all_well = all_well && !outcome.failed();
     }
-    return all_well;
+    return batch.all_well();
 }
 
 // The pilot files found beside the project stand in for the missing ones; each is told.

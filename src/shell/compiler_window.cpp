@@ -1,6 +1,6 @@
 #include "compiler_window.h"
 
-#include "export/tool_run.h"
+#include "export/tool_batch.h"
 #include "ui/window_place.h"
 
 #include <QFontDatabase>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +37,44 @@ QLineEdit* add_field(QFormLayout* form, const QString& label, const QString& acc
     caption->setBuddy(field);
     form->addRow(caption, field);
     return field;
+}
+
+// A button that shows and hides `content`, folded to start with.
+QToolButton* add_fold(QFormLayout* form, const QString& title, QWidget* content,
+                      const QString& object_name)
+{
+    auto* fold = new QToolButton;
+    fold->setObjectName(object_name);
+    fold->setText(title);
+    fold->setCheckable(true);
+    fold->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    fold->setArrowType(Qt::RightArrow);
+    fold->setAutoRaise(true);
+    content->hide();
+    QObject::connect(fold, &QToolButton::toggled, content, [fold, content](bool open) {
+        fold->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        content->setVisible(open);
+    });
+    form->addRow(fold);
+    form->addRow(content);
+    return fold;
+}
+
+// What runs the tool, in words; the command itself is in the tooltip and the details.
+QString host_in_words(const CompilerTool& tool)
+{
+    if (!tool.found)
+        return QStringLiteral("not started");
+    switch (tool.found.value().kind.kind) {
+    case ToolKind::Dos:
+        return tool.show_dosbox_window ? QStringLiteral("Runs in DOSBox (in its window)")
+                                       : QStringLiteral("Runs in DOSBox (no window)");
+    case ToolKind::Windows:
+        return QStringLiteral("Runs through wine");
+    case ToolKind::Direct:
+        break;
+    }
+    return QStringLiteral("Runs directly");
 }
 
 void show_result(QLabel& label, QGroupBox& box, const QString& tool, const ToolOutcome& outcome)
@@ -105,15 +144,14 @@ CompilerWindow::~CompilerWindow() = default;
 
 bool CompilerWindow::is_running() const
 {
-    return std::any_of(m_runs.begin(), m_runs.end(),
-                       [](const std::unique_ptr<ToolRun>& run) { return !run->is_done(); });
+    return m_batch && m_batch->is_running();
 }
 
 void CompilerWindow::clear()
 {
-    for (const std::unique_ptr<ToolRun>& run : m_runs)
-        run->disconnect(this);
-    m_runs.clear();
+    if (m_batch)
+        m_batch->disconnect(this);
+    m_batch.reset();
     for (const ToolPanel& panel : m_panels)
         delete panel.box;
     m_panels.clear();
@@ -132,14 +170,12 @@ void CompilerWindow::show_warnings(const QStringList& warnings, qsizetype count)
 void CompilerWindow::run(QList<CompilerTool> tools)
 {
     clear();
-    for (CompilerTool& tool : tools)
-        m_runs.push_back(
-            std::make_unique<ToolRun>(std::move(tool), [this](const ProgramLaunch& launch) {
-                return m_desktop.start_program(launch);
-            }));
-    for (int index = 0; index < int(m_runs.size()); ++index)
-        m_panels.push_back(add_panel(*m_runs[index], index));
-    m_unshown.assign(m_runs.size(), {});
+    m_batch = std::make_unique<ToolBatch>(std::move(tools), [this](const ProgramLaunch& launch) {
+        return m_desktop.start_program(launch);
+    });
+    for (int index = 0; index < m_batch->size(); ++index)
+        m_panels.push_back(add_panel(m_batch->run(index), index));
+    m_unshown.assign(m_batch->size(), {});
     if (!isVisible()) {
         if (!m_placed)
             place_beside_owner();
@@ -148,19 +184,37 @@ void CompilerWindow::run(QList<CompilerTool> tools)
         show();
     }
     cmdstop->setEnabled(true);
-    for (int index = 0; index < int(m_runs.size()); ++index) {
-        ToolRun& run = *m_runs[index];
-        connect(&run, &ToolRun::output_line, this,
-                [this, index](const QString& line) { take_line(index, line); });
-        connect(&run, &ToolRun::finished, this, [this, index] { tool_finished(index); });
-        run.start();
-        if (!run.host_command().isEmpty()) {
-            m_panels[index].host->setText(run.host_command());
-            m_panels[index].host->setToolTip(run.host_command());
-            m_panels[index].host->setCursorPosition(0);
-        }
-    }
+    connect(m_batch.get(), &ToolBatch::output_line, this, &CompilerWindow::take_line);
+    connect(m_batch.get(), &ToolBatch::host_line, this, &CompilerWindow::take_host_line);
+    connect(m_batch.get(), &ToolBatch::preparing, this, [this](const QString& what) {
+        for (const ToolPanel& panel : m_panels)
+            panel.result->setText(what);
+    });
+    connect(m_batch.get(), &ToolBatch::tool_started, this, &CompilerWindow::tool_started);
+    connect(m_batch.get(), &ToolBatch::tool_finished, this, &CompilerWindow::tool_finished);
+    m_batch->start();
     update_stop_button();
+}
+
+void CompilerWindow::tool_started(int index)
+{
+    const ToolRun& run = m_batch->run(index);
+    const ToolPanel& panel = m_panels[index];
+    panel.result->setText(QStringLiteral("running..."));
+    const QString host = run.host_command();
+    panel.host->setToolTip(host);
+    panel.details->setPlainText(QStringLiteral("Command line: %1\nFolder: %2\nRuns: %3")
+                                    .arg(run.command_line(), run.tool().working_directory,
+                                         host == u"direct" ? QStringLiteral("directly") : host));
+}
+
+void CompilerWindow::take_host_line(int index, const QString& line)
+{
+    const ToolPanel& panel = m_panels[index];
+    panel.host_messages->appendPlainText(line);
+    panel.host_fold->show();
+    panel.host_fold->setText(
+        QStringLiteral("Host messages (%1)").arg(panel.host_messages->blockCount()));
 }
 
 CompilerWindow::ToolPanel CompilerWindow::add_panel(const ToolRun& run, int index)
@@ -170,30 +224,55 @@ CompilerWindow::ToolPanel CompilerWindow::add_panel(const ToolRun& run, int inde
     panel.box = new QGroupBox(tool, this);
     panel.box->setObjectName(QStringLiteral("fratool%1").arg(index));
     auto* form = new QFormLayout(panel.box);
+    // Long paths and lines wrap rather than widen the window past the screen.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     const QString number = QString::number(index);
     panel.command_line =
         add_field(form, QStringLiteral("Command line:"), tool + QStringLiteral(" command line"),
                   QStringLiteral("txtcommand") + number);
     panel.command_line->setText(run.command_line());
+    panel.command_line->setToolTip(run.command_line());
     panel.command_line->setCursorPosition(0);
     panel.folder = add_field(form, QStringLiteral("Folder:"), tool + QStringLiteral(" folder"),
                              QStringLiteral("txtfolder") + number);
     panel.folder->setText(run.tool().working_directory);
+    panel.folder->setToolTip(run.tool().working_directory);
     panel.folder->setCursorPosition(0);
-    panel.host =
-        add_field(form, QStringLiteral("Runs through:"), tool + QStringLiteral(" runs through"),
-                  QStringLiteral("txthost") + number);
+    panel.host = add_field(form, QStringLiteral("Runs:"), tool + QStringLiteral(" runs"),
+                           QStringLiteral("txthost") + number);
+    panel.host->setText(host_in_words(run.tool()));
+
+    panel.details = new QPlainTextEdit;
+    panel.details->setObjectName(QStringLiteral("txtdetails") + number);
+    panel.details->setReadOnly(true);
+    panel.details->setAccessibleName(tool + QStringLiteral(" details"));
+    panel.details->setMaximumHeight(80);
+    panel.details_fold = add_fold(form, QStringLiteral("Details"), panel.details,
+                                  QStringLiteral("cmddetails") + number);
 
     panel.output = new QPlainTextEdit;
     panel.output->setObjectName(QStringLiteral("txtoutput") + number);
     panel.output->setReadOnly(true);
     panel.output->setAccessibleName(tool + QStringLiteral(" output"));
     panel.output->setMaximumBlockCount(kept_lines);
-    panel.output->setLineWrapMode(QPlainTextEdit::NoWrap);
+    panel.output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    panel.output->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     panel.output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* output_label = new QLabel(QStringLiteral("Output:"));
     output_label->setBuddy(panel.output);
     form->addRow(output_label, panel.output);
+
+    panel.host_messages = new QPlainTextEdit;
+    panel.host_messages->setObjectName(QStringLiteral("txthostmessages") + number);
+    panel.host_messages->setReadOnly(true);
+    panel.host_messages->setAccessibleName(tool + QStringLiteral(" host messages"));
+    panel.host_messages->setMaximumBlockCount(kept_lines);
+    panel.host_messages->setMaximumHeight(120);
+    panel.host_messages->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    panel.host_fold = add_fold(form, QStringLiteral("Host messages"), panel.host_messages,
+                               QStringLiteral("cmdhostmessages") + number);
+    // Shown once the host has said something.
+    panel.host_fold->hide();
 
     panel.result = new QLabel(QStringLiteral("running..."));
     panel.result->setObjectName(QStringLiteral("lblresult") + number);
@@ -231,7 +310,7 @@ void CompilerWindow::show_output()
 void CompilerWindow::tool_finished(int index)
 {
     show_output();
-    const ToolRun& run = *m_runs[index];
+    const ToolRun& run = m_batch->run(index);
     const ToolPanel& panel = m_panels[index];
     if (run.outcome().end == ToolOutcome::End::NotRun) {
         panel.output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -287,8 +366,8 @@ void CompilerWindow::update_stop_button()
 
 void CompilerWindow::cmdstop_Click()
 {
-    for (const std::unique_ptr<ToolRun>& run : m_runs)
-        run->stop();
+    if (m_batch)
+        m_batch->stop();
 }
 
 void CompilerWindow::cmdclose_Click()

@@ -16,10 +16,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace vrk {
 
+class ToolBatch;
 class ToolRun;
 
 // "Compiler": the compiler tools of the last export as they run: each one's command line, the
@@ -50,6 +52,12 @@ public:
         QLineEdit* folder = nullptr;
         QLineEdit* host = nullptr;
         QPlainTextEdit* output = nullptr;
+        // What the host said of its own (wine, and its preparation), folded away.
+        QToolButton* host_fold = nullptr;
+        QPlainTextEdit* host_messages = nullptr;
+        // The full command that runs the tool, folded away under "Details".
+        QToolButton* details_fold = nullptr;
+        QPlainTextEdit* details = nullptr;
         QLabel* result = nullptr;
     };
     const ToolPanel& panel(int index) const { return m_panels.at(index); }
@@ -71,6 +79,8 @@ Q_SIGNALS:
 private:
     ToolPanel add_panel(const ToolRun& run, int index);
     void take_line(int index, const QString& line);
+    void take_host_line(int index, const QString& line);
+    void tool_started(int index);
     // Shows the lines that came since the last time, in one go per tool.
     void show_output();
     void tool_finished(int index);
@@ -85,7 +95,7 @@ private:
     QPlainTextEdit* txtwarnings = nullptr;
     QPushButton* cmdstop = nullptr;
     QPushButton* cmdclose = nullptr;
-    std::vector<std::unique_ptr<ToolRun>> m_runs;
+    std::unique_ptr<ToolBatch> m_batch;
     std::vector<ToolPanel> m_panels;
     bool m_placed = false;
     // Lines not yet shown, per tool: a tool that writes without end is shown in batches, so

@@ -117,9 +117,11 @@ MainWindow::ExportTargets MainWindow::export_targets(const QString& tournament_s
                                                      const QString& photo_script) const
 {
     ExportTargets targets{tournament_script, photo_script};
-    const ToolSearch search = ToolSearch::from_environment(QFileInfo(photo_script).absolutePath());
     for (const QString* tool : {&enemies_tool, &photos_tool}) {
-        const Result<FoundTool> found = find_tool(*tool, search);
+        // Each tool is looked for first in its own script's folder, where it will run.
+        const QString& script = tool == &enemies_tool ? tournament_script : photo_script;
+        const Result<FoundTool> found =
+            find_tool(*tool, ToolSearch::from_environment(QFileInfo(script).absolutePath()));
         if (!found)
             continue;
         const ToolKind kind = found.value().kind.kind;
@@ -178,6 +180,8 @@ TournamentCheckRequest MainWindow::export_check_request(const ExportTargets& tar
     TournamentCheckRequest request = check_request();
     request.photos = PhotoFolder{QFileInfo(targets.photo_script).absolutePath(),
                                  targets.photo_tool_foreign, targets.photo_tool_dos};
+    request.tournament_script = targets.tournament_script;
+    request.photo_script = targets.photo_script;
     return request;
 }
 
@@ -189,8 +193,7 @@ QList<CompilerTool> MainWindow::tools_for(const ExportTargets& targets) const
     // The question before the export explained why; the tool's part of the window only says so.
     for (CompilerTool& tool : tools) {
         const Result<FoundTool> found =
-            find_tool(tool.name,
-                      ToolSearch::from_environment(QFileInfo(targets.photo_script).absolutePath()));
+            find_tool(tool.name, ToolSearch::from_environment(tool.working_directory));
         if (!tool.found && found && found.value().kind.kind == ToolKind::Dos)
             tool.found = Status::failure(
                 QStringLiteral("\"%1\" is a DOS program and was not started: the scripts were "

@@ -1,8 +1,9 @@
 // Finding enemies.exe and photos.exe on this system, telling DOS, Windows and native programs
 // apart, and running them the way the compiler expects: each script's bare file name twice,
-// in the photo script's folder, with their output and exit status coming back.
+// in their scripts' folders, with their output and exit status coming back.
 #include "export/compiler_tools.h"
 #include "export/dosbox_host.h"
+#include "export/tool_batch.h"
 #include "export/tool_run.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
@@ -112,7 +113,10 @@ private Q_SLOTS:
     void dos_tool_needs_dos_names_data();
     void dos_tool_needs_dos_names();
     void emulators_from_the_environment();
-    void tools_run_in_the_photo_folder();
+    void tools_run_in_their_scripts_folders_data();
+    void tools_run_in_their_scripts_folders();
+    void a_tool_is_given_only_the_script_just_written_data();
+    void a_tool_is_given_only_the_script_just_written();
     void windows_program_runs_through_wine_data();
     void windows_program_runs_through_wine();
     void dos_program_runs_through_dosbox();
@@ -440,8 +444,9 @@ void TestCompilerTools::names_with_blanks_are_one_argument()
     QCOMPARE(tools[1].name, photos_tool);
     QCOMPARE(tools[1].found.value().path, folder(QStringLiteral("path1/photos.exe")));
     QCOMPARE(tools[1].arguments, (QStringList{"my photos", "my photos"}));
-    for (const CompilerTool& tool : tools)
-        QCOMPARE(tool.working_directory, folder(QStringLiteral("editor")));
+    // Each in its own script's folder.
+    QCOMPARE(tools[0].working_directory, folder(QStringLiteral("work")));
+    QCOMPARE(tools[1].working_directory, folder(QStringLiteral("editor")));
 }
 
 void TestCompilerTools::missing_tool_is_told_and_the_other_still_found()
@@ -549,37 +554,125 @@ void TestCompilerTools::emulators_from_the_environment()
                  qPrintable(message));
 }
 
-void TestCompilerTools::tools_run_in_the_photo_folder()
+void TestCompilerTools::tools_run_in_their_scripts_folders_data()
 {
+    QTest::addColumn<QString>("tournament_folder");
+    QTest::addColumn<QString>("photo_folder");
+    QTest::newRow("one folder") << "photo folder"
+                                << "photo folder";
+    QTest::newRow("two folders") << "work"
+                                 << "photo folder";
+}
+
+void TestCompilerTools::tools_run_in_their_scripts_folders()
+{
+    QFETCH(QString, tournament_folder);
+    QFETCH(QString, photo_folder);
     QDir(m_dir->path()).mkpath(QStringLiteral("photo folder"));
-    const QString enemies = folder(QStringLiteral("path1/ENEMIES.EXE"));
-    const QString photos = folder(QStringLiteral("photo folder/photos.exe"));
+    // Looked for in its own script's folder first: a copy in PATH comes second.
+    const QString enemies = folder(tournament_folder + QStringLiteral("/ENEMIES.EXE"));
+    const QString photos = folder(photo_folder + QStringLiteral("/photos.exe"));
     install_stand_in(enemies);
     install_stand_in(photos);
+    install_stand_in(folder(QStringLiteral("path1/enemies.exe")));
+    install_stand_in(folder(QStringLiteral("path1/photos.exe")));
     vrk::testing::make_stand_in_exit(photos, 7);
-    ToolSearch search = search_in_fixture();
-    search.working_directory = folder(QStringLiteral("photo folder"));
+    const QString tournament_script = folder(tournament_folder + QStringLiteral("/Cup 1.trn"));
+    const QString photo_script = folder(photo_folder + QStringLiteral("/cup.pic"));
+    write_bytes(tournament_script, "TOURNAMENT PIC=\r\n");
+    write_bytes(photo_script, "PHOTO PATH=\r\n");
+    const bool apart = tournament_folder != photo_folder;
+    if (apart) {
+        // Stale scripts of the same names in the other folders.
+        write_bytes(folder(photo_folder + QStringLiteral("/Cup 1.trn")), "stale");
+        write_bytes(folder(tournament_folder + QStringLiteral("/cup.pic")), "stale");
+    }
 
-    std::vector<std::unique_ptr<ToolRun>> runs;
-    std::vector<QStringList> said;
-    run_all(compiler_tools(folder(QStringLiteral("work/Cup 1.trn")),
-                           folder(QStringLiteral("photo folder/cup.pic")), search),
-            runs, said);
-    const QString cwd = QStringLiteral("cwd=") + folder(QStringLiteral("photo folder"));
-    QCOMPARE(logged(enemies), (QStringList{cwd, "arg=Cup 1.trn", "arg=Cup 1.trn"}));
-    QCOMPARE(logged(photos), (QStringList{cwd, "arg=cup.pic", "arg=cup.pic"}));
+    ToolBatch batch(compiler_tools(tournament_script, photo_script, search_in_fixture()),
+                    start_process);
+    std::vector<QStringList> said(2);
+    QObject::connect(&batch, &ToolBatch::output_line,
+                     [&said](int tool, const QString& line) { said[tool].append(line); });
+    QSignalSpy finished(&batch, &ToolBatch::finished);
+    batch.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    const QString enemies_cwd = QStringLiteral("cwd=") + folder(tournament_folder);
+    const QString photos_cwd = QStringLiteral("cwd=") + folder(photo_folder);
+    QCOMPARE(logged(enemies), (QStringList{enemies_cwd, "arg=Cup 1.trn", "arg=Cup 1.trn"}));
+    QCOMPARE(logged(photos), (QStringList{photos_cwd, "arg=cup.pic", "arg=cup.pic"}));
+    QCOMPARE(vrk::testing::hash_seen_by(enemies),
+             vrk::testing::stand_in_hash_of(tournament_script));
+    QCOMPARE(vrk::testing::hash_seen_by(photos), vrk::testing::stand_in_hash_of(photo_script));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/enemies.exe.log"))));
+    QCOMPARE(scripts_apart_warning(tournament_script, photo_script).isEmpty(), !apart);
     // Standard output and error, in the order said.
-    QCOMPARE(said[0], (QStringList{cwd, "arg=Cup 1.trn", "arg=Cup 1.trn", "done"}));
-    QCOMPARE(runs[0]->host_command(), QStringLiteral("direct"));
-    QCOMPARE(runs[0]->command_line(), enemies + QStringLiteral(" 'Cup 1.trn' 'Cup 1.trn'"));
-    QCOMPARE(int(runs[0]->outcome().end), int(ToolOutcome::End::Finished));
-    QCOMPARE(runs[0]->outcome().exit_code, 0);
-    QVERIFY(!runs[0]->outcome().failed());
-    QVERIFY2(runs[0]->outcome().text().startsWith(u"finished with exit code 0 after "),
-             qPrintable(runs[0]->outcome().text()));
-    QVERIFY(runs[0]->outcome().text().endsWith(u" s"));
-    QCOMPARE(runs[1]->outcome().exit_code, 7);
-    QVERIFY(runs[1]->outcome().failed());
+    QCOMPARE(said[0], (QStringList{enemies_cwd, "arg=Cup 1.trn", "arg=Cup 1.trn", "done"}));
+    const ToolRun& first = batch.run(0);
+    QCOMPARE(first.host_command(), QStringLiteral("direct"));
+    QCOMPARE(first.command_line(), command_line_text(enemies, {"Cup 1.trn", "Cup 1.trn"}));
+    QCOMPARE(int(first.outcome().end), int(ToolOutcome::End::Finished));
+    QCOMPARE(first.outcome().exit_code, 0);
+    QVERIFY(!first.outcome().failed());
+    QVERIFY2(first.outcome().text().startsWith(u"finished with exit code 0 after "),
+             qPrintable(first.outcome().text()));
+    QVERIFY(first.outcome().text().endsWith(u" s"));
+    QCOMPARE(batch.run(1).outcome().exit_code, 7);
+    QVERIFY(batch.run(1).outcome().failed());
+    QVERIFY(!batch.all_well());
+}
+
+void TestCompilerTools::a_tool_is_given_only_the_script_just_written_data()
+{
+    QTest::addColumn<QString>("kind");           // of the tool: "native" or "windows"
+    QTest::addColumn<QStringList>("also_there"); // more files beside the script
+    QTest::addColumn<bool>("removed");           // the script is gone before the start
+    QTest::addColumn<QString>("told");           // empty: the tool runs
+    QTest::newRow("native, alone") << "native" << QStringList{} << false << "";
+    QTest::newRow("native, another case beside it")
+        << "native" << QStringList{"CUP.TRN"} << false << "";
+    QTest::newRow("windows, another case beside it")
+        << "windows" << QStringList{"CUP.TRN"} << false << "cannot tell them apart";
+    QTest::newRow("script removed") << "native" << QStringList{} << true << "no longer in";
+}
+
+void TestCompilerTools::a_tool_is_given_only_the_script_just_written()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, also_there);
+    QFETCH(bool, removed);
+    QFETCH(QString, told);
+    const QString enemies = folder(QStringLiteral("work/enemies.exe"));
+    if (kind == u"windows") {
+        write_bytes(enemies, windows_program);
+        install_stand_in(folder(QStringLiteral("path1/wine")));
+    } else {
+        install_stand_in(enemies);
+    }
+    const QString script = folder(QStringLiteral("work/cup.trn"));
+    write_bytes(script, "TOURNAMENT PIC=\r\n");
+    for (const QString& name : also_there)
+        write_bytes(folder(QStringLiteral("work/") + name), "stale");
+    QList<CompilerTool> tools =
+        compiler_tools(script, folder(QStringLiteral("work/cup.pic")), search_in_fixture());
+    tools.removeLast();
+    QVERIFY(tools[0].found.ok());
+    if (removed)
+        QVERIFY(QFile::remove(script));
+    const Status opens = check_tool_opens_its_script(tools[0]);
+    if (told.isEmpty()) {
+        QVERIFY2(opens.ok(), qPrintable(opens.ok() ? QString() : opens.error()));
+        return;
+    }
+    QVERIFY(!opens.ok());
+    QVERIFY2(opens.error().contains(told), qPrintable(opens.error()));
+    QVERIFY2(opens.error().contains(script), qPrintable(opens.error()));
+    // The batch does not start it.
+    ToolBatch batch(tools, start_process);
+    batch.start();
+    QVERIFY(batch.is_done());
+    QCOMPARE(int(batch.run(0).outcome().end), int(ToolOutcome::End::NotRun));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/wine.log"))));
+    QVERIFY(!QFile::exists(enemies + QStringLiteral(".log")));
 }
 
 void TestCompilerTools::windows_program_runs_through_wine_data()
@@ -617,8 +710,8 @@ void TestCompilerTools::windows_program_runs_through_wine()
 
     std::vector<std::unique_ptr<ToolRun>> runs;
     QList<CompilerTool> tools =
-        compiler_tools(folder(QStringLiteral("editor/My Cup.trn")),
-                       folder(QStringLiteral("editor/cup.pic")), search_in_fixture());
+        compiler_tools(folder(QStringLiteral("work/My Cup.trn")),
+                       folder(QStringLiteral("work/cup.pic")), search_in_fixture());
     tools.removeLast();
     std::vector<QStringList> said;
     run_all(tools, runs, said);

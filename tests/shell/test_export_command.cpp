@@ -99,7 +99,7 @@ private Q_SLOTS:
     void cancel_creates_nothing_data();
     void cancel_creates_nothing();
     void exports_and_starts_both_tools();
-    void tools_really_start_in_the_photo_folder();
+    void tools_really_start_in_their_scripts_folders();
     void missing_tools_are_told_and_scripts_stay();
     void tool_that_will_not_start_is_told();
     void unreadable_pilot_stops_everything();
@@ -299,8 +299,10 @@ void TestExportCommand::exports_and_starts_both_tools()
     list_worked_example();
     const QString tournament_folder = make_folder(QStringLiteral("scripts"));
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
-    install_stand_in(photo_folder + QStringLiteral("/enemies.exe"));
+    // Each tool beside its own script; a stale tournament script beside the photo script.
+    install_stand_in(tournament_folder + QStringLiteral("/enemies.exe"));
     install_stand_in(photo_folder + QStringLiteral("/PHOTOS.EXE"));
+    write_bytes(photo_folder + QStringLiteral("/my cup.trn"), "stale");
     m_desktop->choose(tournament_folder + QStringLiteral("/my cup"));
     m_desktop->choose(photo_folder + QStringLiteral("/example.pic"));
 
@@ -321,16 +323,26 @@ void TestExportCommand::exports_and_starts_both_tools()
              read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
     QCOMPARE(read_bytes(photo_folder + QStringLiteral("/example.pic")),
              read_bytes(golden_path(QStringLiteral("worked_example.pic"))));
-    const QList<ProgramLaunch> expected{
-        {photo_folder + QStringLiteral("/enemies.exe"), {"my cup.trn", "my cup.trn"}, photo_folder},
-        {photo_folder + QStringLiteral("/PHOTOS.EXE"),
-         {"example.pic", "example.pic"},
-         photo_folder}};
+    const QList<ProgramLaunch> expected{{tournament_folder + QStringLiteral("/enemies.exe"),
+                                         {"my cup.trn", "my cup.trn"},
+                                         tournament_folder},
+                                        {photo_folder + QStringLiteral("/PHOTOS.EXE"),
+                                         {"example.pic", "example.pic"},
+                                         photo_folder}};
     QCOMPARE(m_desktop->launches, expected);
     QVERIFY(compiler_done());
+    // Each was given the script just written.
+    QCOMPARE(vrk::testing::hash_seen_by(tournament_folder + QStringLiteral("/enemies.exe")),
+             vrk::testing::stand_in_hash_of(tournament_folder + QStringLiteral("/my cup.trn")));
+    QCOMPARE(vrk::testing::hash_seen_by(photo_folder + QStringLiteral("/PHOTOS.EXE")),
+             vrk::testing::stand_in_hash_of(photo_folder + QStringLiteral("/example.pic")));
+    // The window says that enemies.exe looks for the photo script beside the tournament script.
+    QVERIFY2(compiler()->warnings()->toPlainText().contains(
+                 u"names the photo script by its name alone (\"ENEMY PICS=example.pic\")"),
+             qPrintable(compiler()->warnings()->toPlainText()));
 }
 
-void TestExportCommand::tools_really_start_in_the_photo_folder()
+void TestExportCommand::tools_really_start_in_their_scripts_folders()
 {
     const QString photo_folder = make_folder(QStringLiteral("photos"));
     const QString tools = make_folder(QStringLiteral("tools"));
@@ -349,7 +361,7 @@ void TestExportCommand::tools_really_start_in_the_photo_folder()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(enemies_log), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(photos_log), 20000);
     QCOMPARE(QString::fromLocal8Bit(read_bytes(enemies_log)),
-             QStringLiteral("cwd=%1\narg=cup.trn\narg=cup.trn\n").arg(photo_folder));
+             QStringLiteral("cwd=%1\narg=cup.trn\narg=cup.trn\n").arg(QDir::cleanPath(path({}))));
     QCOMPARE(QString::fromLocal8Bit(read_bytes(photos_log)),
              QStringLiteral("cwd=%1\narg=faces\narg=faces\n").arg(photo_folder));
 }
@@ -835,6 +847,7 @@ void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
     list_worked_example();
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
     install_tools(photo_folder);
+    install_tools(m_dir->path());
     write_bytes(photo_folder + QStringLiteral("/FACE2.PCX"), "PCX");
     export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
     QVERIFY(compiler_done());
@@ -843,10 +856,16 @@ void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
     QVERIFY(m_desktop->messages.isEmpty());
     auto* box = compiler()->findChild<QGroupBox*>(QStringLiteral("frawarnings"));
     QVERIFY(box && box->isVisible());
-    QCOMPARE(box->title(), QStringLiteral("Before the export: 2 warnings"));
+    QCOMPARE(box->title(), QStringLiteral("Before the export: 3 warnings"));
     QCOMPARE(
         compiler()->warnings()->toPlainText().split(u'\n'),
-        (QStringList{QStringLiteral("pilot 2: the same file as pilot 1 is listed again. If the "
+        (QStringList{QStringLiteral("The scripts are in two folders, and the tournament script "
+                                    "names the photo script by its name alone (\"ENEMY "
+                                    "PICS=cup.pic\"): enemies.exe and the game look for cup.pic "
+                                    "beside cup.trn in \"%1\", not in \"%2\". Export both "
+                                    "scripts into one folder, or copy cup.pic beside cup.trn.")
+                         .arg(QDir::cleanPath(m_dir->path()), photo_folder),
+                     QStringLiteral("pilot 2: the same file as pilot 1 is listed again. If the "
                                     "same pilot is not meant to fight twice, remove one of "
                                     "them."),
                      QStringLiteral("pilot 3 (Ace): the photo \"face2.pcx\" is not in the "
@@ -857,7 +876,7 @@ void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
 
     // A clean export hides the box again.
     m_window->set_pilot_paths({});
-    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    export_to(photo_folder + QStringLiteral("/cup.trn"), photo_folder + QStringLiteral("/cup.pic"));
     QVERIFY(compiler_done());
     QVERIFY(!box->isVisible());
 }
@@ -866,7 +885,7 @@ void TestExportCommand::compiler_window_shows_a_clean_run()
 {
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
     install_tools(photo_folder);
-    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    export_to(photo_folder + QStringLiteral("/cup.trn"), photo_folder + QStringLiteral("/cup.pic"));
 
     CompilerWindow* window = compiler();
     QVERIFY(window);
@@ -885,7 +904,7 @@ void TestExportCommand::compiler_window_shows_a_clean_run()
         QCOMPARE(panel.command_line->text(),
                  QStringLiteral("'%1/%2' %3 %3").arg(photo_folder, tools[tool], scripts[tool]));
         QCOMPARE(panel.folder->text(), photo_folder);
-        QCOMPARE(panel.host->text(), QStringLiteral("direct"));
+        QCOMPARE(panel.host->text(), QStringLiteral("Runs directly"));
         QCOMPARE(output(tool),
                  QStringLiteral("cwd=%1\narg=%2\narg=%2\ndone").arg(photo_folder, scripts[tool]));
         QVERIFY2(result(tool).startsWith(tools[tool] +
@@ -1071,27 +1090,30 @@ void TestExportCommand::dos_tools_run_through_dosbox()
     qputenv("VRK_DOSBOX", installed_program(QStringLiteral("dosbox"))->toLocal8Bit());
     list_worked_example();
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
-    QVERIFY(make_dos_tool(photo_folder + QStringLiteral("/ENEMIES.EXE"), 0,
-                          QStringLiteral("ENEMIES.LOG"))
-                .ok());
+    const QString scripts = make_folder(QStringLiteral("scripts"));
+    QVERIFY(
+        make_dos_tool(scripts + QStringLiteral("/ENEMIES.EXE"), 0, QStringLiteral("ENEMIES.LOG"))
+            .ok());
     QVERIFY(
         make_dos_tool(photo_folder + QStringLiteral("/PHOTOS.EXE"), 3, QStringLiteral("PHOTOS.LOG"))
             .ok());
-    export_to(make_folder(QStringLiteral("scripts")) + QStringLiteral("/cup"),
-              photo_folder + QStringLiteral("/faces.pic"));
+    export_to(scripts + QStringLiteral("/cup"), photo_folder + QStringLiteral("/faces.pic"));
     QVERIFY(compiler_done());
     QCOMPARE(output(0), QStringLiteral("tail= CUP.TRN CUP.TRN\nfolder=C:\\"));
     QCOMPARE(output(1), QStringLiteral("tail= FACES.PIC FACES.PIC\nfolder=C:\\"));
-    QCOMPARE(compiler()->panel(0).command_line->text(),
-             QStringLiteral("'%1/ENEMIES.EXE' CUP.TRN CUP.TRN").arg(photo_folder));
-    QVERIFY2(compiler()->panel(0).host->text().startsWith(u"DOSBox: "),
-             qPrintable(compiler()->panel(0).host->text()));
+    QCOMPARE(compiler()->panel(0).command_line->text(), scripts + "/ENEMIES.EXE CUP.TRN CUP.TRN");
+    // The host in words; its command in the tooltip and under "Details".
+    QCOMPARE(compiler()->panel(0).host->text(), QStringLiteral("Runs in DOSBox (no window)"));
+    QVERIFY2(compiler()->panel(0).host->toolTip().startsWith(u"DOSBox: "),
+             qPrintable(compiler()->panel(0).host->toolTip()));
+    QVERIFY(
+        compiler()->panel(0).details->toPlainText().contains(compiler()->panel(0).host->toolTip()));
     QVERIFY2(result(0).startsWith(u"enemies.exe finished with exit code 0 after "),
              qPrintable(result(0)));
     QVERIFY2(result(1).startsWith(u"Failed: photos.exe finished with exit code 3 after "),
              qPrintable(result(1)));
     QVERIFY(compiler()->isVisible());
-    QCOMPARE(read_bytes(photo_folder + QStringLiteral("/ENEMIES.LOG")),
+    QCOMPARE(read_bytes(scripts + QStringLiteral("/ENEMIES.LOG")),
              QByteArray("tail= CUP.TRN CUP.TRN\r\nfolder=C:\\\r\n"));
 }
 
