@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -135,8 +136,32 @@ private Q_SLOTS:
     void temporary_folder_dosbox_cannot_take();
     void time_limit_ends_a_tool();
     void stop_ends_a_tool();
+    void wine_is_prepared_once_under_a_lock();
+    void stop_ends_the_preparation_of_wine();
+    void wine_messages_data();
+    void wine_messages();
 
 private:
+    // A batch of enemies.exe alone, a Windows program, through the stand-in wine in path1;
+    // `launches` gets what it starts.
+    std::unique_ptr<ToolBatch> windows_batch(QList<ProgramLaunch>& launches)
+    {
+        QList<CompilerTool> tools =
+            compiler_tools(folder(QStringLiteral("work/cup.trn")),
+                           folder(QStringLiteral("work/cup.pic")), search_in_fixture());
+        tools.removeLast();
+        return std::make_unique<ToolBatch>(tools, [&launches](const ProgramLaunch& launch) {
+            launches.append(launch);
+            return start_process(launch);
+        });
+    }
+    void make_windows_tool()
+    {
+        write_bytes(folder(QStringLiteral("work/enemies.exe")), windows_program);
+        write_bytes(folder(QStringLiteral("work/cup.trn")), "TOURNAMENT PIC=\r\n");
+        install_stand_in(folder(QStringLiteral("path1/wine")));
+    }
+
     QString folder(const QString& name) const { return m_dir->filePath(name); }
     ToolSearch search_in_fixture() const
     {
@@ -150,6 +175,99 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestCompilerTools::wine_is_prepared_once_under_a_lock()
+{
+    const QString prefix = folder(QStringLiteral("prefix"));
+    qputenv("WINEPREFIX", prefix.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("WINEPREFIX"); });
+    make_windows_tool();
+    const QString wine = folder(QStringLiteral("path1/wine"));
+    vrk::testing::make_stand_in_sleep(wine, 2);
+    QList<ProgramLaunch> first_launches;
+    QList<ProgramLaunch> second_launches;
+    const std::unique_ptr<ToolBatch> first = windows_batch(first_launches);
+    const std::unique_ptr<ToolBatch> second = windows_batch(second_launches);
+    QStringList preparing;
+    QStringList host_lines;
+    QStringList output;
+    QObject::connect(first.get(), &ToolBatch::preparing,
+                     [&preparing](const QString& what) { preparing.append(what); });
+    QObject::connect(first.get(), &ToolBatch::host_line,
+                     [&host_lines](int, const QString& line) { host_lines.append(line); });
+    QObject::connect(first.get(), &ToolBatch::output_line,
+                     [&output](int, const QString& line) { output.append(line); });
+    // Once the first tool runs, the prefix is what wine made of it.
+    QObject::connect(first.get(), &ToolBatch::tool_started, [&prefix] {
+        QDir().mkpath(prefix);
+        write_bytes(prefix + QStringLiteral("/system.reg"), "WINE REGISTRY Version 2\n");
+    });
+
+    first->start();
+    QCOMPARE(preparing, QStringList{"Preparing wine (first use)..."});
+    QVERIFY(first->is_preparing());
+    QCOMPARE(first_launches.size(), 1);
+    QCOMPARE(first_launches[0].program, wine);
+    QCOMPARE(first_launches[0].arguments, (QStringList{"wineboot", "--init"}));
+    // Another editor or vrk-export waits for the lock; it starts nothing meanwhile.
+    second->start();
+    QVERIFY(second->is_preparing());
+    QTRY_VERIFY_WITH_TIMEOUT(first->is_done(), 30000);
+    QVERIFY(!first->run(0).outcome().failed());
+    QCOMPARE(first_launches.size(), 2);
+    // Everything wineboot said is the host's; the tool's output is the tool's own.
+    QVERIFY2(host_lines.contains(u"arg=wineboot"), qPrintable(host_lines.join(u'\n')));
+    QVERIFY2(output.contains(u"arg=cup.trn") && !output.contains(u"arg=wineboot"),
+             qPrintable(output.join(u'\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(second->is_done(), 30000);
+    // The prefix was ready once the lock was free: the second ran its tool, no wineboot.
+    QCOMPARE(second_launches.size(), 1);
+    QCOMPARE(second_launches[0].arguments.value(0), folder(QStringLiteral("work/enemies.exe")));
+    QVERIFY(!second->run(0).outcome().failed());
+}
+
+void TestCompilerTools::stop_ends_the_preparation_of_wine()
+{
+    qputenv("WINEPREFIX", folder(QStringLiteral("prefix")).toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("WINEPREFIX"); });
+    make_windows_tool();
+    vrk::testing::make_stand_in_sleep(folder(QStringLiteral("path1/wine")), 60);
+    QList<ProgramLaunch> launches;
+    const std::unique_ptr<ToolBatch> batch = windows_batch(launches);
+    QSignalSpy finished(batch.get(), &ToolBatch::finished);
+    batch->start();
+    QVERIFY(batch->is_preparing());
+    QElapsedTimer clock;
+    clock.start();
+    batch->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(int(batch->run(0).outcome().end), int(ToolOutcome::End::Stopped));
+    // Only wineboot was started; the tool never was.
+    QCOMPARE(launches.size(), 1);
+    QTRY_VERIFY(!batch->is_preparing());
+}
+
+void TestCompilerTools::wine_messages_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("wine_s");
+    QTest::newRow("wine:") << "wine: configuration in L\"/x\" has been updated." << true;
+    QTest::newRow("thread, fixme") << "0123:fixme:ole:thing stub" << true;
+    QTest::newRow("err") << "err:rpc:I_RpcReceive we got fault packet" << true;
+    QTest::newRow("warn") << "warn:file:x" << true;
+    QTest::newRow("trace") << "00ab:trace:seh:x" << true;
+    QTest::newRow("the tool's") << "ENEMIES: 12 pilots compiled" << false;
+    QTest::newRow("the tool's, with a colon") << "error: no such pilot" << false;
+    QTest::newRow("wine in the middle") << "compiled under wine: fine" << false;
+}
+
+void TestCompilerTools::wine_messages()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, wine_s);
+    QCOMPARE(is_wine_message(line), wine_s);
+}
 
 void TestCompilerTools::init()
 {
