@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,9 @@
 
 namespace vrk {
 namespace {
+
+// The window's least width: room for a command line and a line of output.
+constexpr int smallest_width = 640;
 
 // The lines each output box keeps; older ones scroll away.
 constexpr int kept_lines = 10000;
@@ -102,6 +106,8 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     setObjectName(QStringLiteral("frmCompiler"));
     setWindowTitle(QStringLiteral("Compiler"));
     setModal(false);
+    // Narrower, command lines and output would be cut or wrap at every word.
+    setMinimumWidth(smallest_width);
     resize(760, 600);
 
     auto* layout = new QVBoxLayout(this);
@@ -115,6 +121,14 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     txtwarnings->setMaximumHeight(120);
     warnings_layout->addWidget(txtwarnings);
     frawarnings->hide();
+    lblrun = new QLabel(this);
+    lblrun->setObjectName(QStringLiteral("lblrun"));
+    lblrun->setAccessibleName(QStringLiteral("Export"));
+    QFont bold = lblrun->font();
+    bold.setBold(true);
+    lblrun->setFont(bold);
+    lblrun->setWordWrap(true);
+    layout->addWidget(lblrun);
     layout->addWidget(frawarnings);
     m_tools_layout = new QVBoxLayout;
     layout->addLayout(m_tools_layout, 1);
@@ -167,8 +181,27 @@ void CompilerWindow::show_warnings(const QStringList& warnings, qsizetype count)
     frawarnings->setVisible(count > 0);
 }
 
-void CompilerWindow::run(QList<CompilerTool> tools)
+void CompilerWindow::begin_run(const QString& project_name)
 {
+    clear();
+    show_warnings({}, 0);
+    set_header(project_name);
+    m_begun = true;
+}
+
+void CompilerWindow::set_header(const QString& project_name)
+{
+    lblrun->setText(
+        QStringLiteral("Export of %1 at %2")
+            .arg(project_name.isEmpty() ? QStringLiteral("an unsaved tournament") : project_name,
+                 QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+}
+
+void CompilerWindow::run(QList<CompilerTool> tools, const QString& project_name)
+{
+    if (!m_begun)
+        set_header(project_name);
+    m_begun = false;
     clear();
     m_batch = std::make_unique<ToolBatch>(std::move(tools), [this](const ProgramLaunch& launch) {
         return m_desktop.start_program(launch);
@@ -351,7 +384,10 @@ void CompilerWindow::place_beside_owner()
         keep_clear.setBottom(
             main->menuBar()->mapToGlobal(main->menuBar()->rect().bottomLeft()).y());
     const QRect placed =
-        place_beside(owner_frame, size().grownBy(frame), minimumSizeHint().grownBy(frame),
+        place_beside(owner_frame, size().grownBy(frame),
+                     QSize(std::min(smallest_width, screen->availableGeometry().width()),
+                           minimumSizeHint().height())
+                         .grownBy(frame),
                      screen->availableGeometry(), keep_clear);
     // The client area: before its first showing a window's frame is not known to it, and
     // a position given to move() would then be taken for the client's, putting the title

@@ -36,9 +36,15 @@ public:
     // Tools still running are ended with the window.
     ~CompilerWindow() override;
 
+    // A new export of the project `project_name` (its file name; empty for one never saved)
+    // begins: the last run's text goes, tools of it still running are stopped, and the header
+    // "Export of cup.tor at 14:32:05" says which run follows.
+    void begin_run(const QString& project_name);
     // Starts `tools`, all at once, in place of any earlier run (tools of that one still
-    // running are stopped: their scripts have just been replaced).
-    void run(QList<CompilerTool> tools);
+    // running are stopped: their scripts have just been replaced), under the header of
+    // begin_run(), which it gives itself when none came since the last run.
+    void run(QList<CompilerTool> tools, const QString& project_name = {});
+    QLabel* run_header() const { return lblrun; }
     // What the check before the export found (`count` findings, of which `warnings` may tell
     // only the first), shown above the tools; none hides the box.
     void show_warnings(const QStringList& warnings, qsizetype count);
@@ -80,6 +86,7 @@ private:
     ToolPanel add_panel(const ToolRun& run, int index);
     void take_line(int index, const QString& line);
     void take_host_line(int index, const QString& line);
+    void set_header(const QString& project_name);
     void tool_started(int index);
     // Shows the lines that came since the last time, in one go per tool.
     void show_output();
@@ -91,6 +98,8 @@ private:
 
     Desktop& m_desktop;
     QVBoxLayout* m_tools_layout = nullptr;
+    QLabel* lblrun = nullptr;
+    bool m_begun = false;
     QGroupBox* frawarnings = nullptr;
     QPlainTextEdit* txtwarnings = nullptr;
     QPushButton* cmdstop = nullptr;

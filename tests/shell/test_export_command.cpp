@@ -108,6 +108,8 @@ private Q_SLOTS:
     void editor_and_vrk_export_give_the_same_bytes();
     void compiler_window_shows_a_clean_run();
     void compiler_window_keeps_clear_of_the_menus();
+    void compiler_window_goes_below_the_menus_where_no_side_has_room();
+    void compiler_window_begins_each_run_with_its_header();
     void compiler_window_shows_the_check_before_the_tools();
     void failing_tool_is_marked_and_brought_forward();
     void stop_ends_the_running_tools();
@@ -923,10 +925,75 @@ void TestExportCommand::compiler_window_shows_a_clean_run()
     QVERIFY(!stop->accessibleName().isEmpty());
 }
 
+void TestExportCommand::compiler_window_goes_below_the_menus_where_no_side_has_room()
+{
+    // In the middle of the screen, no side of the main window has room for 640 pixels and
+    // the window's height.
+    const QRect screen = m_window->screen()->availableGeometry();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->move(screen.center() - m_window->rect().center());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    install_tools(m_dir->path());
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    CompilerWindow* window = compiler();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(compiler_done());
+    const QMenuBar* bar = m_window->menuBar();
+    const QRect menus(m_window->frameGeometry().topLeft(),
+                      bar->mapToGlobal(bar->rect().bottomRight()));
+    const QRect placed = window->frameGeometry();
+    const QString where = QStringLiteral("%1,%2 %3x%4")
+                              .arg(placed.x())
+                              .arg(placed.y())
+                              .arg(placed.width())
+                              .arg(placed.height());
+    QVERIFY2(!placed.intersects(menus), qPrintable(where));
+    // Over the list rather than squeezed beside it.
+    QVERIFY2(placed.intersects(m_window->frameGeometry()), qPrintable(where));
+    QVERIFY2(window->width() >= 640 && window->width() <= 700, qPrintable(where));
+    QVERIFY2(screen.contains(placed), qPrintable(where));
+    QVERIFY(window->minimumWidth() >= 640);
+}
+
+void TestExportCommand::compiler_window_begins_each_run_with_its_header()
+{
+    install_tools(m_dir->path());
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    const QRegularExpression header(
+        QStringLiteral("^Export of an unsaved tournament at \\d\\d:\\d\\d:\\d\\d$"));
+    QVERIFY2(header.match(compiler()->run_header()->text()).hasMatch(),
+             qPrintable(compiler()->run_header()->text()));
+    QVERIFY(!output(0).isEmpty());
+    // The next export, held while it writes: the last run's results are gone already.
+    m_gate = std::make_unique<PoolGate>();
+    m_window->set_export_progress_delay(0ms);
+    m_desktop->choose(path(QStringLiteral("cup.trn")));
+    m_desktop->choose(path(QStringLiteral("cup.pic")));
+    trigger("mnufileexport");
+    QVERIFY(progress_shows());
+    QCOMPARE(compiler()->panel_count(), 0);
+    QVERIFY(header.match(compiler()->run_header()->text()).hasMatch());
+    m_gate->open();
+    QVERIFY(wait_for_export());
+    QVERIFY(compiler_done());
+    QCOMPARE(compiler()->panel_count(), 2);
+    // One run's output, not two.
+    QCOMPARE(output(0).count(u"done"), 1);
+    // Long lines wrap rather than run off the side.
+    QCOMPARE(compiler()->panel(0).output->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
 void TestExportCommand::compiler_window_keeps_clear_of_the_menus()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // At the screen's left, with room to its right.
+    m_window->move(m_window->screen()->availableGeometry().topLeft());
+    QTRY_COMPARE(m_window->frameGeometry().topLeft(),
+                 m_window->screen()->availableGeometry().topLeft());
     install_tools(m_dir->path());
     export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
     CompilerWindow* window = compiler();
