@@ -21,6 +21,18 @@ TournamentCheckRequest MainWindow::check_request() const
     request.working_folder = QDir::currentPath();
     request.baseline = m_check_baseline;
     request.meant_enemies = m_meant_enemies;
+    // The photos are looked for where the last export put the photo script, as its tool sees
+    // names.
+    if (const std::optional<ScriptNames> names = script_names()) {
+        const QString folder = QFileInfo(names->photo_script).absolutePath();
+        const Result<FoundTool> tool = find_tool(photos_tool, ToolSearch::from_environment(folder));
+        const ToolKind kind = tool ? tool.value().kind.kind : ToolKind::Direct;
+        request.photos = PhotoFolder{folder, kind != ToolKind::Direct, kind == ToolKind::Dos};
+    } else {
+        request.photos_unchecked = QStringLiteral(
+            "the photos were not checked: the tournament has not been exported yet, so there is "
+            "no photo script's folder to look in (the export checks them)");
+    }
     return request;
 }
 

@@ -845,12 +845,12 @@ void TestExportCommand::closing_waits_for_the_export()
 void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
 {
     // The worked example lists zero.plr twice; Ace's photo face2.pcx is in the photo folder
-    // only in capitals, which a native photo tool does not see.
+    // only so, while a native photo tool opens FACE2.PCX, as the photo script writes it.
     list_worked_example();
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
     install_tools(photo_folder);
     install_tools(m_dir->path());
-    write_bytes(photo_folder + QStringLiteral("/FACE2.PCX"), "PCX");
+    write_bytes(photo_folder + QStringLiteral("/face2.pcx"), "PCX");
     export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
     QVERIFY(compiler_done());
     // The check refuses nothing: both scripts are written and both tools ran.
@@ -871,9 +871,11 @@ void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
                                     "same pilot is not meant to fight twice, remove one of "
                                     "them."),
                      QStringLiteral("pilot 3 (Ace): the photo \"face2.pcx\" is not in the "
-                                    "photo script's folder \"%1\". Put the photo file into "
-                                    "that folder, or give the pilot the name of a photo "
-                                    "that is there.")
+                                    "photo script's folder \"%1\" as the photo tool opens it, "
+                                    "\"FACE2.PCX\" (there is \"face2.pcx\", and this photo tool "
+                                    "tells the cases apart). Put the photo file into that "
+                                    "folder under the name the photo tool opens, or give the "
+                                    "pilot the name of a photo that is there.")
                          .arg(photo_folder)}));
 
     // A clean export hides the box again.
