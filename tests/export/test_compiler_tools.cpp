@@ -107,6 +107,8 @@ private Q_SLOTS:
     void program_kind();
     void dos_names_data();
     void dos_names();
+    void device_names_are_refused_for_dos_and_windows_tools_data();
+    void device_names_are_refused_for_dos_and_windows_tools();
     void search_data();
     void search();
     void names_with_blanks_are_one_argument();
@@ -412,6 +414,102 @@ void TestCompilerTools::dos_names_data()
     QTest::newRow("final dot") << "CUP."
                                << "ends with a dot"
                                << "CUP";
+    // DOS opens the device, whatever the extension and the case.
+    const QString device = QStringLiteral("is named like the device");
+    QTest::newRow("CON.TRN") << "CON.TRN" << device + " CON (the console)"
+                             << "CON_.TRN";
+    QTest::newRow("nul.pic") << "nul.pic" << device + " NUL (the empty device)"
+                             << "NUL_.PIC";
+    QTest::newRow("NUL") << "NUL" << device + " NUL"
+                         << "NUL_";
+    QTest::newRow("Prn.x") << "Prn.x" << device + " PRN (the printer)"
+                           << "PRN_.X";
+    QTest::newRow("aux.trn") << "aux.trn" << device + " AUX"
+                             << "AUX_.TRN";
+    QTest::newRow("CLOCK$.PIC") << "CLOCK$.PIC" << device + " CLOCK$ (the clock)"
+                                << "CLOCK$_.PIC";
+    QTest::newRow("com1.trn") << "com1.trn" << device + " COM1 (a serial port)"
+                              << "COM1_.TRN";
+    QTest::newRow("LPT9") << "LPT9" << device + " LPT9 (a printer port)"
+                          << "LPT9_";
+    // Only those: near names are files.
+    QTest::newRow("COM0") << "COM0.TRN"
+                          << ""
+                          << "COM0.TRN";
+    QTest::newRow("LPT10") << "LPT10"
+                           << ""
+                           << "LPT10";
+    QTest::newRow("CONS") << "cons.trn"
+                          << ""
+                          << "CONS.TRN";
+    QTest::newRow("a device in a long name") << "con cup.trn"
+                                             << "contains a blank"
+                                             << "CONCUP.TRN";
+    QTest::newRow("suggestion would be a device") << "N U L.pic"
+                                                  << "contains a blank"
+                                                  << "NUL_.PIC";
+}
+
+void TestCompilerTools::device_names_are_refused_for_dos_and_windows_tools_data()
+{
+    QTest::addColumn<QString>("kind"); // of both tools: "dos", "windows" or "native"
+    QTest::addColumn<QString>("tournament_script");
+    QTest::addColumn<QString>("photo_script");
+    for (const char* kind : {"dos", "windows", "native"}) {
+        const QString k = QString::fromLatin1(kind);
+        QTest::addRow("%s: NUL.TRN, NUL.PIC", kind) << k << "NUL.TRN"
+                                                    << "NUL.PIC";
+        QTest::addRow("%s: con.trn, cup.pic", kind) << k << "con.trn"
+                                                    << "cup.pic";
+        QTest::addRow("%s: CUP.TRN, LPT1", kind) << k << "CUP.TRN"
+                                                 << "LPT1";
+        QTest::addRow("%s: cup.trn, com9.pic", kind) << k << "cup.trn"
+                                                     << "com9.pic";
+    }
+}
+
+void TestCompilerTools::device_names_are_refused_for_dos_and_windows_tools()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, tournament_script);
+    QFETCH(QString, photo_script);
+    for (const char* tool : {"work/enemies.exe", "work/photos.exe"}) {
+        const QString path = folder(QString::fromLatin1(tool));
+        if (kind == u"dos")
+            write_bytes(path, dos_program);
+        else if (kind == u"windows")
+            write_bytes(path, windows_program);
+        else
+            install_stand_in(path);
+    }
+    install_stand_in(folder(QStringLiteral("path1/dosbox")));
+    install_stand_in(folder(QStringLiteral("path1/wine")));
+    const QList<CompilerTool> tools =
+        compiler_tools(folder(QStringLiteral("work/") + tournament_script),
+                       folder(QStringLiteral("work/") + photo_script), search_in_fixture());
+    if (kind == u"native") {
+        // A program of this system opens a file of any of those names.
+        for (const CompilerTool& tool : tools)
+            QVERIFY(tool.found.ok());
+        return;
+    }
+    for (const CompilerTool& tool : tools) {
+        // Both: the tournament script names the photo script.
+        QVERIFY(!tool.found.ok());
+        const QString& message = tool.found.error();
+        QVERIFY2(message.contains(u"is named like the device"), qPrintable(message));
+        QVERIFY2(message.contains(u"a name such as "), qPrintable(message));
+        QVERIFY2(message.contains(u"were not started"), qPrintable(message));
+    }
+    // Nothing runs, and nothing is told a success.
+    ToolBatch batch(tools, start_process);
+    batch.start();
+    QVERIFY(batch.is_done());
+    QVERIFY(!batch.all_well());
+    for (int tool = 0; tool < batch.size(); ++tool)
+        QCOMPARE(int(batch.run(tool).outcome().end), int(ToolOutcome::End::NotRun));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/dosbox.log"))));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/wine.log"))));
 }
 
 void TestCompilerTools::dos_names()
