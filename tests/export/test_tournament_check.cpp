@@ -340,7 +340,12 @@ void TestTournamentCheck::check_on_the_command_line_data()
         << QStringList{"Ace", "Blaze:41", "missing"} << QStringList{"--check", "cup.tor"} << 1
         << QStringList{"cup.tor: pilot 2 (Blaze): Required Enemy 41 names no pilot; the "
                        "tournament has 3",
-                       "cup.tor: pilot 3: \"%D/missing.plr\" does not exist"};
+                       "cup.tor: pilot 3: \"%D/missing.plr\" does not exist",
+                       "Try --relink to look for them beside the project."};
+    // Already looked for: the hint would send the user in a circle.
+    QTest::newRow("findings after --relink")
+        << QStringList{"Ace", "missing"} << QStringList{"--check", "--relink", "cup.tor"} << 1
+        << QStringList{"cup.tor: pilot 2: \"%D/missing.plr\" does not exist"};
     QTest::newRow("three names") << QStringList{"Ace"}
                                  << QStringList{"--check", "cup.tor", "a.trn", "a.pic"} << 2
                                  << QStringList{};

@@ -102,9 +102,13 @@ void TestVrkExport::wrong_usage()
     QFETCH(QStringList, arguments);
     const Run result = run(arguments);
     QCOMPARE(result.exit_code, 2);
-    QVERIFY2(result.err.contains(
-                 u"Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor"),
-             qPrintable(result.err));
+    // The three forms, one a line.
+    for (const char16_t* form :
+         {u"Usage: vrk-export [--relink] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n",
+          u"\n  or:  vrk-export [--relink] --compile [--timeout SECONDS] PROJECT.tor "
+          u"TOURNAMENT_SCRIPT PHOTO_SCRIPT\n",
+          u"\n  or:  vrk-export --check [--relink] PROJECT.tor\n"})
+        QVERIFY2(result.err.contains(form), qPrintable(result.err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
 }
 
