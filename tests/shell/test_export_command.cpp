@@ -118,6 +118,8 @@ private Q_SLOTS:
     void dos_tools_run_through_dosbox();
     void dos_tool_needs_dos_names_data();
     void dos_tool_needs_dos_names();
+    void device_names_are_questioned_data();
+    void device_names_are_questioned();
     void missing_dosbox_is_told();
     void export_runs_beside_the_window();
     void input_is_refused_while_exporting_data();
@@ -1242,6 +1244,62 @@ void TestExportCommand::dos_tool_needs_dos_names()
     QVERIFY2(!output(0).contains(u"8.3"), qPrintable(output(0)));
     QVERIFY(!read_bytes(path(QStringLiteral("My Cup.trn"))).isEmpty());
     QCOMPARE(read_bytes(path(QStringLiteral("MYCUP.TRN"))), QByteArray("an older script"));
+}
+
+void TestExportCommand::device_names_are_questioned_data()
+{
+    QTest::addColumn<QString>("kind"); // of both tools
+    QTest::addColumn<int>("answer");
+    QTest::newRow("DOS tools, Yes") << "dos" << int(QMessageBox::Yes);
+    QTest::newRow("Windows tools, No") << "windows" << int(QMessageBox::No);
+}
+
+void TestExportCommand::device_names_are_questioned()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, answer);
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    // Only recorded: any program will do as DOSBox or wine.
+    install_stand_in(tools + QStringLiteral("/dosbox"));
+    install_stand_in(tools + QStringLiteral("/wine"));
+    // A 32-bit Windows program's headers: "MZ", then "PE" where offset 0x3C says.
+    QByteArray windows(0x40, '\0');
+    windows[0] = 'M';
+    windows[1] = 'Z';
+    windows[2] = char(0x5C);
+    windows[4] = 1;
+    windows[8] = 4;
+    windows[0x18] = 0x40;
+    windows[0x3C] = 0x40;
+    windows += QByteArray("PE\0\0\x4c\x01", 6) + QByteArray(18, '\0');
+    for (const char* tool : {"/enemies.exe", "/photos.exe"})
+        write_bytes(tools + QString::fromLatin1(tool),
+                    kind == u"dos" ? small_dos_program() : windows);
+    m_desktop->answer(QMessageBox::StandardButton(answer));
+    export_to(path(QStringLiteral("NUL.TRN")), path(QStringLiteral("nul.pic")));
+
+    // Asked before anything was written, saying why, offering other names.
+    QCOMPARE(m_desktop->messages.size(), 1);
+    const QString& text = m_desktop->messages.first().text;
+    QVERIFY2(text.contains(u"Export as NUL_.TRN and NUL_.PIC instead?"), qPrintable(text));
+    QVERIFY2(text.contains(u"\"NUL.TRN\" is named like the device NUL (the empty device)"),
+             qPrintable(text));
+    QVERIFY(compiler_done());
+    if (answer == QMessageBox::Yes) {
+        QVERIFY(read_bytes(path(QStringLiteral("NUL_.TRN"))).startsWith("TOURNAMENT PIC="));
+        QVERIFY(!QFile::exists(path(QStringLiteral("NUL.TRN"))));
+        QCOMPARE(m_desktop->launches.size(), 2);
+        return;
+    }
+    // The names kept: nothing started, nothing told a success.
+    QVERIFY(read_bytes(path(QStringLiteral("NUL.TRN"))).startsWith("TOURNAMENT PIC="));
+    QVERIFY(m_desktop->launches.isEmpty());
+    for (int tool = 0; tool < 2; ++tool) {
+        QVERIFY2(result(tool).startsWith(u"Failed: "), qPrintable(result(tool)));
+        QVERIFY2(output(tool).contains(u"is a Windows program and was not started"),
+                 qPrintable(output(tool)));
+    }
 }
 
 void TestExportCommand::missing_dosbox_is_told()
