@@ -51,6 +51,11 @@ execute_process(
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "help2man failed on ${PROGRAM}:\n${errors}")
 endif()
+# help2man makes sections of a few headings only; the --help text's "Exit status:" becomes the
+# page's EXIT STATUS, where it stands: after the options, as manual pages have it.
+file(READ "${plain}" text)
+string(REPLACE ".SS \"Exit status:\"" ".SH \"EXIT STATUS\"" text "${text}")
+file(WRITE "${plain}" "${text}")
 execute_process(COMMAND "${GZIP}" -9n -f "${plain}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "gzip failed on ${plain}")

@@ -120,15 +120,15 @@ Result<FoundTool> found_tool(const QFileInfo& info, const ProgramKind& kind,
     return tool;
 }
 
-// Why DOS tools cannot be given the scripts' names, or success.
-Status check_script_names(const QString& tournament_name, const QString& photo_name)
+// Why a tool of `kind` cannot be given the scripts' names, or success.
+Status check_script_names(const QString& tournament_name, const QString& photo_name, ToolKind kind)
 {
     QStringList problems;
     const std::pair<QString, QString> scripts[] = {
         {QStringLiteral("tournament script"), tournament_name},
         {QStringLiteral("photo script"), photo_name}};
     for (const auto& [what, name] : scripts) {
-        if (Status checked = check_dos_name(name); !checked)
+        if (Status checked = check_tool_file_name(name, kind); !checked)
             problems.append(QStringLiteral("The %1's name %2: a name such as %3 would do.")
                                 .arg(what, checked.error(), dos_name_suggestion(name)));
     }
@@ -136,6 +136,16 @@ Status check_script_names(const QString& tournament_name, const QString& photo_n
         return Status::success();
     return Status::failure(problems.join(u' '));
 }
+
+// The devices DOS and Windows open in place of a file of their name, and what each is.
+struct Device {
+    QStringView name;
+    QStringView what;
+};
+constexpr Device fixed_devices[] = {
+    {u"CON", u"the console"},      {u"PRN", u"the printer"},  {u"AUX", u"the serial port"},
+    {u"NUL", u"the empty device"}, {u"CLOCK$", u"the clock"},
+};
 
 } // namespace
 
@@ -210,6 +220,8 @@ Status check_dos_name(QStringView name)
     const QStringView base = dot < 0 ? name : name.left(dot);
     if (base.isEmpty())
         return Status::failure(QStringLiteral("%1 has nothing before its dot").arg(quoted));
+    if (Status device = check_device_name(name); !device)
+        return device;
     if (base.size() > 8)
         return Status::failure(
             QStringLiteral("%1 has more than 8 characters%2")
@@ -222,6 +234,40 @@ Status check_dos_name(QStringView name)
         if (extension.size() > 3)
             return Status::failure(
                 QStringLiteral("%1 has more than 3 characters after the dot").arg(quoted));
+    }
+    return Status::success();
+}
+
+Status check_device_name(QStringView name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    const QString base = (dot < 0 ? name : name.left(dot)).toString().toUpper();
+    QString what;
+    for (const Device& device : fixed_devices) {
+        if (base == device.name)
+            what = device.what.toString();
+    }
+    if (base.size() == 4 && (base.startsWith(u"COM") || base.startsWith(u"LPT")) &&
+        base.at(3) >= u'1' && base.at(3) <= u'9')
+        what = base.startsWith(u"COM") ? QStringLiteral("a serial port")
+                                       : QStringLiteral("a printer port");
+    if (what.isEmpty())
+        return Status::success();
+    return Status::failure(
+        QStringLiteral("\"%1\" is named like the device %2 (%3): DOS and Windows programs open "
+                       "the device instead of a file of that name, whatever its extension")
+            .arg(name.toString(), base, what));
+}
+
+Status check_tool_file_name(QStringView name, ToolKind kind)
+{
+    switch (kind) {
+    case ToolKind::Direct:
+        break;
+    case ToolKind::Windows:
+        return check_device_name(name);
+    case ToolKind::Dos:
+        return check_dos_name(name);
     }
     return Status::success();
 }
@@ -241,6 +287,9 @@ QString dos_name_suggestion(QStringView name)
     const QString extension = dot < 0 ? QString() : kept(name.mid(dot + 1), 3);
     if (base.isEmpty())
         base = QStringLiteral("CUP");
+    // CON.TRN would open the console: one more character makes it a file.
+    if (!check_device_name(base))
+        base = base.left(7) + u'_';
     return extension.isEmpty() ? base : base + u'.' + extension;
 }
 
@@ -310,9 +359,8 @@ Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search)
 QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                    const QString& photo_script_path)
 {
-    return compiler_tools(
-        tournament_script_path, photo_script_path,
-        ToolSearch::from_environment(QFileInfo(photo_script_path).absolutePath()));
+    return compiler_tools(tournament_script_path, photo_script_path,
+                          ToolSearch::from_environment(QString()));
 }
 
 QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
@@ -322,27 +370,41 @@ QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
     // minimised (enemies.exe) and maximised (photos.exe); on this desktop a window's state is
     // for its own program and window manager to decide, so that wish is not passed on. A DOS
     // tool runs without a window at all unless VRK_DOSBOX_WINDOW asks for DOSBox's.
-    const QString tournament_name = QFileInfo(tournament_script_path).fileName();
-    const QString photo_name = QFileInfo(photo_script_path).fileName();
-    const Status dos_names = check_script_names(tournament_name, photo_name);
+    const QFileInfo tournament(tournament_script_path);
+    const QFileInfo photo(photo_script_path);
     QList<CompilerTool> tools;
-    const std::pair<const QString*, QString> wanted[] = {{&enemies_tool, tournament_name},
-                                                         {&photos_tool, photo_name}};
-    for (const auto& [tool, name] : wanted) {
+    const std::pair<const QString*, const QFileInfo*> wanted[] = {{&enemies_tool, &tournament},
+                                                                  {&photos_tool, &photo}};
+    for (const auto& [tool, script] : wanted) {
+        // A tool works in its own script's folder, so that the script it opens by bare name
+        // is the one just written, and a copy of the tool kept there comes first.
+        ToolSearch own = search;
+        own.working_directory = script->absolutePath();
+        const QString name = script->fileName();
         CompilerTool compiler_tool{*tool,
                                    {name, name},
-                                   search.working_directory,
-                                   find_tool(*tool, search),
-                                   search.show_dosbox_window};
-        if (compiler_tool.found && compiler_tool.found.value().kind.kind == ToolKind::Dos) {
-            if (!dos_names) {
+                                   own.working_directory,
+                                   find_tool(*tool, own),
+                                   search.show_dosbox_window,
+                                   script->absoluteFilePath()};
+        if (compiler_tool.found && compiler_tool.found.value().kind.kind != ToolKind::Direct) {
+            const ToolKind kind = compiler_tool.found.value().kind.kind;
+            const bool dos = kind == ToolKind::Dos;
+            if (const Status names =
+                    check_script_names(tournament.fileName(), photo.fileName(), kind);
+                !names) {
                 compiler_tool.found = Status::failure(
-                    QStringLiteral("\"%1\" is a DOS program, and DOS programs see only short "
-                                   "file names (8.3: up to 8 characters, then a dot and up to "
-                                   "3 more, no blanks). %2 The scripts are written; the DOS "
-                                   "tools were not started.")
-                        .arg(compiler_tool.found.value().path, dos_names.error()));
-            } else {
+                    dos ? QStringLiteral("\"%1\" is a DOS program, and DOS programs see only short "
+                                         "file names (8.3: up to 8 characters, then a dot and up "
+                                         "to 3 more, no blanks) that name no device. %2 The "
+                                         "scripts are written; the DOS tools were not started.")
+                              .arg(compiler_tool.found.value().path, names.error())
+                        : QStringLiteral("\"%1\" is a Windows program, and Windows programs "
+                                         "open a device for a name such as CON or NUL. %2 The "
+                                         "scripts are written; the Windows tools were not "
+                                         "started.")
+                              .arg(compiler_tool.found.value().path, names.error()));
+            } else if (dos) {
                 // DOS sees every file name in capitals.
                 compiler_tool.arguments = {name.toUpper(), name.toUpper()};
             }
@@ -350,6 +412,35 @@ QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
         tools.append(std::move(compiler_tool));
     }
     return tools;
+}
+
+std::optional<ScriptsApart> scripts_apart(const QString& tournament_script_path,
+                                          const QString& photo_script_path)
+{
+    const QFileInfo tournament(tournament_script_path);
+    const QFileInfo photo(photo_script_path);
+    if (tournament.absolutePath() == photo.absolutePath())
+        return std::nullopt;
+    return ScriptsApart{
+        QStringLiteral("the scripts are in two folders, and the tournament script names the "
+                       "photo script by its name alone (\"ENEMY PICS=%1\"): enemies.exe and the "
+                       "game look for %1 beside %2 in \"%3\", not in \"%4\"")
+            .arg(photo.fileName(), tournament.fileName(), tournament.absolutePath(),
+                 photo.absolutePath()),
+        QStringLiteral("Export both scripts into one folder, or copy %1 beside %2.")
+            .arg(photo.fileName(), tournament.fileName())};
+}
+
+QString scripts_apart_warning(const QString& tournament_script_path,
+                              const QString& photo_script_path)
+{
+    const std::optional<ScriptsApart> apart =
+        scripts_apart(tournament_script_path, photo_script_path);
+    if (!apart)
+        return {};
+    QString text = apart->problem + QStringLiteral(". ") + apart->advice;
+    text[0] = text[0].toUpper();
+    return text;
 }
 
 } // namespace vrk

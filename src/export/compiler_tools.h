@@ -39,9 +39,17 @@ struct ProgramKind {
 Result<ProgramKind> program_kind(QIODevice& file, bool executable);
 
 // Whether DOS can name a file `name`: 1 to 8 characters, and optionally a dot and 1 to 3 more,
-// from A-Z, a-z, 0-9 and ! # $ % & ' ( ) - @ ^ _ { } ~. Fails saying what is wrong.
+// from A-Z, a-z, 0-9 and ! # $ % & ' ( ) - @ ^ _ { } ~, and no device's name (see below).
+// Fails saying what is wrong.
 Status check_dos_name(QStringView name);
-// A DOS name close to `name`, such as CUP.TRN for "My Cup.trn".
+// Whether DOS and Windows (and so wine) open a device instead of a file named `name`: its part
+// before the first dot is CON, PRN, AUX, NUL, CLOCK$, COM1 to COM9 or LPT1 to LPT9, in any
+// case. Fails saying which device.
+Status check_device_name(QStringView name);
+// Whether a tool of `kind` can be given the file name `name`: any name for a program started
+// directly, no device's name for a Windows one, a DOS name for a DOS one.
+Status check_tool_file_name(QStringView name, ToolKind kind);
+// A DOS name close to `name`, such as CUP.TRN for "My Cup.trn"; never a device's name.
 QString dos_name_suggestion(QStringView name);
 
 // Where a tool given by its bare name is looked for: the folder it will run in, the editor's
@@ -81,18 +89,36 @@ Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search);
 struct CompilerTool {
     QString name;              // enemies.exe or photos.exe
     QStringList arguments;     // its script's file name twice (in capitals for a DOS program)
-    QString working_directory; // the photo script's folder
+    QString working_directory; // its own script's folder
     Result<FoundTool> found;   // or why it cannot run
     bool show_dosbox_window = false;
+    // The script it compiles, as the export wrote it: the file it opens in its folder must be
+    // this one.
+    QString script{};
 };
 
 // enemies.exe with the tournament script's file name twice and photos.exe with the photo
-// script's file name twice, each name one argument, both working in the photo script's folder
-// (the tools find the scripts by bare name from there). A DOS tool is not run when either
-// name is no DOS name: the tournament script names the photo script.
+// script's file name twice, each name one argument, each tool working in its own script's
+// folder (a tool finds its script by bare name from there) and looked for there first. A DOS
+// tool is not run when either name is no DOS name, nor a DOS or Windows tool when either names
+// a device: the tournament script names the photo script. `search` gives the other places to
+// look; its working folder is each tool's own.
 QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                    const QString& photo_script_path);
 QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                    const QString& photo_script_path, const ToolSearch& search);
+
+// When the scripts are in two folders: the warning that the tournament script names the photo
+// script by its name alone, so that enemies.exe and the game look for it beside the tournament
+// script, and what to do. Empty when they share a folder.
+struct ScriptsApart {
+    QString problem; // no full stop: "the scripts are in two folders, ..."
+    QString advice;
+};
+std::optional<ScriptsApart> scripts_apart(const QString& tournament_script_path,
+                                          const QString& photo_script_path);
+// The same as one text: "The scripts are in two folders, .... Export both ..."
+QString scripts_apart_warning(const QString& tournament_script_path,
+                              const QString& photo_script_path);
 
 } // namespace vrk

@@ -307,6 +307,13 @@ void PilotBlockWriter::write_item_line(const BlockLine& line, const PilotItems& 
 
 } // namespace
 
+QString script_upper_case(QStringView text)
+{
+    QString upper;
+    append_upper_unicode(upper, text);
+    return upper;
+}
+
 ScriptWriter::ScriptWriter(QIODevice& tournament_script, QIODevice& photo_script)
     : m_tournament(tournament_script), m_photo(photo_script)
 {

@@ -39,6 +39,10 @@ class PilotItems;
 
 // Refuses a pilot file's values that are unfit for the export (a check item or forget that is
 // not a number), naming `path`, the item and the field.
+// `text` in capitals as a script line writes it (a letter whose capital the script's code page
+// cannot hold keeps its case).
+QString script_upper_case(QStringView text);
+
 Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path);
 Status check_pilot_for_export(const PilotItems& items, const QString& path);
 

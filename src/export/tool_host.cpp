@@ -2,6 +2,8 @@
 
 #include "export/dosbox_host.h"
 
+#include <QRegularExpression>
+
 namespace vrk {
 namespace {
 
@@ -11,6 +13,14 @@ QString seconds_text(qint64 milliseconds)
 }
 
 } // namespace
+
+bool is_wine_message(QStringView line)
+{
+    // Wine's debug channels: "fixme:ole:...", or with the thread in front, "0123:fixme:...".
+    static const QRegularExpression wine_line(
+        QStringLiteral("^(wine: |([0-9a-fA-F]+:)?(fixme|err|warn|trace):)"));
+    return wine_line.match(line).hasMatch();
+}
 
 QString ToolOutcome::text() const
 {
@@ -178,13 +188,28 @@ QString ProcessHost::command() const
 
 void ProcessHost::read_output()
 {
-    pass(m_lines.add(process().readAllStandardOutput()));
+    pass_lines(m_lines.add(process().readAllStandardOutput()));
+}
+
+void ProcessHost::pass_lines(const QStringList& lines)
+{
+    if (m_host_name.isEmpty()) {
+        pass(lines);
+        return;
+    }
+    // Wine's own lines go apart, so that the tool's output is the tool's.
+    for (const QString& line : lines) {
+        if (is_wine_message(line))
+            Q_EMIT host_line(line);
+        else
+            Q_EMIT output_line(line);
+    }
 }
 
 void ProcessHost::process_finished(int exit_code, QProcess::ExitStatus status)
 {
     read_output();
-    pass(m_lines.finish());
+    pass_lines(m_lines.finish());
     if (status == QProcess::CrashExit)
         Q_EMIT ended({ToolOutcome::End::Crashed, 0, 0, process().errorString()});
     else

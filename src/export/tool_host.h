@@ -70,6 +70,10 @@ private:
     qint64 m_dropped = 0;
 };
 
+// Whether `line`, said by a program run through wine, is wine's own rather than the program's:
+// "wine: ...", and the debug lines "0123:fixme:...", "err:...", "warn:...", "trace:...".
+bool is_wine_message(QStringView line);
+
 // One way of running a tool (directly, through wine or through DOSBox). Every host hands on
 // the tool's output as lines and, once, how it ended; what they share beyond that (the clock,
 // stopping, time limits) is the tool run's.
@@ -96,6 +100,8 @@ public:
 
 Q_SIGNALS:
     void output_line(const QString& line);
+    // What the host itself said (wine's own lines), kept apart from the tool's output.
+    void host_line(const QString& line);
     // How the tool ended (its time not yet set). Comes once, after all of its output.
     void ended(const vrk::ToolOutcome& outcome);
 
@@ -129,6 +135,7 @@ public:
 
 private:
     void read_output();
+    void pass_lines(const QStringList& lines);
     void process_finished(int exit_code, QProcess::ExitStatus status) override;
 
     ProgramLaunch m_launch;

@@ -27,6 +27,7 @@ void ToolRun::start()
     }
     m_host = ToolHost::for_tool(m_tool, m_tool.found.value());
     connect(m_host.get(), &ToolHost::output_line, this, &ToolRun::output_line);
+    connect(m_host.get(), &ToolHost::host_line, this, &ToolRun::host_line);
     connect(m_host.get(), &ToolHost::ended, this, &ToolRun::host_ended);
     if (Status started = m_host->start(m_starter); !started) {
         end_with({ToolOutcome::End::NotRun, 0, m_clock.elapsed(), started.error()});
@@ -39,7 +40,17 @@ void ToolRun::start()
 
 void ToolRun::stop()
 {
+    if (!m_started && !m_done) {
+        end_with({ToolOutcome::End::Stopped, 0, 0, {}});
+        return;
+    }
     end(Ending::Stop);
+}
+
+void ToolRun::refuse(const QString& reason)
+{
+    if (!m_started && !m_done)
+        end_with({ToolOutcome::End::NotRun, 0, 0, reason});
 }
 
 void ToolRun::end(Ending ending)

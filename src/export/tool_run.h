@@ -34,14 +34,19 @@ public:
 
     // A tool that cannot run ends at once: finished() comes before start() returns.
     void start();
-    // Ends the running tool by its process; finished() follows.
+    // Ends the running tool by its process; finished() follows. One not started yet ends as
+    // stopped without starting.
     void stop();
+    // Ends one not started yet as not run, for `reason`: finished() comes before this returns.
+    void refuse(const QString& reason);
     bool is_running() const { return m_started && !m_done; }
     bool is_done() const { return m_done; }
     const ToolOutcome& outcome() const { return m_outcome; }
 
 Q_SIGNALS:
     void output_line(const QString& line);
+    // What its host said of its own (wine's lines).
+    void host_line(const QString& line);
     void finished();
 
 private:

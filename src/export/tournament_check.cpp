@@ -40,26 +40,6 @@ QString pilot_label(const QString& name, int position)
                           : QStringLiteral("%1 (enemy %2)").arg(name).arg(position);
 }
 
-// The files of a folder by lower-case name, read once per check.
-class FolderNames {
-public:
-    explicit FolderNames(const QString& folder) : m_folder(folder)
-    {
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            m_lower.insert(name.toLower());
-    }
-    bool holds(const QString& name, bool case_insensitive) const
-    {
-        if (case_insensitive)
-            return m_lower.contains(name.toLower());
-        return QFileInfo(QDir(m_folder).filePath(name)).isFile();
-    }
-
-private:
-    QString m_folder;
-    QSet<QString> m_lower;
-};
-
 QString file_of(const TournamentCheckRequest& request, const QString& path)
 {
     if (path.isEmpty() || !QDir::isRelativePath(path))
@@ -131,7 +111,15 @@ void check_required_enemy(const TournamentCheckRequest& request, const QList<Pil
             .arg(*enemy)
             .arg(was, now_name.isEmpty() ? QStringLiteral("\"%1\"").arg(request.paths.at(*enemy))
                                          : now_name);
-    if (now_at >= 0) {
+    if (now_at == position) {
+        // The pilot meant is this one: that number would make it name itself.
+        finding.advice = QStringLiteral("%1 now stands at this pilot's own place (%2), so no "
+                                        "number is offered: Required Enemy %2 would name the "
+                                        "pilot itself. Open the pilot and set its Required "
+                                        "Enemy to another pilot, or switch it off.")
+                             .arg(was)
+                             .arg(now_at);
+    } else if (now_at >= 0) {
         finding.renumber_to = now_at;
         finding.advice = QStringLiteral("\"Renumber\" sets Required Enemy to %1, where %2 "
                                         "stands now (this changes the pilot file).")
@@ -166,29 +154,35 @@ TournamentFinding file_finding(const PilotSummary& pilot, int position, const QS
                            "from the list.")};
 }
 
-void check_photo(const PhotoFolder& photos, const FolderNames& names, const QString& path,
+void check_photo(const PhotoFolder& photos, const FolderFiles& files, const QString& path,
                  const PilotSummary& pilot, int position, QList<TournamentFinding>& findings)
 {
     const QString& photo = pilot.photo_filename;
     if (!pilot.readable() || photo.isEmpty())
         return;
-    if (!names.holds(photo, photos.case_insensitive))
+    const PhotoLookup lookup = find_photo_as_tool_sees(photo, photos, &files);
+    using Outcome = PhotoLookup::Outcome;
+    if (lookup.outcome == Outcome::Missing || lookup.outcome == Outcome::NoFolder ||
+        (lookup.outcome == Outcome::NotDosName && lookup.path.isEmpty()))
         findings.append({Kind::PhotoMissing, position, path, pilot.name,
-                         QStringLiteral("the photo \"%1\" is not in the photo script's folder "
-                                        "\"%2\"")
-                             .arg(photo, photos.folder),
-                         QStringLiteral("Put the photo file into that folder, or give the pilot "
-                                        "the name of a photo that is there.")});
-    if (photos.dos_names) {
-        if (Status dos = check_dos_name(photo); !dos)
-            findings.append(
-                {Kind::PhotoNotDosName, position, path, pilot.name,
-                 QStringLiteral("the photo's name %1: the photo tool is a DOS program, which "
-                                "sees only 8.3 names")
-                     .arg(dos.error()),
-                 QStringLiteral("Rename the photo file to a name such as %1 and give the pilot "
-                                "that name.")
-                     .arg(dos_name_suggestion(photo))});
+                         QStringLiteral("the photo \"%1\" %2").arg(photo, lookup.reason),
+                         lookup.outcome == Outcome::NoFolder
+                             ? QStringLiteral("Export the photo script into the folder that "
+                                              "holds the photos.")
+                             : QStringLiteral("Put the photo file into that folder under the "
+                                              "name the photo tool opens, or give the pilot the "
+                                              "name of a photo that is there.")});
+    if (lookup.outcome == Outcome::NotDosName) {
+        // Told in the name as typed; its capitals fail the same way.
+        const Status typed = check_dos_name(photo);
+        findings.append(
+            {Kind::PhotoNotDosName, position, path, pilot.name,
+             QStringLiteral("the photo's name %1: the photo tool is a DOS program, which "
+                            "sees only 8.3 names")
+                 .arg(typed ? check_dos_name(lookup.name).error() : typed.error()),
+             QStringLiteral("Rename the photo file to a name such as %1 and give the pilot "
+                            "that name.")
+                 .arg(dos_name_suggestion(photo))});
     }
 }
 
@@ -275,6 +269,78 @@ QList<PilotSummary> read_pilot_summaries(const QStringList& paths, const CheckPr
     return pilots;
 }
 
+FolderFiles::FolderFiles(const QString& folder) : m_folder(folder)
+{
+    const QDir dir(folder);
+    m_exists = dir.exists();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        m_names.insert(name);
+        m_by_lower[name.toLower()].append(name);
+    }
+}
+
+QStringList FolderFiles::named(const QString& name, bool any_case) const
+{
+    QStringList found;
+    if (m_names.contains(name))
+        found.append(name);
+    if (any_case) {
+        for (const QString& other : m_by_lower.value(name.toLower())) {
+            if (other != name)
+                found.append(other);
+        }
+    }
+    return found;
+}
+
+PhotoLookup find_photo_as_tool_sees(const QString& photo_name, const PhotoFolder& photos,
+                                    const FolderFiles* files)
+{
+    std::optional<FolderFiles> read_now;
+    if (!files)
+        files = &read_now.emplace(photos.folder);
+    PhotoLookup lookup;
+    // The photo script writes the name in capitals, and that is the name the tool opens.
+    lookup.name = script_upper_case(photo_name);
+    using Outcome = PhotoLookup::Outcome;
+    if (!files->exists()) {
+        lookup.outcome = Outcome::NoFolder;
+        lookup.reason = QStringLiteral("cannot be looked for: the photo script's folder \"%1\" "
+                                       "does not exist")
+                            .arg(photos.folder);
+        return lookup;
+    }
+    const QStringList found = files->named(lookup.name, photos.case_insensitive);
+    if (!found.isEmpty())
+        lookup.path = QDir(photos.folder).filePath(found.constFirst());
+    if (photos.dos_names && !check_dos_name(lookup.name)) {
+        lookup.outcome = Outcome::NotDosName;
+        lookup.reason = QStringLiteral("cannot be opened by a DOS program: %1")
+                            .arg(check_dos_name(lookup.name).error());
+        return lookup;
+    }
+    if (!found.isEmpty()) {
+        lookup.outcome = Outcome::Found;
+        return lookup;
+    }
+    lookup.outcome = Outcome::Missing;
+    const QStringList other_case = files->named(lookup.name, true);
+    if (lookup.name != photo_name || !other_case.isEmpty())
+        lookup.reason =
+            QStringLiteral("is not in the photo script's folder \"%1\" as the photo tool opens "
+                           "it, \"%2\"%3")
+                .arg(photos.folder, lookup.name,
+                     other_case.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" (there is \"%1\", and this photo tool tells the "
+                                          "cases apart)")
+                               .arg(other_case.constFirst()));
+    else
+        lookup.reason =
+            QStringLiteral("is not in the photo script's folder \"%1\"").arg(photos.folder);
+    return lookup;
+}
+
 QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
                                           const CheckProgress& progress)
 {
@@ -296,7 +362,7 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
         if (!first_positions.contains(request.paths.at(position)))
             first_positions.insert(request.paths.at(position), position);
     }
-    std::optional<FolderNames> photo_names;
+    std::optional<FolderFiles> photo_names;
     if (request.photos)
         photo_names.emplace(request.photos->folder);
     for (int position = 0; position < request.paths.size(); ++position) {
@@ -316,11 +382,22 @@ QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
     }
     for (TournamentFinding& finding : findings)
         finding.file = file_of(request, finding.path);
+    if (const std::optional<ScriptsApart> apart =
+            request.tournament_script.isEmpty()
+                ? std::nullopt
+                : scripts_apart(request.tournament_script, request.photo_script))
+        findings.prepend({Kind::ScriptsApart, -1, {}, {}, apart->problem, apart->advice});
     return findings;
 }
 
 QString finding_text(const TournamentFinding& finding)
 {
+    if (finding.position < 0) {
+        QString text = finding.problem;
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        return text;
+    }
     QString pilot = QStringLiteral("pilot %1").arg(finding.position + 1);
     if (!finding.pilot_name.isEmpty())
         pilot += QStringLiteral(" (%1)").arg(finding.pilot_name);

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,43 @@ struct PhotoFolder {
     bool dos_names = false;        // a DOS tool: only 8.3 names
 };
 
+// A folder's file names, read once for many lookups in it.
+class FolderFiles {
+public:
+    explicit FolderFiles(const QString& folder);
+    const QString& folder() const { return m_folder; }
+    bool exists() const { return m_exists; }
+    // The names in it equal to `name` in any case, the exact spelling first.
+    QStringList named(const QString& name, bool any_case) const;
+
+private:
+    QString m_folder;
+    bool m_exists = false;
+    QSet<QString> m_names;
+    QHash<QString, QStringList> m_by_lower;
+};
+
+// Where the photo tool will find a photo named `photo_name` by a pilot, opening the name as the
+// photo script writes it (in capitals), in the folder of `photos`: in any case only when the
+// tool is a DOS or Windows program, and for a DOS tool only an 8.3 name.
+struct PhotoLookup {
+    enum class Outcome {
+        Found,      // `path` is the file the tool opens
+        Missing,    // no file of that name, as the tool sees names
+        NoFolder,   // the folder itself is not there
+        NotDosName, // a DOS tool cannot open the name at all (`path`: a file of it, if any)
+    };
+    Outcome outcome = Outcome::Missing;
+    QString name;   // as the photo script writes it and the tool opens it: "ACE.PCX"
+    QString path;   // the file found
+    QString reason; // unless found: why not, for a sentence that names the photo first
+
+    bool found() const { return outcome == Outcome::Found; }
+};
+// `files`: the folder's names read beforehand, for many lookups; null reads them now.
+PhotoLookup find_photo_as_tool_sees(const QString& photo_name, const PhotoFolder& photos,
+                                    const FolderFiles* files = nullptr);
+
 struct TournamentCheckRequest {
     // As listed; findings name them so.
     QStringList paths;
@@ -54,6 +92,12 @@ struct TournamentCheckRequest {
     QHash<QString, QString> meant_enemies;
     // At export: the photo script's folder.
     std::optional<PhotoFolder> photos;
+    // Without `photos`: why the photos are not checked, for the check window to say beside the
+    // findings; empty: nothing to say.
+    QString photos_unchecked{};
+    // At export: the two scripts, to warn when they are in two folders.
+    QString tournament_script{};
+    QString photo_script{};
 };
 
 struct TournamentFinding {
@@ -68,9 +112,10 @@ struct TournamentFinding {
         ListedTwice,
         PhotoMissing,
         PhotoNotDosName,
+        ScriptsApart, // of the export, not of a pilot
     };
     Kind kind = Kind::Missing;
-    int position = 0; // from 0
+    int position = 0; // from 0; -1 for a finding of the export as a whole
     QString path;
     QString pilot_name;
     QString problem; // what is wrong

@@ -1,7 +1,7 @@
 // vrk-export: File "Export to VRK" without a display, for shells and makefiles.
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
-#include "export/tool_run.h"
+#include "export/tool_batch.h"
 #include "export/tournament_check.h"
 #include "files/relink.h"
 #include "files/tournament_project_file.h"
@@ -22,7 +22,6 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
-#include <vector>
 
 using namespace vrk;
 
@@ -30,73 +29,83 @@ namespace {
 
 enum ExitStatus { written = 0, failed = 1, wrong_usage = 2 };
 
-const char usage_line[] =
-    "Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor\n"
-    "                  TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
-    "       vrk-export --check [--relink] PROJECT.tor\n"
-    "Try 'vrk-export --help' for more.\n";
+// The three forms, each on one line, as help2man reads them for the manual's SYNOPSIS.
+#define VRK_USAGE                                                                                  \
+    "Usage: vrk-export [--relink] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"                    \
+    "  or:  vrk-export [--relink] --compile [--timeout SECONDS] PROJECT.tor TOURNAMENT_SCRIPT "    \
+    "PHOTO_SCRIPT\n"                                                                               \
+    "  or:  vrk-export --check [--relink] PROJECT.tor\n"
+
+const char usage_line[] = VRK_USAGE "Try 'vrk-export --help' for more.\n";
 
 // The whole --help text, written out so that it reads well as a manual page too.
 const char help_text[] =
-    "Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor\n"
-    "                  TOURNAMENT_SCRIPT PHOTO_SCRIPT\n"
-    "       vrk-export --check [--relink] PROJECT.tor\n"
-    "\n"
-    "Writes the tournament script and the photo script of the tournament project\n"
-    "PROJECT.tor, byte for byte as File \"Export to VRK\" of the editor writes them.\n"
-    "The names are used exactly as given (no extension is added); the tournament\n"
-    "script refers to the photo script by its file name without folder. Relative\n"
-    "pilot paths in the project count from the current folder.\n"
-    "\n"
-    "With --compile, enemies.exe and photos.exe are then run on the scripts in the\n"
-    "photo script's folder, both at once, and vrk-export waits for them. Each is\n"
-    "looked for (in any case) in that folder, beside vrk-export, then in PATH. A\n"
-    "DOS program runs through DOSBox (apt install dosbox), without a window; both\n"
-    "script names must then be DOS names such as CUP.TRN. A Windows program runs\n"
-    "through wine (apt install wine; a 32-bit one on amd64 also needs\n"
-    "dpkg --add-architecture i386 and wine32:i386). Any other program with its run\n"
-    "bit is started directly. Every line a tool writes is printed with the tool's\n"
-    "name in front, and then how it ended (on standard error when it failed).\n"
-    "Ended by SIGINT, SIGTERM or SIGHUP, vrk-export ends the tools first, and the\n"
-    "tools die with it in any case.\n"
-    "\n"
-    "With --check, nothing is written: every problem the compiler would meet is\n"
-    "printed, one a line (a pilot file that is missing or cannot be read, a\n"
-    "Required Enemy that names no pilot or the pilot itself, a file listed twice).\n"
-    "\n"
-    "With --relink, a pilot file that does not exist where the project says is\n"
-    "looked for by its file name (after the last / or \\) in the project's folder\n"
-    "and two levels of subfolders below it, as the editor's Load offers; each one\n"
-    "found is used for this run and told on standard error. The project file is\n"
-    "not changed.\n"
-    "\n"
-    "Options:\n"
-    "  --check            print every problem of the tournament and write nothing\n"
-    "  --relink           use pilot files found beside the project for missing ones\n"
-    "  --compile          then run the compiler tools on the scripts and wait for them\n"
-    "  --timeout SECONDS  with --compile: end a tool that runs longer (no limit\n"
-    "                     otherwise)\n"
-    "  -h, --help         show this text and exit\n"
-    "  -v, --version      show the program's name and version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0  the scripts are written; with --compile, both tools also ran and\n"
-    "     returned 0; with --check, nothing was found\n"
-    "  1  a problem: the input could not be exported (every file is left as it\n"
-    "     was), or with --compile a tool could not be found or started, or it\n"
-    "     crashed, ran past the time limit or returned another code (the scripts\n"
-    "     stay written); with --check, something was found\n"
-    "  2  wrong usage\n"
-    "\n"
-    "Environment:\n"
-    "  PATH               the last places where the tools are looked for\n"
-    "  VRK_DOSBOX         the DOSBox program that runs DOS tools (default: dosbox\n"
-    "                     from PATH)\n"
-    "  VRK_WINE           the wine program that runs Windows tools (default: wine\n"
-    "                     from PATH)\n"
-    "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n"
-    "  TMPDIR             where each DOS tool's run folder is made (default: /tmp)\n"
-    "  WINEDEBUG          wine's own messages; unless set, -all (none of them)\n";
+    VRK_USAGE "\n"
+              "Writes the tournament script and the photo script of the tournament project\n"
+              "PROJECT.tor, byte for byte as File \"Export to VRK\" of the editor writes them.\n"
+              "The names are used exactly as given (no extension is added); the tournament\n"
+              "script refers to the photo script by its file name without folder. Relative\n"
+              "pilot paths in the project count from the current folder.\n"
+              "\n"
+              "With --compile, enemies.exe and photos.exe are then run on the scripts, both\n"
+              "at once, and vrk-export waits for them. Each runs in its own script's folder\n"
+              "(enemies.exe in the tournament script's, photos.exe in the photo script's) and\n"
+              "is looked for (in any case) in that folder, beside vrk-export, then in PATH. A\n"
+              "DOS program runs through DOSBox (apt install dosbox), without a window; both\n"
+              "script names must then be DOS names such as CUP.TRN. A Windows program runs\n"
+              "through wine (apt install wine; a 32-bit one on amd64 also needs\n"
+              "dpkg --add-architecture i386 and wine32:i386). Any other program with its run\n"
+              "bit is started directly. Every line a tool writes is printed with the tool's\n"
+              "name in front, and then how it ended (on standard error when it failed).\n"
+              "Ended by SIGINT, SIGTERM or SIGHUP, vrk-export ends the tools first, and the\n"
+              "tools die with it in any case.\n"
+              "\n"
+              "With --check, nothing is written: every problem the compiler would meet is\n"
+              "printed, one a line (a pilot file that is missing or cannot be read, a\n"
+              "Required Enemy that names no pilot or the pilot itself, a file listed twice).\n"
+              "\n"
+              "With --relink, a pilot file that does not exist where the project says is\n"
+              "looked for by its file name (after the last / or \\) in the project's folder\n"
+              "and two levels of subfolders below it, as the editor's Load offers; each one\n"
+              "found is used for this run and told on standard error. The project file is\n"
+              "not changed.\n"
+              "\n"
+              "Options:\n"
+              "  --check            print every problem of the tournament and write nothing\n"
+              "  --relink           use pilot files found beside the project for missing ones\n"
+              "  --compile          then run the compiler tools on the scripts and wait for them\n"
+              "  --timeout SECONDS  with --compile: end a tool that runs longer (no limit\n"
+              "                     otherwise)\n"
+              "  -h, --help         show this text and exit\n"
+              "  -v, --version      show the program's name and version and exit\n"
+              "\n"
+              "Exit status:\n"
+              "  0  the scripts are written; with --compile, both tools also ran and\n"
+              "     returned 0; with --check, nothing was found\n"
+              "  1  a problem: the input could not be exported (every file is left as it\n"
+              "     was), or with --compile a tool could not be found or started, or it\n"
+              "     crashed, ran past the time limit or returned another code (the scripts\n"
+              "     stay written); with --check, something was found\n"
+              "  2  wrong usage\n"
+              "\n"
+              "Environment:\n"
+              "  PATH               the last places where the tools are looked for\n"
+              "  VRK_DOSBOX         the DOSBox program that runs DOS tools (default: dosbox\n"
+              "                     from PATH)\n"
+              "  VRK_WINE           the wine program that runs Windows tools (default: wine\n"
+              "                     from PATH)\n"
+              "  VRK_DOSBOX_WINDOW  when 1, DOSBox shows its window while a DOS tool runs\n"
+              "  TMPDIR             where each DOS tool's run folder is made (default: /tmp)\n"
+              "  WINEDEBUG          wine's own messages; unless set, -all (none of them)\n"
+              "  WINEPREFIX         the wine prefix; one not made yet is made first, once\n"
+              "\n"
+              "Examples:\n"
+              "  vrk-export cup.tor CUP.TRN CUP.PIC\n"
+              "         Write both scripts into the current folder.\n"
+              "  vrk-export --compile --timeout 60 cup.tor game/CUP.TRN game/CUP.PIC\n"
+              "         Write both scripts into game/ and run the compiler tools there.\n"
+              "  vrk-export --check --relink cup.tor\n"
+              "         List what would trip the compiler, using moved pilot files.\n";
 
 void print_error(const QString& message)
 {
@@ -211,58 +220,57 @@ private:
 // milliseconds, 0 for none.
 bool compile(const QString& tournament_script, const QString& photo_script, int time_limit)
 {
-    std::vector<std::unique_ptr<ToolRun>> runs;
-    for (CompilerTool& tool : compiler_tools(tournament_script, photo_script)) {
-        runs.push_back(std::make_unique<ToolRun>(std::move(tool), start_process));
-        runs.back()->set_time_limit(time_limit);
-    }
+    if (const QString apart = scripts_apart_warning(tournament_script, photo_script);
+        !apart.isEmpty())
+        print_error(QStringLiteral("warning: ") + apart);
+    ToolBatch batch(compiler_tools(tournament_script, photo_script), start_process);
+    batch.set_time_limit(time_limit);
     QEventLoop loop;
     const EndingSignals ending;
     if (ending.notifier()) {
-        QObject::connect(ending.notifier(), &QSocketNotifier::activated, &loop, [&runs] {
+        QObject::connect(ending.notifier(), &QSocketNotifier::activated, &loop, [&batch] {
             const int signal = EndingSignals::take();
             if (signal == 0 || ending_signal != 0)
                 return;
             ending_signal = signal;
-            for (const std::unique_ptr<ToolRun>& run : runs)
-                run->stop();
+            batch.stop();
         });
     }
-    int running = 0;
-    for (const std::unique_ptr<ToolRun>& run : runs) {
-        const QString name = run->tool().name;
-        QObject::connect(run.get(), &ToolRun::output_line, &loop, [name](const QString& line) {
-            print_line(name + QStringLiteral(": ") + line);
-        });
-        QObject::connect(run.get(), &ToolRun::finished, &loop, [&running, &loop] {
-            if (--running == 0)
-                loop.quit();
-        });
-        ++running;
-        run->start();
-    }
-    if (running > 0)
+    const auto name = [&batch](int tool) { return batch.run(tool).tool().name; };
+    QObject::connect(&batch, &ToolBatch::preparing, &loop,
+                     [](const QString& what) { print_error(what); });
+    QObject::connect(&batch, &ToolBatch::output_line, &loop,
+                     [&name](int tool, const QString& line) {
+                         print_line(name(tool) + QStringLiteral(": ") + line);
+                     });
+    // Wine's own lines are not the tool's: they go to standard error, marked as wine's.
+    QObject::connect(&batch, &ToolBatch::host_line, &loop, [&name](int tool, const QString& line) {
+        std::fprintf(stderr, "%s (wine): %s\n", name(tool).toLocal8Bit().constData(),
+                     line.toLocal8Bit().constData());
+    });
+    QObject::connect(&batch, &ToolBatch::finished, &loop, &QEventLoop::quit);
+    batch.start();
+    if (!batch.is_done())
         loop.exec();
     // A signal that came before the loop ran, or as it ended.
     if (ending_signal == 0)
         ending_signal = EndingSignals::take();
-    bool all_well = true;
-    for (const std::unique_ptr<ToolRun>& run : runs) {
-        const ToolOutcome& outcome = run->outcome();
+    for (int tool = 0; tool < batch.size(); ++tool) {
+        const ToolRun& run = batch.run(tool);
+        const ToolOutcome& outcome = run.outcome();
         if (outcome.end == ToolOutcome::End::NotRun) {
-            print_error(run->tool().name + QStringLiteral(" did not run. ") + outcome.reason +
+            print_error(run.tool().name + QStringLiteral(" did not run. ") + outcome.reason +
                         QStringLiteral("\nThe scripts are written; only the compiler did not "
                                        "run."));
         } else if (outcome.failed()) {
             // Beside what the tools said, a failure must reach whoever reads only errors.
             std::fprintf(stderr, "%s\n",
-                         (run->tool().name + u' ' + outcome.text()).toLocal8Bit().constData());
+                         (run.tool().name + u' ' + outcome.text()).toLocal8Bit().constData());
         } else {
-            print_line(run->tool().name + u' ' + outcome.text());
+            print_line(run.tool().name + u' ' + outcome.text());
         }
-        all_well = all_well && !outcome.failed();
     }
-    return all_well;
+    return batch.all_well();
 }
 
 // The pilot files found beside the project stand in for the missing ones; each is told.
@@ -286,14 +294,20 @@ void relink(TournamentProject& project, const QString& project_path)
     project.pilot_paths = search.paths;
 }
 
-// Prints every finding; the exit status says whether there was any.
-int check(const TournamentProject& project, const QString& project_path)
+// Prints every finding; the exit status says whether there was any. Missing files get the hint
+// of --relink unless it was given.
+int check(const TournamentProject& project, const QString& project_path, bool relinked)
 {
     TournamentCheckRequest request;
     request.paths = project.pilot_paths;
     const QList<TournamentFinding> findings = check_tournament(request);
-    for (const TournamentFinding& finding : findings)
+    bool missing = false;
+    for (const TournamentFinding& finding : findings) {
         print_line(finding_line(project_path, finding));
+        missing = missing || finding.kind == TournamentFinding::Kind::Missing;
+    }
+    if (missing && !relinked)
+        print_line(QStringLiteral("Try --relink to look for them beside the project."));
     return findings.isEmpty() ? written : failed;
 }
 
@@ -370,7 +384,7 @@ int run(int argc, char* argv[])
     if (parser.isSet(relink_option))
         relink(project.value(), project_path);
     if (checking)
-        return check(project.value(), project_path);
+        return check(project.value(), project_path, parser.isSet(relink_option));
     const QString& tournament_script = names.at(1);
     const QString& photo_script = names.at(2);
     for (const QString* script : {&tournament_script, &photo_script}) {

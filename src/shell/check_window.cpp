@@ -64,6 +64,9 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case 0:
+        // A finding of the whole check names no pilot.
+        if (finding.position < 0)
+            return QString();
         return QStringLiteral("%1 (enemy %2)").arg(finding.position + 1).arg(finding.position);
     case 1:
         return finding.pilot_name;
@@ -152,6 +155,7 @@ void CheckWindow::run(TournamentCheckRequest request)
     });
     connect(m_watcher, &Watcher::finished, this, &CheckWindow::show_findings);
     m_model->set_findings({});
+    m_photos_unchecked = request.photos_unchecked;
     lblstatus->setText(QStringLiteral("Checking..."));
     m_checking = true;
     cmdagain->setEnabled(false);
@@ -191,6 +195,11 @@ void CheckWindow::show_findings()
         lblstatus->setText(found.join(QStringLiteral(" and ")) +
                            QStringLiteral(" found. A double click opens the pilot (or "
                                           "\"Locate...\" for a file that is not there)."));
+    if (!m_photos_unchecked.isEmpty()) {
+        QString unchecked = m_photos_unchecked;
+        unchecked[0] = unchecked[0].toUpper();
+        lblstatus->setText(lblstatus->text() + u' ' + unchecked + u'.');
+    }
     update_buttons();
     Q_EMIT checked();
 }
@@ -217,6 +226,8 @@ void CheckWindow::lstfindings_DblClick(const QModelIndex& row)
     if (!row.isValid() || row.row() >= findings().size())
         return;
     const TournamentFinding& finding = findings().at(row.row());
+    if (finding.position < 0)
+        return;
     if (needs_locating(finding))
         Q_EMIT locate_requested(finding.position, finding.path);
     else

@@ -81,6 +81,8 @@ private:
     QThreadPool m_pool;
     Watcher* m_watcher = nullptr; // of the last check
     bool m_checking = false;
+    // Why the photos were not looked at, said after the findings; empty when they were.
+    QString m_photos_unchecked;
 };
 
 } // namespace vrk

@@ -1,6 +1,6 @@
 #include "compiler_window.h"
 
-#include "export/tool_run.h"
+#include "export/tool_batch.h"
 #include "ui/window_place.h"
 
 #include <QFontDatabase>
@@ -15,12 +15,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTime>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace vrk {
 namespace {
+
+// The window's least width: room for a command line and a line of output.
+constexpr int smallest_width = 640;
 
 // The lines each output box keeps; older ones scroll away.
 constexpr int kept_lines = 10000;
@@ -36,6 +41,44 @@ QLineEdit* add_field(QFormLayout* form, const QString& label, const QString& acc
     caption->setBuddy(field);
     form->addRow(caption, field);
     return field;
+}
+
+// A button that shows and hides `content`, folded to start with.
+QToolButton* add_fold(QFormLayout* form, const QString& title, QWidget* content,
+                      const QString& object_name)
+{
+    auto* fold = new QToolButton;
+    fold->setObjectName(object_name);
+    fold->setText(title);
+    fold->setCheckable(true);
+    fold->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    fold->setArrowType(Qt::RightArrow);
+    fold->setAutoRaise(true);
+    content->hide();
+    QObject::connect(fold, &QToolButton::toggled, content, [fold, content](bool open) {
+        fold->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        content->setVisible(open);
+    });
+    form->addRow(fold);
+    form->addRow(content);
+    return fold;
+}
+
+// What runs the tool, in words; the command itself is in the tooltip and the details.
+QString host_in_words(const CompilerTool& tool)
+{
+    if (!tool.found)
+        return QStringLiteral("not started");
+    switch (tool.found.value().kind.kind) {
+    case ToolKind::Dos:
+        return tool.show_dosbox_window ? QStringLiteral("Runs in DOSBox (in its window)")
+                                       : QStringLiteral("Runs in DOSBox (no window)");
+    case ToolKind::Windows:
+        return QStringLiteral("Runs through wine");
+    case ToolKind::Direct:
+        break;
+    }
+    return QStringLiteral("Runs directly");
 }
 
 void show_result(QLabel& label, QGroupBox& box, const QString& tool, const ToolOutcome& outcome)
@@ -63,6 +106,8 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     setObjectName(QStringLiteral("frmCompiler"));
     setWindowTitle(QStringLiteral("Compiler"));
     setModal(false);
+    // Narrower, command lines and output would be cut or wrap at every word.
+    setMinimumWidth(smallest_width);
     resize(760, 600);
 
     auto* layout = new QVBoxLayout(this);
@@ -76,6 +121,14 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     txtwarnings->setMaximumHeight(120);
     warnings_layout->addWidget(txtwarnings);
     frawarnings->hide();
+    lblrun = new QLabel(this);
+    lblrun->setObjectName(QStringLiteral("lblrun"));
+    lblrun->setAccessibleName(QStringLiteral("Export"));
+    QFont bold = lblrun->font();
+    bold.setBold(true);
+    lblrun->setFont(bold);
+    lblrun->setWordWrap(true);
+    layout->addWidget(lblrun);
     layout->addWidget(frawarnings);
     m_tools_layout = new QVBoxLayout;
     layout->addLayout(m_tools_layout, 1);
@@ -105,15 +158,14 @@ CompilerWindow::~CompilerWindow() = default;
 
 bool CompilerWindow::is_running() const
 {
-    return std::any_of(m_runs.begin(), m_runs.end(),
-                       [](const std::unique_ptr<ToolRun>& run) { return !run->is_done(); });
+    return m_batch && m_batch->is_running();
 }
 
 void CompilerWindow::clear()
 {
-    for (const std::unique_ptr<ToolRun>& run : m_runs)
-        run->disconnect(this);
-    m_runs.clear();
+    if (m_batch)
+        m_batch->disconnect(this);
+    m_batch.reset();
     for (const ToolPanel& panel : m_panels)
         delete panel.box;
     m_panels.clear();
@@ -129,17 +181,34 @@ void CompilerWindow::show_warnings(const QStringList& warnings, qsizetype count)
     frawarnings->setVisible(count > 0);
 }
 
-void CompilerWindow::run(QList<CompilerTool> tools)
+void CompilerWindow::begin_run(const QString& project_name)
 {
     clear();
-    for (CompilerTool& tool : tools)
-        m_runs.push_back(
-            std::make_unique<ToolRun>(std::move(tool), [this](const ProgramLaunch& launch) {
-                return m_desktop.start_program(launch);
-            }));
-    for (int index = 0; index < int(m_runs.size()); ++index)
-        m_panels.push_back(add_panel(*m_runs[index], index));
-    m_unshown.assign(m_runs.size(), {});
+    show_warnings({}, 0);
+    set_header(project_name);
+    m_begun = true;
+}
+
+void CompilerWindow::set_header(const QString& project_name)
+{
+    lblrun->setText(
+        QStringLiteral("Export of %1 at %2")
+            .arg(project_name.isEmpty() ? QStringLiteral("an unsaved tournament") : project_name,
+                 QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+}
+
+void CompilerWindow::run(QList<CompilerTool> tools, const QString& project_name)
+{
+    if (!m_begun)
+        set_header(project_name);
+    m_begun = false;
+    clear();
+    m_batch = std::make_unique<ToolBatch>(std::move(tools), [this](const ProgramLaunch& launch) {
+        return m_desktop.start_program(launch);
+    });
+    for (int index = 0; index < m_batch->size(); ++index)
+        m_panels.push_back(add_panel(m_batch->run(index), index));
+    m_unshown.assign(m_batch->size(), {});
     if (!isVisible()) {
         if (!m_placed)
             place_beside_owner();
@@ -148,19 +217,37 @@ void CompilerWindow::run(QList<CompilerTool> tools)
         show();
     }
     cmdstop->setEnabled(true);
-    for (int index = 0; index < int(m_runs.size()); ++index) {
-        ToolRun& run = *m_runs[index];
-        connect(&run, &ToolRun::output_line, this,
-                [this, index](const QString& line) { take_line(index, line); });
-        connect(&run, &ToolRun::finished, this, [this, index] { tool_finished(index); });
-        run.start();
-        if (!run.host_command().isEmpty()) {
-            m_panels[index].host->setText(run.host_command());
-            m_panels[index].host->setToolTip(run.host_command());
-            m_panels[index].host->setCursorPosition(0);
-        }
-    }
+    connect(m_batch.get(), &ToolBatch::output_line, this, &CompilerWindow::take_line);
+    connect(m_batch.get(), &ToolBatch::host_line, this, &CompilerWindow::take_host_line);
+    connect(m_batch.get(), &ToolBatch::preparing, this, [this](const QString& what) {
+        for (const ToolPanel& panel : m_panels)
+            panel.result->setText(what);
+    });
+    connect(m_batch.get(), &ToolBatch::tool_started, this, &CompilerWindow::tool_started);
+    connect(m_batch.get(), &ToolBatch::tool_finished, this, &CompilerWindow::tool_finished);
+    m_batch->start();
     update_stop_button();
+}
+
+void CompilerWindow::tool_started(int index)
+{
+    const ToolRun& run = m_batch->run(index);
+    const ToolPanel& panel = m_panels[index];
+    panel.result->setText(QStringLiteral("running..."));
+    const QString host = run.host_command();
+    panel.host->setToolTip(host);
+    panel.details->setPlainText(QStringLiteral("Command line: %1\nFolder: %2\nRuns: %3")
+                                    .arg(run.command_line(), run.tool().working_directory,
+                                         host == u"direct" ? QStringLiteral("directly") : host));
+}
+
+void CompilerWindow::take_host_line(int index, const QString& line)
+{
+    const ToolPanel& panel = m_panels[index];
+    panel.host_messages->appendPlainText(line);
+    panel.host_fold->show();
+    panel.host_fold->setText(
+        QStringLiteral("Host messages (%1)").arg(panel.host_messages->blockCount()));
 }
 
 CompilerWindow::ToolPanel CompilerWindow::add_panel(const ToolRun& run, int index)
@@ -170,30 +257,55 @@ CompilerWindow::ToolPanel CompilerWindow::add_panel(const ToolRun& run, int inde
     panel.box = new QGroupBox(tool, this);
     panel.box->setObjectName(QStringLiteral("fratool%1").arg(index));
     auto* form = new QFormLayout(panel.box);
+    // Long paths and lines wrap rather than widen the window past the screen.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     const QString number = QString::number(index);
     panel.command_line =
         add_field(form, QStringLiteral("Command line:"), tool + QStringLiteral(" command line"),
                   QStringLiteral("txtcommand") + number);
     panel.command_line->setText(run.command_line());
+    panel.command_line->setToolTip(run.command_line());
     panel.command_line->setCursorPosition(0);
     panel.folder = add_field(form, QStringLiteral("Folder:"), tool + QStringLiteral(" folder"),
                              QStringLiteral("txtfolder") + number);
     panel.folder->setText(run.tool().working_directory);
+    panel.folder->setToolTip(run.tool().working_directory);
     panel.folder->setCursorPosition(0);
-    panel.host =
-        add_field(form, QStringLiteral("Runs through:"), tool + QStringLiteral(" runs through"),
-                  QStringLiteral("txthost") + number);
+    panel.host = add_field(form, QStringLiteral("Runs:"), tool + QStringLiteral(" runs"),
+                           QStringLiteral("txthost") + number);
+    panel.host->setText(host_in_words(run.tool()));
+
+    panel.details = new QPlainTextEdit;
+    panel.details->setObjectName(QStringLiteral("txtdetails") + number);
+    panel.details->setReadOnly(true);
+    panel.details->setAccessibleName(tool + QStringLiteral(" details"));
+    panel.details->setMaximumHeight(80);
+    panel.details_fold = add_fold(form, QStringLiteral("Details"), panel.details,
+                                  QStringLiteral("cmddetails") + number);
 
     panel.output = new QPlainTextEdit;
     panel.output->setObjectName(QStringLiteral("txtoutput") + number);
     panel.output->setReadOnly(true);
     panel.output->setAccessibleName(tool + QStringLiteral(" output"));
     panel.output->setMaximumBlockCount(kept_lines);
-    panel.output->setLineWrapMode(QPlainTextEdit::NoWrap);
+    panel.output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    panel.output->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     panel.output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* output_label = new QLabel(QStringLiteral("Output:"));
     output_label->setBuddy(panel.output);
     form->addRow(output_label, panel.output);
+
+    panel.host_messages = new QPlainTextEdit;
+    panel.host_messages->setObjectName(QStringLiteral("txthostmessages") + number);
+    panel.host_messages->setReadOnly(true);
+    panel.host_messages->setAccessibleName(tool + QStringLiteral(" host messages"));
+    panel.host_messages->setMaximumBlockCount(kept_lines);
+    panel.host_messages->setMaximumHeight(120);
+    panel.host_messages->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    panel.host_fold = add_fold(form, QStringLiteral("Host messages"), panel.host_messages,
+                               QStringLiteral("cmdhostmessages") + number);
+    // Shown once the host has said something.
+    panel.host_fold->hide();
 
     panel.result = new QLabel(QStringLiteral("running..."));
     panel.result->setObjectName(QStringLiteral("lblresult") + number);
@@ -231,7 +343,7 @@ void CompilerWindow::show_output()
 void CompilerWindow::tool_finished(int index)
 {
     show_output();
-    const ToolRun& run = *m_runs[index];
+    const ToolRun& run = m_batch->run(index);
     const ToolPanel& panel = m_panels[index];
     if (run.outcome().end == ToolOutcome::End::NotRun) {
         panel.output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -272,7 +384,10 @@ void CompilerWindow::place_beside_owner()
         keep_clear.setBottom(
             main->menuBar()->mapToGlobal(main->menuBar()->rect().bottomLeft()).y());
     const QRect placed =
-        place_beside(owner_frame, size().grownBy(frame), minimumSizeHint().grownBy(frame),
+        place_beside(owner_frame, size().grownBy(frame),
+                     QSize(std::min(smallest_width, screen->availableGeometry().width()),
+                           minimumSizeHint().height())
+                         .grownBy(frame),
                      screen->availableGeometry(), keep_clear);
     // The client area: before its first showing a window's frame is not known to it, and
     // a position given to move() would then be taken for the client's, putting the title
@@ -287,8 +402,8 @@ void CompilerWindow::update_stop_button()
 
 void CompilerWindow::cmdstop_Click()
 {
-    for (const std::unique_ptr<ToolRun>& run : m_runs)
-        run->stop();
+    if (m_batch)
+        m_batch->stop();
 }
 
 void CompilerWindow::cmdclose_Click()

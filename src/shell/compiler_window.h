@@ -16,10 +16,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace vrk {
 
+class ToolBatch;
 class ToolRun;
 
 // "Compiler": the compiler tools of the last export as they run: each one's command line, the
@@ -34,9 +36,15 @@ public:
     // Tools still running are ended with the window.
     ~CompilerWindow() override;
 
+    // A new export of the project `project_name` (its file name; empty for one never saved)
+    // begins: the last run's text goes, tools of it still running are stopped, and the header
+    // "Export of cup.tor at 14:32:05" says which run follows.
+    void begin_run(const QString& project_name);
     // Starts `tools`, all at once, in place of any earlier run (tools of that one still
-    // running are stopped: their scripts have just been replaced).
-    void run(QList<CompilerTool> tools);
+    // running are stopped: their scripts have just been replaced), under the header of
+    // begin_run(), which it gives itself when none came since the last run.
+    void run(QList<CompilerTool> tools, const QString& project_name = {});
+    QLabel* run_header() const { return lblrun; }
     // What the check before the export found (`count` findings, of which `warnings` may tell
     // only the first), shown above the tools; none hides the box.
     void show_warnings(const QStringList& warnings, qsizetype count);
@@ -50,6 +58,12 @@ public:
         QLineEdit* folder = nullptr;
         QLineEdit* host = nullptr;
         QPlainTextEdit* output = nullptr;
+        // What the host said of its own (wine, and its preparation), folded away.
+        QToolButton* host_fold = nullptr;
+        QPlainTextEdit* host_messages = nullptr;
+        // The full command that runs the tool, folded away under "Details".
+        QToolButton* details_fold = nullptr;
+        QPlainTextEdit* details = nullptr;
         QLabel* result = nullptr;
     };
     const ToolPanel& panel(int index) const { return m_panels.at(index); }
@@ -71,6 +85,9 @@ Q_SIGNALS:
 private:
     ToolPanel add_panel(const ToolRun& run, int index);
     void take_line(int index, const QString& line);
+    void take_host_line(int index, const QString& line);
+    void set_header(const QString& project_name);
+    void tool_started(int index);
     // Shows the lines that came since the last time, in one go per tool.
     void show_output();
     void tool_finished(int index);
@@ -81,11 +98,13 @@ private:
 
     Desktop& m_desktop;
     QVBoxLayout* m_tools_layout = nullptr;
+    QLabel* lblrun = nullptr;
+    bool m_begun = false;
     QGroupBox* frawarnings = nullptr;
     QPlainTextEdit* txtwarnings = nullptr;
     QPushButton* cmdstop = nullptr;
     QPushButton* cmdclose = nullptr;
-    std::vector<std::unique_ptr<ToolRun>> m_runs;
+    std::unique_ptr<ToolBatch> m_batch;
     std::vector<ToolPanel> m_panels;
     bool m_placed = false;
     // Lines not yet shown, per tool: a tool that writes without end is shown in batches, so

@@ -170,6 +170,7 @@ private:
         QString tournament_script;
         QString photo_script;
         bool dos_tools = false;          // either tool is a DOS program
+        bool foreign_tools = false;      // either tool is a DOS or Windows program
         bool photo_tool_dos = false;     // the photo tool is one
         bool photo_tool_foreign = false; // a DOS or Windows program: names in any case
         bool kept_long_names = false;    // the user chose names DOS cannot see

@@ -21,6 +21,18 @@ TournamentCheckRequest MainWindow::check_request() const
     request.working_folder = QDir::currentPath();
     request.baseline = m_check_baseline;
     request.meant_enemies = m_meant_enemies;
+    // The photos are looked for where the last export put the photo script, as its tool sees
+    // names.
+    if (const std::optional<ScriptNames> names = script_names()) {
+        const QString folder = QFileInfo(names->photo_script).absolutePath();
+        const Result<FoundTool> tool = find_tool(photos_tool, ToolSearch::from_environment(folder));
+        const ToolKind kind = tool ? tool.value().kind.kind : ToolKind::Direct;
+        request.photos = PhotoFolder{folder, kind != ToolKind::Direct, kind == ToolKind::Dos};
+    } else {
+        request.photos_unchecked = QStringLiteral(
+            "the photos were not checked: the tournament has not been exported yet, so there is "
+            "no photo script's folder to look in (the export checks them)");
+    }
     return request;
 }
 
@@ -117,13 +129,16 @@ MainWindow::ExportTargets MainWindow::export_targets(const QString& tournament_s
                                                      const QString& photo_script) const
 {
     ExportTargets targets{tournament_script, photo_script};
-    const ToolSearch search = ToolSearch::from_environment(QFileInfo(photo_script).absolutePath());
     for (const QString* tool : {&enemies_tool, &photos_tool}) {
-        const Result<FoundTool> found = find_tool(*tool, search);
+        // Each tool is looked for first in its own script's folder, where it will run.
+        const QString& script = tool == &enemies_tool ? tournament_script : photo_script;
+        const Result<FoundTool> found =
+            find_tool(*tool, ToolSearch::from_environment(QFileInfo(script).absolutePath()));
         if (!found)
             continue;
         const ToolKind kind = found.value().kind.kind;
         targets.dos_tools = targets.dos_tools || kind == ToolKind::Dos;
+        targets.foreign_tools = targets.foreign_tools || kind != ToolKind::Direct;
         if (tool == &photos_tool) {
             targets.photo_tool_dos = kind == ToolKind::Dos;
             targets.photo_tool_foreign = kind != ToolKind::Direct;
@@ -134,21 +149,31 @@ MainWindow::ExportTargets MainWindow::export_targets(const QString& tournament_s
 
 bool MainWindow::settle_dos_names(ExportTargets& targets)
 {
-    if (!targets.dos_tools)
-        return true;
+    // DOS tools need 8.3 names; Windows ones (through wine) no device's name such as CON.
+    const ToolKind strictest = targets.dos_tools       ? ToolKind::Dos
+                               : targets.foreign_tools ? ToolKind::Windows
+                                                       : ToolKind::Direct;
     const QFileInfo tournament(targets.tournament_script);
     const QFileInfo photo(targets.photo_script);
-    if (check_dos_name(tournament.fileName()) && check_dos_name(photo.fileName()))
+    const Status tournament_fits = check_tool_file_name(tournament.fileName(), strictest);
+    const Status photo_fits = check_tool_file_name(photo.fileName(), strictest);
+    if (tournament_fits && photo_fits)
         return true;
-    const QString tournament_name = check_dos_name(tournament.fileName())
-                                        ? tournament.fileName()
-                                        : dos_name_suggestion(tournament.fileName());
+    const QString tournament_name =
+        tournament_fits ? tournament.fileName() : dos_name_suggestion(tournament.fileName());
     const QString photo_name =
-        check_dos_name(photo.fileName()) ? photo.fileName() : dos_name_suggestion(photo.fileName());
+        photo_fits ? photo.fileName() : dos_name_suggestion(photo.fileName());
     const QString tournament_path = tournament.dir().filePath(tournament_name);
     const QString photo_path = photo.dir().filePath(photo_name);
-    QString text = QStringLiteral("DOS tools see only 8.3 names. Export as %1 and %2 instead?")
-                       .arg(tournament_name, photo_name);
+    QString text = QStringLiteral("%1 Export as %2 and %3 instead?")
+                       .arg(strictest == ToolKind::Dos
+                                ? QStringLiteral("DOS tools see only 8.3 names.")
+                                : QStringLiteral("Windows tools open a device for such a name."),
+                            tournament_name, photo_name);
+    for (const Status* fits : {&tournament_fits, &photo_fits}) {
+        if (!*fits && fits->error().contains(u"device"))
+            text += QStringLiteral("\n\n") + fits->error() + u'.';
+    }
     for (const QString* path : {&tournament_path, &photo_path}) {
         const bool replaced = path == &tournament_path ? tournament_name != tournament.fileName()
                                                        : photo_name != photo.fileName();
@@ -156,8 +181,10 @@ bool MainWindow::settle_dos_names(ExportTargets& targets)
             text += QStringLiteral("\n\n%1 exists already and would be replaced.")
                         .arg(QFileInfo(*path).fileName());
     }
-    text += QStringLiteral("\n\nNo writes the names as chosen, and the DOS tools are then not "
-                           "started.");
+    text +=
+        QStringLiteral("\n\nNo writes the names as chosen, and the %1 tools are then not "
+                       "started.")
+            .arg(strictest == ToolKind::Dos ? QStringLiteral("DOS") : QStringLiteral("Windows"));
     const auto answer = m_desktop.show_message(
         this, {QStringLiteral("Export to VRK"), text,
                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question});
@@ -178,6 +205,8 @@ TournamentCheckRequest MainWindow::export_check_request(const ExportTargets& tar
     TournamentCheckRequest request = check_request();
     request.photos = PhotoFolder{QFileInfo(targets.photo_script).absolutePath(),
                                  targets.photo_tool_foreign, targets.photo_tool_dos};
+    request.tournament_script = targets.tournament_script;
+    request.photo_script = targets.photo_script;
     return request;
 }
 
@@ -189,13 +218,17 @@ QList<CompilerTool> MainWindow::tools_for(const ExportTargets& targets) const
     // The question before the export explained why; the tool's part of the window only says so.
     for (CompilerTool& tool : tools) {
         const Result<FoundTool> found =
-            find_tool(tool.name,
-                      ToolSearch::from_environment(QFileInfo(targets.photo_script).absolutePath()));
-        if (!tool.found && found && found.value().kind.kind == ToolKind::Dos)
+            find_tool(tool.name, ToolSearch::from_environment(tool.working_directory));
+        if (!tool.found && found && found.value().kind.kind != ToolKind::Direct)
             tool.found = Status::failure(
-                QStringLiteral("\"%1\" is a DOS program and was not started: the scripts were "
-                               "written under the names chosen, which DOS cannot see.")
-                    .arg(found.value().path));
+                QStringLiteral("\"%1\" is a %2 program and was not started: the scripts were "
+                               "written under the names chosen, which %3.")
+                    .arg(found.value().path,
+                         found.value().kind.kind == ToolKind::Dos ? QStringLiteral("DOS")
+                                                                  : QStringLiteral("Windows"),
+                         found.value().kind.kind == ToolKind::Dos
+                             ? QStringLiteral("DOS cannot see")
+                             : QStringLiteral("name a device for it")));
     }
     return tools;
 }

@@ -188,6 +188,9 @@ void MainWindow::export_and_compile(const QString& tournament_script, const QStr
                                            fixed_to_current_folder(photo_script));
     if (!settle_dos_names(targets))
         return;
+    // The last run's results go as soon as the next export starts.
+    if (m_compiler)
+        m_compiler->begin_run(QFileInfo(m_project_file).fileName());
     TournamentProject project = current_project(*this);
     for (QString& path : project.pilot_paths)
         path = fixed_to_current_folder(path);
@@ -236,7 +239,7 @@ void MainWindow::start_compiler(const ExportTargets& targets, const QStringList&
             m_compiler->restore_placement(QByteArray::fromBase64(kept.constFirst().toLatin1()));
     }
     m_compiler->show_warnings(warnings, finding_count);
-    m_compiler->run(tools_for(targets));
+    m_compiler->run(tools_for(targets), QFileInfo(m_project_file).fileName());
 }
 
 } // namespace vrk

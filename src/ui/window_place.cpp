@@ -172,7 +172,8 @@ QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect
     // No room beside: over the owner, but below its menu bar.
     const QRect below(QPoint(available.left(), std::max(keep_clear.bottom() + 1, available.top())),
                       available.bottomRight());
-    QRect frame(QPoint(), wanted.boundedTo(below.size()));
+    // At its smallest width, so that as little of the owner is covered as can be read.
+    QRect frame(QPoint(), QSize(smallest.width(), wanted.height()).boundedTo(below.size()));
     frame.moveTopLeft(
         {std::clamp(owner.left(), below.left(), below.right() - frame.width() + 1), below.top()});
     return frame;

@@ -24,7 +24,8 @@ bool fit_to_screen(QWidget& window, const QScreen* screen);
 // `available`: to its right, else below it, else left of it, else above it, at full size if one
 // of them has room, else in the one with the most room, made smaller, but not below `smallest`.
 // Where none has room even for that, it goes as far down as keeps `keep_clear` (the owner's
-// menu bar) uncovered, sized to fit below it. The result is a frame rectangle.
+// menu bar) uncovered, over the owner, at the smallest width (or the screen's, if narrower)
+// and the wanted height, as far as there is room below. The result is a frame rectangle.
 QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect& available,
                    const QRect& keep_clear);
 

@@ -3,8 +3,11 @@
 // on its standard output, then "done" on its standard error. A file "<its own path>.sleep"
 // holding N makes it wait N seconds first; "<its own path>.exit" holding N makes it exit with N;
 // "<its own path>.env" naming environment variables, one a line, makes it log "env:NAME=value"
-// (or "env:NAME unset") for each after its arguments.
+// (or "env:NAME unset") for each after its arguments. "<its own path>.hash" gets the FNV-1a hash
+// (64 bits, in hex) of the file its first argument names, as found from its folder, or "none"
+// when there is no such file: which file it was given, whatever its name.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,21 @@
 #include <thread>
 
 namespace {
+
+std::string hash_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "none";
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char c; in.get(c);) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 int number_in(const std::string& path)
 {
@@ -48,6 +66,9 @@ int main(int argc, char* argv[])
             const char* value = std::getenv(name.c_str());
             out << "env:" << name << (value ? "=" + std::string(value) : " unset") << '\n';
         }
+        if (argc > 1)
+            std::ofstream(self.string() + ".hash", std::ios::binary | std::ios::trunc)
+                << hash_of(argv[1]) << '\n';
         if (!out)
             return 1;
     }

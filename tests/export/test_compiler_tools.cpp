@@ -1,14 +1,16 @@
 // Finding enemies.exe and photos.exe on this system, telling DOS, Windows and native programs
 // apart, and running them the way the compiler expects: each script's bare file name twice,
-// in the photo script's folder, with their output and exit status coming back.
+// in their scripts' folders, with their output and exit status coming back.
 #include "export/compiler_tools.h"
 #include "export/dosbox_host.h"
+#include "export/tool_batch.h"
 #include "export/tool_run.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void program_kind();
     void dos_names_data();
     void dos_names();
+    void device_names_are_refused_for_dos_and_windows_tools_data();
+    void device_names_are_refused_for_dos_and_windows_tools();
     void search_data();
     void search();
     void names_with_blanks_are_one_argument();
@@ -112,7 +116,10 @@ private Q_SLOTS:
     void dos_tool_needs_dos_names_data();
     void dos_tool_needs_dos_names();
     void emulators_from_the_environment();
-    void tools_run_in_the_photo_folder();
+    void tools_run_in_their_scripts_folders_data();
+    void tools_run_in_their_scripts_folders();
+    void a_tool_is_given_only_the_script_just_written_data();
+    void a_tool_is_given_only_the_script_just_written();
     void windows_program_runs_through_wine_data();
     void windows_program_runs_through_wine();
     void dos_program_runs_through_dosbox();
@@ -131,8 +138,32 @@ private Q_SLOTS:
     void temporary_folder_dosbox_cannot_take();
     void time_limit_ends_a_tool();
     void stop_ends_a_tool();
+    void wine_is_prepared_once_under_a_lock();
+    void stop_ends_the_preparation_of_wine();
+    void wine_messages_data();
+    void wine_messages();
 
 private:
+    // A batch of enemies.exe alone, a Windows program, through the stand-in wine in path1;
+    // `launches` gets what it starts.
+    std::unique_ptr<ToolBatch> windows_batch(QList<ProgramLaunch>& launches)
+    {
+        QList<CompilerTool> tools =
+            compiler_tools(folder(QStringLiteral("work/cup.trn")),
+                           folder(QStringLiteral("work/cup.pic")), search_in_fixture());
+        tools.removeLast();
+        return std::make_unique<ToolBatch>(tools, [&launches](const ProgramLaunch& launch) {
+            launches.append(launch);
+            return start_process(launch);
+        });
+    }
+    void make_windows_tool()
+    {
+        write_bytes(folder(QStringLiteral("work/enemies.exe")), windows_program);
+        write_bytes(folder(QStringLiteral("work/cup.trn")), "TOURNAMENT PIC=\r\n");
+        install_stand_in(folder(QStringLiteral("path1/wine")));
+    }
+
     QString folder(const QString& name) const { return m_dir->filePath(name); }
     ToolSearch search_in_fixture() const
     {
@@ -146,6 +177,99 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestCompilerTools::wine_is_prepared_once_under_a_lock()
+{
+    const QString prefix = folder(QStringLiteral("prefix"));
+    qputenv("WINEPREFIX", prefix.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("WINEPREFIX"); });
+    make_windows_tool();
+    const QString wine = folder(QStringLiteral("path1/wine"));
+    vrk::testing::make_stand_in_sleep(wine, 2);
+    QList<ProgramLaunch> first_launches;
+    QList<ProgramLaunch> second_launches;
+    const std::unique_ptr<ToolBatch> first = windows_batch(first_launches);
+    const std::unique_ptr<ToolBatch> second = windows_batch(second_launches);
+    QStringList preparing;
+    QStringList host_lines;
+    QStringList output;
+    QObject::connect(first.get(), &ToolBatch::preparing,
+                     [&preparing](const QString& what) { preparing.append(what); });
+    QObject::connect(first.get(), &ToolBatch::host_line,
+                     [&host_lines](int, const QString& line) { host_lines.append(line); });
+    QObject::connect(first.get(), &ToolBatch::output_line,
+                     [&output](int, const QString& line) { output.append(line); });
+    // Once the first tool runs, the prefix is what wine made of it.
+    QObject::connect(first.get(), &ToolBatch::tool_started, [&prefix] {
+        QDir().mkpath(prefix);
+        write_bytes(prefix + QStringLiteral("/system.reg"), "WINE REGISTRY Version 2\n");
+    });
+
+    first->start();
+    QCOMPARE(preparing, QStringList{"Preparing wine (first use)..."});
+    QVERIFY(first->is_preparing());
+    QCOMPARE(first_launches.size(), 1);
+    QCOMPARE(first_launches[0].program, wine);
+    QCOMPARE(first_launches[0].arguments, (QStringList{"wineboot", "--init"}));
+    // Another editor or vrk-export waits for the lock; it starts nothing meanwhile.
+    second->start();
+    QVERIFY(second->is_preparing());
+    QTRY_VERIFY_WITH_TIMEOUT(first->is_done(), 30000);
+    QVERIFY(!first->run(0).outcome().failed());
+    QCOMPARE(first_launches.size(), 2);
+    // Everything wineboot said is the host's; the tool's output is the tool's own.
+    QVERIFY2(host_lines.contains(u"arg=wineboot"), qPrintable(host_lines.join(u'\n')));
+    QVERIFY2(output.contains(u"arg=cup.trn") && !output.contains(u"arg=wineboot"),
+             qPrintable(output.join(u'\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(second->is_done(), 30000);
+    // The prefix was ready once the lock was free: the second ran its tool, no wineboot.
+    QCOMPARE(second_launches.size(), 1);
+    QCOMPARE(second_launches[0].arguments.value(0), folder(QStringLiteral("work/enemies.exe")));
+    QVERIFY(!second->run(0).outcome().failed());
+}
+
+void TestCompilerTools::stop_ends_the_preparation_of_wine()
+{
+    qputenv("WINEPREFIX", folder(QStringLiteral("prefix")).toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("WINEPREFIX"); });
+    make_windows_tool();
+    vrk::testing::make_stand_in_sleep(folder(QStringLiteral("path1/wine")), 60);
+    QList<ProgramLaunch> launches;
+    const std::unique_ptr<ToolBatch> batch = windows_batch(launches);
+    QSignalSpy finished(batch.get(), &ToolBatch::finished);
+    batch->start();
+    QVERIFY(batch->is_preparing());
+    QElapsedTimer clock;
+    clock.start();
+    batch->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(int(batch->run(0).outcome().end), int(ToolOutcome::End::Stopped));
+    // Only wineboot was started; the tool never was.
+    QCOMPARE(launches.size(), 1);
+    QTRY_VERIFY(!batch->is_preparing());
+}
+
+void TestCompilerTools::wine_messages_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("wine_s");
+    QTest::newRow("wine:") << "wine: configuration in L\"/x\" has been updated." << true;
+    QTest::newRow("thread, fixme") << "0123:fixme:ole:thing stub" << true;
+    QTest::newRow("err") << "err:rpc:I_RpcReceive we got fault packet" << true;
+    QTest::newRow("warn") << "warn:file:x" << true;
+    QTest::newRow("trace") << "00ab:trace:seh:x" << true;
+    QTest::newRow("the tool's") << "ENEMIES: 12 pilots compiled" << false;
+    QTest::newRow("the tool's, with a colon") << "error: no such pilot" << false;
+    QTest::newRow("wine in the middle") << "compiled under wine: fine" << false;
+}
+
+void TestCompilerTools::wine_messages()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, wine_s);
+    QCOMPARE(is_wine_message(line), wine_s);
+}
 
 void TestCompilerTools::init()
 {
@@ -290,6 +414,102 @@ void TestCompilerTools::dos_names_data()
     QTest::newRow("final dot") << "CUP."
                                << "ends with a dot"
                                << "CUP";
+    // DOS opens the device, whatever the extension and the case.
+    const QString device = QStringLiteral("is named like the device");
+    QTest::newRow("CON.TRN") << "CON.TRN" << device + " CON (the console)"
+                             << "CON_.TRN";
+    QTest::newRow("nul.pic") << "nul.pic" << device + " NUL (the empty device)"
+                             << "NUL_.PIC";
+    QTest::newRow("NUL") << "NUL" << device + " NUL"
+                         << "NUL_";
+    QTest::newRow("Prn.x") << "Prn.x" << device + " PRN (the printer)"
+                           << "PRN_.X";
+    QTest::newRow("aux.trn") << "aux.trn" << device + " AUX"
+                             << "AUX_.TRN";
+    QTest::newRow("CLOCK$.PIC") << "CLOCK$.PIC" << device + " CLOCK$ (the clock)"
+                                << "CLOCK$_.PIC";
+    QTest::newRow("com1.trn") << "com1.trn" << device + " COM1 (a serial port)"
+                              << "COM1_.TRN";
+    QTest::newRow("LPT9") << "LPT9" << device + " LPT9 (a printer port)"
+                          << "LPT9_";
+    // Only those: near names are files.
+    QTest::newRow("COM0") << "COM0.TRN"
+                          << ""
+                          << "COM0.TRN";
+    QTest::newRow("LPT10") << "LPT10"
+                           << ""
+                           << "LPT10";
+    QTest::newRow("CONS") << "cons.trn"
+                          << ""
+                          << "CONS.TRN";
+    QTest::newRow("a device in a long name") << "con cup.trn"
+                                             << "contains a blank"
+                                             << "CONCUP.TRN";
+    QTest::newRow("suggestion would be a device") << "N U L.pic"
+                                                  << "contains a blank"
+                                                  << "NUL_.PIC";
+}
+
+void TestCompilerTools::device_names_are_refused_for_dos_and_windows_tools_data()
+{
+    QTest::addColumn<QString>("kind"); // of both tools: "dos", "windows" or "native"
+    QTest::addColumn<QString>("tournament_script");
+    QTest::addColumn<QString>("photo_script");
+    for (const char* kind : {"dos", "windows", "native"}) {
+        const QString k = QString::fromLatin1(kind);
+        QTest::addRow("%s: NUL.TRN, NUL.PIC", kind) << k << "NUL.TRN"
+                                                    << "NUL.PIC";
+        QTest::addRow("%s: con.trn, cup.pic", kind) << k << "con.trn"
+                                                    << "cup.pic";
+        QTest::addRow("%s: CUP.TRN, LPT1", kind) << k << "CUP.TRN"
+                                                 << "LPT1";
+        QTest::addRow("%s: cup.trn, com9.pic", kind) << k << "cup.trn"
+                                                     << "com9.pic";
+    }
+}
+
+void TestCompilerTools::device_names_are_refused_for_dos_and_windows_tools()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, tournament_script);
+    QFETCH(QString, photo_script);
+    for (const char* tool : {"work/enemies.exe", "work/photos.exe"}) {
+        const QString path = folder(QString::fromLatin1(tool));
+        if (kind == u"dos")
+            write_bytes(path, dos_program);
+        else if (kind == u"windows")
+            write_bytes(path, windows_program);
+        else
+            install_stand_in(path);
+    }
+    install_stand_in(folder(QStringLiteral("path1/dosbox")));
+    install_stand_in(folder(QStringLiteral("path1/wine")));
+    const QList<CompilerTool> tools =
+        compiler_tools(folder(QStringLiteral("work/") + tournament_script),
+                       folder(QStringLiteral("work/") + photo_script), search_in_fixture());
+    if (kind == u"native") {
+        // A program of this system opens a file of any of those names.
+        for (const CompilerTool& tool : tools)
+            QVERIFY(tool.found.ok());
+        return;
+    }
+    for (const CompilerTool& tool : tools) {
+        // Both: the tournament script names the photo script.
+        QVERIFY(!tool.found.ok());
+        const QString& message = tool.found.error();
+        QVERIFY2(message.contains(u"is named like the device"), qPrintable(message));
+        QVERIFY2(message.contains(u"a name such as "), qPrintable(message));
+        QVERIFY2(message.contains(u"were not started"), qPrintable(message));
+    }
+    // Nothing runs, and nothing is told a success.
+    ToolBatch batch(tools, start_process);
+    batch.start();
+    QVERIFY(batch.is_done());
+    QVERIFY(!batch.all_well());
+    for (int tool = 0; tool < batch.size(); ++tool)
+        QCOMPARE(int(batch.run(tool).outcome().end), int(ToolOutcome::End::NotRun));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/dosbox.log"))));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/wine.log"))));
 }
 
 void TestCompilerTools::dos_names()
@@ -440,8 +660,9 @@ void TestCompilerTools::names_with_blanks_are_one_argument()
     QCOMPARE(tools[1].name, photos_tool);
     QCOMPARE(tools[1].found.value().path, folder(QStringLiteral("path1/photos.exe")));
     QCOMPARE(tools[1].arguments, (QStringList{"my photos", "my photos"}));
-    for (const CompilerTool& tool : tools)
-        QCOMPARE(tool.working_directory, folder(QStringLiteral("editor")));
+    // Each in its own script's folder.
+    QCOMPARE(tools[0].working_directory, folder(QStringLiteral("work")));
+    QCOMPARE(tools[1].working_directory, folder(QStringLiteral("editor")));
 }
 
 void TestCompilerTools::missing_tool_is_told_and_the_other_still_found()
@@ -549,37 +770,125 @@ void TestCompilerTools::emulators_from_the_environment()
                  qPrintable(message));
 }
 
-void TestCompilerTools::tools_run_in_the_photo_folder()
+void TestCompilerTools::tools_run_in_their_scripts_folders_data()
 {
+    QTest::addColumn<QString>("tournament_folder");
+    QTest::addColumn<QString>("photo_folder");
+    QTest::newRow("one folder") << "photo folder"
+                                << "photo folder";
+    QTest::newRow("two folders") << "work"
+                                 << "photo folder";
+}
+
+void TestCompilerTools::tools_run_in_their_scripts_folders()
+{
+    QFETCH(QString, tournament_folder);
+    QFETCH(QString, photo_folder);
     QDir(m_dir->path()).mkpath(QStringLiteral("photo folder"));
-    const QString enemies = folder(QStringLiteral("path1/ENEMIES.EXE"));
-    const QString photos = folder(QStringLiteral("photo folder/photos.exe"));
+    // Looked for in its own script's folder first: a copy in PATH comes second.
+    const QString enemies = folder(tournament_folder + QStringLiteral("/ENEMIES.EXE"));
+    const QString photos = folder(photo_folder + QStringLiteral("/photos.exe"));
     install_stand_in(enemies);
     install_stand_in(photos);
+    install_stand_in(folder(QStringLiteral("path1/enemies.exe")));
+    install_stand_in(folder(QStringLiteral("path1/photos.exe")));
     vrk::testing::make_stand_in_exit(photos, 7);
-    ToolSearch search = search_in_fixture();
-    search.working_directory = folder(QStringLiteral("photo folder"));
+    const QString tournament_script = folder(tournament_folder + QStringLiteral("/Cup 1.trn"));
+    const QString photo_script = folder(photo_folder + QStringLiteral("/cup.pic"));
+    write_bytes(tournament_script, "TOURNAMENT PIC=\r\n");
+    write_bytes(photo_script, "PHOTO PATH=\r\n");
+    const bool apart = tournament_folder != photo_folder;
+    if (apart) {
+        // Stale scripts of the same names in the other folders.
+        write_bytes(folder(photo_folder + QStringLiteral("/Cup 1.trn")), "stale");
+        write_bytes(folder(tournament_folder + QStringLiteral("/cup.pic")), "stale");
+    }
 
-    std::vector<std::unique_ptr<ToolRun>> runs;
-    std::vector<QStringList> said;
-    run_all(compiler_tools(folder(QStringLiteral("work/Cup 1.trn")),
-                           folder(QStringLiteral("photo folder/cup.pic")), search),
-            runs, said);
-    const QString cwd = QStringLiteral("cwd=") + folder(QStringLiteral("photo folder"));
-    QCOMPARE(logged(enemies), (QStringList{cwd, "arg=Cup 1.trn", "arg=Cup 1.trn"}));
-    QCOMPARE(logged(photos), (QStringList{cwd, "arg=cup.pic", "arg=cup.pic"}));
+    ToolBatch batch(compiler_tools(tournament_script, photo_script, search_in_fixture()),
+                    start_process);
+    std::vector<QStringList> said(2);
+    QObject::connect(&batch, &ToolBatch::output_line,
+                     [&said](int tool, const QString& line) { said[tool].append(line); });
+    QSignalSpy finished(&batch, &ToolBatch::finished);
+    batch.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    const QString enemies_cwd = QStringLiteral("cwd=") + folder(tournament_folder);
+    const QString photos_cwd = QStringLiteral("cwd=") + folder(photo_folder);
+    QCOMPARE(logged(enemies), (QStringList{enemies_cwd, "arg=Cup 1.trn", "arg=Cup 1.trn"}));
+    QCOMPARE(logged(photos), (QStringList{photos_cwd, "arg=cup.pic", "arg=cup.pic"}));
+    QCOMPARE(vrk::testing::hash_seen_by(enemies),
+             vrk::testing::stand_in_hash_of(tournament_script));
+    QCOMPARE(vrk::testing::hash_seen_by(photos), vrk::testing::stand_in_hash_of(photo_script));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/enemies.exe.log"))));
+    QCOMPARE(scripts_apart_warning(tournament_script, photo_script).isEmpty(), !apart);
     // Standard output and error, in the order said.
-    QCOMPARE(said[0], (QStringList{cwd, "arg=Cup 1.trn", "arg=Cup 1.trn", "done"}));
-    QCOMPARE(runs[0]->host_command(), QStringLiteral("direct"));
-    QCOMPARE(runs[0]->command_line(), enemies + QStringLiteral(" 'Cup 1.trn' 'Cup 1.trn'"));
-    QCOMPARE(int(runs[0]->outcome().end), int(ToolOutcome::End::Finished));
-    QCOMPARE(runs[0]->outcome().exit_code, 0);
-    QVERIFY(!runs[0]->outcome().failed());
-    QVERIFY2(runs[0]->outcome().text().startsWith(u"finished with exit code 0 after "),
-             qPrintable(runs[0]->outcome().text()));
-    QVERIFY(runs[0]->outcome().text().endsWith(u" s"));
-    QCOMPARE(runs[1]->outcome().exit_code, 7);
-    QVERIFY(runs[1]->outcome().failed());
+    QCOMPARE(said[0], (QStringList{enemies_cwd, "arg=Cup 1.trn", "arg=Cup 1.trn", "done"}));
+    const ToolRun& first = batch.run(0);
+    QCOMPARE(first.host_command(), QStringLiteral("direct"));
+    QCOMPARE(first.command_line(), command_line_text(enemies, {"Cup 1.trn", "Cup 1.trn"}));
+    QCOMPARE(int(first.outcome().end), int(ToolOutcome::End::Finished));
+    QCOMPARE(first.outcome().exit_code, 0);
+    QVERIFY(!first.outcome().failed());
+    QVERIFY2(first.outcome().text().startsWith(u"finished with exit code 0 after "),
+             qPrintable(first.outcome().text()));
+    QVERIFY(first.outcome().text().endsWith(u" s"));
+    QCOMPARE(batch.run(1).outcome().exit_code, 7);
+    QVERIFY(batch.run(1).outcome().failed());
+    QVERIFY(!batch.all_well());
+}
+
+void TestCompilerTools::a_tool_is_given_only_the_script_just_written_data()
+{
+    QTest::addColumn<QString>("kind");           // of the tool: "native" or "windows"
+    QTest::addColumn<QStringList>("also_there"); // more files beside the script
+    QTest::addColumn<bool>("removed");           // the script is gone before the start
+    QTest::addColumn<QString>("told");           // empty: the tool runs
+    QTest::newRow("native, alone") << "native" << QStringList{} << false << "";
+    QTest::newRow("native, another case beside it")
+        << "native" << QStringList{"CUP.TRN"} << false << "";
+    QTest::newRow("windows, another case beside it")
+        << "windows" << QStringList{"CUP.TRN"} << false << "cannot tell them apart";
+    QTest::newRow("script removed") << "native" << QStringList{} << true << "no longer in";
+}
+
+void TestCompilerTools::a_tool_is_given_only_the_script_just_written()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, also_there);
+    QFETCH(bool, removed);
+    QFETCH(QString, told);
+    const QString enemies = folder(QStringLiteral("work/enemies.exe"));
+    if (kind == u"windows") {
+        write_bytes(enemies, windows_program);
+        install_stand_in(folder(QStringLiteral("path1/wine")));
+    } else {
+        install_stand_in(enemies);
+    }
+    const QString script = folder(QStringLiteral("work/cup.trn"));
+    write_bytes(script, "TOURNAMENT PIC=\r\n");
+    for (const QString& name : also_there)
+        write_bytes(folder(QStringLiteral("work/") + name), "stale");
+    QList<CompilerTool> tools =
+        compiler_tools(script, folder(QStringLiteral("work/cup.pic")), search_in_fixture());
+    tools.removeLast();
+    QVERIFY(tools[0].found.ok());
+    if (removed)
+        QVERIFY(QFile::remove(script));
+    const Status opens = check_tool_opens_its_script(tools[0]);
+    if (told.isEmpty()) {
+        QVERIFY2(opens.ok(), qPrintable(opens.ok() ? QString() : opens.error()));
+        return;
+    }
+    QVERIFY(!opens.ok());
+    QVERIFY2(opens.error().contains(told), qPrintable(opens.error()));
+    QVERIFY2(opens.error().contains(script), qPrintable(opens.error()));
+    // The batch does not start it.
+    ToolBatch batch(tools, start_process);
+    batch.start();
+    QVERIFY(batch.is_done());
+    QCOMPARE(int(batch.run(0).outcome().end), int(ToolOutcome::End::NotRun));
+    QVERIFY(!QFile::exists(folder(QStringLiteral("path1/wine.log"))));
+    QVERIFY(!QFile::exists(enemies + QStringLiteral(".log")));
 }
 
 void TestCompilerTools::windows_program_runs_through_wine_data()
@@ -617,8 +926,8 @@ void TestCompilerTools::windows_program_runs_through_wine()
 
     std::vector<std::unique_ptr<ToolRun>> runs;
     QList<CompilerTool> tools =
-        compiler_tools(folder(QStringLiteral("editor/My Cup.trn")),
-                       folder(QStringLiteral("editor/cup.pic")), search_in_fixture());
+        compiler_tools(folder(QStringLiteral("work/My Cup.trn")),
+                       folder(QStringLiteral("work/cup.pic")), search_in_fixture());
     tools.removeLast();
     std::vector<QStringList> said;
     run_all(tools, runs, said);

@@ -61,6 +61,9 @@ private Q_SLOTS:
     void init();
     void findings_data();
     void findings();
+    void photo_as_the_tool_sees_it_data();
+    void photo_as_the_tool_sees_it();
+    void renumber_never_names_the_pilot_itself();
     void relative_paths_count_from_the_working_folder();
     void renumber_changes_only_item_38();
     void renumber_refuses_a_file_not_as_the_editor_writes_it();
@@ -133,18 +136,113 @@ void TestTournamentCheck::findings_data()
     QTest::newRow("listed twice")
         << QStringList{"Ace", "Blaze", "Ace"} << none << QString() << none
         << QStringList{"cup.tor: pilot 3 (Ace): the same file as pilot 1 is listed again"};
+    QTest::newRow("meant pilot now at its own place")
+        << QStringList{"Ace", "Cleo", "Bolt:0"} << QStringList{"Bolt:0", "Ace", "Cleo"} << QString()
+        << none
+        << QStringList{"cup.tor: pilot 3 (Bolt): Bolt (enemy 2) requires enemy 0, which was "
+                       "Bolt and is now Ace"};
+    // A native photo tool opens the name in capitals, as the photo script writes it, and
+    // exactly so.
     QTest::newRow("photos")
-        << QStringList{"Ace@ace.pcx", "Blaze@BLAZE.PCX", "Cobra@cobra face.pcx"} << none << "photos"
-        << QStringList{"ace.pcx", "blaze.pcx", "cobra face.pcx"}
+        << QStringList{"Ace@ace.pcx", "Blaze@BLAZE.PCX", "Cobra@cobra face.pcx", "Dagger@gone.pcx"}
+        << none << "photos" << QStringList{"ACE.PCX", "blaze.pcx", "COBRA FACE.PCX"}
         << QStringList{"cup.tor: pilot 2 (Blaze): the photo \"BLAZE.PCX\" is not in the photo "
-                       "script's folder \"%D/photos\""};
+                       "script's folder \"%D/photos\" as the photo tool opens it, \"BLAZE.PCX\" "
+                       "(there is \"blaze.pcx\", and this photo tool tells the cases apart)",
+                       "cup.tor: pilot 4 (Dagger): the photo \"gone.pcx\" is not in the photo "
+                       "script's folder \"%D/photos\" as the photo tool opens it, \"GONE.PCX\""};
     QTest::newRow("photos for DOS")
         << QStringList{"Ace@ace.pcx", "Blaze@BLAZE.PCX", "Cobra@cobra face.pcx", "Dagger@gone.pcx"}
         << none << "dos photos" << QStringList{"ace.pcx", "blaze.pcx", "cobra face.pcx"}
         << QStringList{"cup.tor: pilot 3 (Cobra): the photo's name \"cobra face.pcx\" contains a "
                        "blank: the photo tool is a DOS program, which sees only 8.3 names",
                        "cup.tor: pilot 4 (Dagger): the photo \"gone.pcx\" is not in the photo "
-                       "script's folder \"%D/photos\""};
+                       "script's folder \"%D/photos\" as the photo tool opens it, \"GONE.PCX\""};
+}
+
+void TestTournamentCheck::photo_as_the_tool_sees_it_data()
+{
+    QTest::addColumn<QString>("typed");     // the pilot's photo name
+    QTest::addColumn<QString>("tool");      // "native", "windows" or "dos"
+    QTest::addColumn<QStringList>("files"); // in the photo folder; "none": no folder
+    QTest::addColumn<int>("outcome");       // PhotoLookup::Outcome
+    QTest::addColumn<QString>("found");     // the file found, or empty
+    QTest::addColumn<QString>("told");      // part of the reason
+    using Outcome = PhotoLookup::Outcome;
+    const int found = int(Outcome::Found);
+    const int missing = int(Outcome::Missing);
+    QTest::newRow("native, capitals there")
+        << "ace.pcx"
+        << "native" << QStringList{"ACE.PCX"} << found << "ACE.PCX"
+        << "";
+    QTest::newRow("native, only as typed")
+        << "ace.pcx"
+        << "native" << QStringList{"ace.pcx"} << missing << ""
+        << "as the photo tool opens it, \"ACE.PCX\" (there is \"ace.pcx\"";
+    QTest::newRow("native, mixed case typed")
+        << "Ace.Pcx"
+        << "native" << QStringList{"ACE.PCX"} << found << "ACE.PCX"
+        << "";
+    QTest::newRow("native, not there") << "ACE.PCX"
+                                       << "native" << QStringList{"other.pcx"} << missing << ""
+                                       << "is not in the photo script's folder";
+    QTest::newRow("windows, any case") << "ace.pcx"
+                                       << "windows" << QStringList{"Ace.pcx"} << found << "Ace.pcx"
+                                       << "";
+    QTest::newRow("dos, any case") << "ace.pcx"
+                                   << "dos" << QStringList{"ace.pcx"} << found << "ace.pcx"
+                                   << "";
+    QTest::newRow("dos, no 8.3 name")
+        << "cobra face.pcx"
+        << "dos" << QStringList{"cobra face.pcx"} << int(Outcome::NotDosName) << "cobra face.pcx"
+        << "contains a blank";
+    QTest::newRow("dos, a device's name")
+        << "con.pcx"
+        << "dos" << QStringList{"con.pcx"} << int(Outcome::NotDosName) << "con.pcx"
+        << "device";
+    QTest::newRow("no folder") << "ace.pcx"
+                               << "native" << QStringList{"none"} << int(Outcome::NoFolder) << ""
+                               << "does not exist";
+}
+
+void TestTournamentCheck::photo_as_the_tool_sees_it()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, tool);
+    QFETCH(QStringList, files);
+    QFETCH(int, outcome);
+    QFETCH(QString, found);
+    QFETCH(QString, told);
+    const QString photo_folder = QDir(folder()).filePath(QStringLiteral("photos"));
+    if (files != QStringList{"none"}) {
+        QDir().mkpath(photo_folder);
+        for (const QString& file : files)
+            write_bytes(QDir(photo_folder).filePath(file), "PCX");
+    }
+    const PhotoFolder photos{photo_folder, tool != u"native", tool == u"dos"};
+    const PhotoLookup lookup = find_photo_as_tool_sees(typed, photos);
+    QCOMPARE(int(lookup.outcome), outcome);
+    QCOMPARE(lookup.name, typed.toUpper());
+    QCOMPARE(lookup.path, found.isEmpty() ? QString() : QDir(photo_folder).filePath(found));
+    QCOMPARE(lookup.found(), lookup.reason.isEmpty());
+    QVERIFY2(lookup.reason.contains(told), qPrintable(lookup.reason));
+    // Read beforehand, the folder gives the same.
+    const FolderFiles read(photo_folder);
+    QCOMPARE(int(find_photo_as_tool_sees(typed, photos, &read).outcome), outcome);
+}
+
+void TestTournamentCheck::renumber_never_names_the_pilot_itself()
+{
+    TournamentCheckRequest request;
+    request.baseline = make_pilots(folder(), {"Bolt:0", "Ace", "Cleo"});
+    request.paths = make_pilots(folder(), {"Ace", "Cleo", "Bolt:0"});
+    const QList<TournamentFinding> findings = check_tournament(request);
+    QCOMPARE(findings.size(), 1);
+    QCOMPARE(int(findings[0].kind), int(TournamentFinding::Kind::EnemyMoved));
+    // Nothing to offer: the meant pilot stands at the pilot's own place.
+    QCOMPARE(findings[0].renumber_to, -1);
+    QVERIFY2(findings[0].advice.contains(u"would name the pilot itself"),
+             qPrintable(findings[0].advice));
 }
 
 void TestTournamentCheck::findings()
@@ -242,7 +340,12 @@ void TestTournamentCheck::check_on_the_command_line_data()
         << QStringList{"Ace", "Blaze:41", "missing"} << QStringList{"--check", "cup.tor"} << 1
         << QStringList{"cup.tor: pilot 2 (Blaze): Required Enemy 41 names no pilot; the "
                        "tournament has 3",
-                       "cup.tor: pilot 3: \"%D/missing.plr\" does not exist"};
+                       "cup.tor: pilot 3: \"%D/missing.plr\" does not exist",
+                       "Try --relink to look for them beside the project."};
+    // Already looked for: the hint would send the user in a circle.
+    QTest::newRow("findings after --relink")
+        << QStringList{"Ace", "missing"} << QStringList{"--check", "--relink", "cup.tor"} << 1
+        << QStringList{"cup.tor: pilot 2: \"%D/missing.plr\" does not exist"};
     QTest::newRow("three names") << QStringList{"Ace"}
                                  << QStringList{"--check", "cup.tor", "a.trn", "a.pic"} << 2
                                  << QStringList{};

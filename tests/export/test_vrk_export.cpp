@@ -33,6 +33,7 @@ private Q_SLOTS:
     void problems_leave_every_file_as_it_was_data();
     void problems_leave_every_file_as_it_was();
     void version();
+    void compile_starts_the_tools_data();
     void compile_starts_the_tools();
     void compile_tells_a_failing_tool();
     void compile_without_a_tool();
@@ -101,9 +102,13 @@ void TestVrkExport::wrong_usage()
     QFETCH(QStringList, arguments);
     const Run result = run(arguments);
     QCOMPARE(result.exit_code, 2);
-    QVERIFY2(result.err.contains(
-                 u"Usage: vrk-export [--relink] [--compile [--timeout SECONDS]] PROJECT.tor"),
-             qPrintable(result.err));
+    // The three forms, one a line.
+    for (const char16_t* form :
+         {u"Usage: vrk-export [--relink] PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT\n",
+          u"\n  or:  vrk-export [--relink] --compile [--timeout SECONDS] PROJECT.tor "
+          u"TOURNAMENT_SCRIPT PHOTO_SCRIPT\n",
+          u"\n  or:  vrk-export --check [--relink] PROJECT.tor\n"})
+        QVERIFY2(result.err.contains(form), qPrintable(result.err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{});
 }
 
@@ -205,20 +210,49 @@ void TestVrkExport::problems_leave_every_file_as_it_was()
     QVERIFY(!QFile::exists(path(QStringLiteral("new.pic"))));
 }
 
+void TestVrkExport::compile_starts_the_tools_data()
+{
+    QTest::addColumn<QString>("tournament_folder"); // under the test's folder; "" for itself
+    QTest::addColumn<QString>("photo_folder");
+    QTest::newRow("one folder") << ""
+                                << "";
+    QTest::newRow("two folders") << ""
+                                 << "photo folder";
+    QTest::newRow("two folders, neither the current one") << "t1"
+                                                          << "t2";
+}
+
 void TestVrkExport::compile_starts_the_tools()
 {
+    QFETCH(QString, tournament_folder);
+    QFETCH(QString, photo_folder);
     make_worked_example();
-    const QString photo_folder = path(QStringLiteral("photo folder"));
-    QDir().mkpath(photo_folder);
-    // The tools live beside the photo script, one in DOS-era capitals.
-    const QString enemies = photo_folder + QStringLiteral("/ENEMIES.EXE");
-    const QString photos = photo_folder + QStringLiteral("/photos.exe");
+    const QString tournament_dir = QDir::cleanPath(path(tournament_folder));
+    const QString photo_dir = QDir::cleanPath(path(photo_folder));
+    QDir().mkpath(tournament_dir);
+    QDir().mkpath(photo_dir);
+    const bool apart = tournament_folder != photo_folder;
+    const QString tournament_script = QDir(tournament_dir).filePath(QStringLiteral("my cup.trn"));
+    const QString photo_script = QDir(photo_dir).filePath(QStringLiteral("cup.pic"));
+    // Each tool lives beside its own script, one in DOS-era capitals.
+    const QString enemies = tournament_dir + QStringLiteral("/ENEMIES.EXE");
+    const QString photos = photo_dir + QStringLiteral("/photos.exe");
     for (const QString& tool : {enemies, photos})
         install_stand_in(tool);
+    // A stale script of each name in the other folder, which no tool may be given.
+    if (apart) {
+        write_bytes(QDir(photo_dir).filePath(QStringLiteral("my cup.trn")), "stale tournament");
+        write_bytes(QDir(tournament_dir).filePath(QStringLiteral("cup.pic")), "stale photos");
+    }
 
-    const Run result = run({"--compile", "cup.tor", "my cup.trn", "photo folder/cup.pic"});
+    const QString tournament_name = QDir(tournament_folder).filePath(QStringLiteral("my cup.trn"));
+    const QString photo_name = QDir(photo_folder).filePath(QStringLiteral("cup.pic"));
+    const Run result = run({"--compile", "cup.tor", tournament_name, photo_name});
     QVERIFY2(result.exit_code == 0, qPrintable(result.err));
-    QVERIFY(QFile::exists(path(QStringLiteral("my cup.trn"))));
+    // The tournament script names the photo script by its name alone: told when apart.
+    QCOMPARE(result.err.contains(u"the tournament script names the photo script by its name "
+                                 u"alone (\"ENEMY PICS=cup.pic\")"),
+             apart);
     // Both have ended when vrk-export does.
     QVERIFY(QFile::exists(enemies + QStringLiteral(".log")));
     QVERIFY(QFile::exists(photos + QStringLiteral(".log")));
@@ -226,17 +260,22 @@ void TestVrkExport::compile_starts_the_tools()
     QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
     const QStringList enemies_said = lines.filter(QRegularExpression(QStringLiteral("^enemies")));
     QCOMPARE(enemies_said.mid(0, 4),
-             (QStringList{"enemies.exe: cwd=" + photo_folder, "enemies.exe: arg=my cup.trn",
+             (QStringList{"enemies.exe: cwd=" + tournament_dir, "enemies.exe: arg=my cup.trn",
                           "enemies.exe: arg=my cup.trn", "enemies.exe: done"}));
     QVERIFY2(enemies_said.value(4).startsWith(u"enemies.exe finished with exit code 0 after "),
              qPrintable(result.out));
     QVERIFY2(lines.filter(QStringLiteral("photos.exe finished with exit code 0 after ")).size() ==
                  1,
              qPrintable(result.out));
+    // Each worked in its own script's folder on the script just written.
     QCOMPARE(QString::fromLocal8Bit(read_bytes(enemies + QStringLiteral(".log"))),
-             QStringLiteral("cwd=%1\narg=my cup.trn\narg=my cup.trn\n").arg(photo_folder));
+             QStringLiteral("cwd=%1\narg=my cup.trn\narg=my cup.trn\n").arg(tournament_dir));
     QCOMPARE(QString::fromLocal8Bit(read_bytes(photos + QStringLiteral(".log"))),
-             QStringLiteral("cwd=%1\narg=cup.pic\narg=cup.pic\n").arg(photo_folder));
+             QStringLiteral("cwd=%1\narg=cup.pic\narg=cup.pic\n").arg(photo_dir));
+    QCOMPARE(vrk::testing::hash_seen_by(enemies),
+             vrk::testing::stand_in_hash_of(tournament_script));
+    QCOMPARE(vrk::testing::hash_seen_by(photos), vrk::testing::stand_in_hash_of(photo_script));
+    QVERIFY(read_bytes(tournament_script).startsWith("TOURNAMENT PIC="));
 }
 
 void TestVrkExport::compile_tells_a_failing_tool()

@@ -33,6 +33,14 @@ done
 for wanted in '.SH ENVIRONMENT' VRK_DOSBOX VRK_WINE VRK_DOSBOX_WINDOW '\-\-compile'; do
     text vrk-export.1.gz | grep -qF -- "$wanted" || fail "vrk-export.1 lacks $wanted"
 done
-# Its own section, or a part of the options' text.
-text vrk-export.1.gz | grep -qi 'exit status' || fail "vrk-export.1 lacks the exit status"
+for wanted in '.SH "EXIT STATUS"' '.SH EXAMPLES'; do
+    text vrk-export.1.gz | grep -qF -- "$wanted" || fail "vrk-export.1 lacks $wanted"
+done
+# The SYNOPSIS holds the three forms, and only they stand between it and the DESCRIPTION.
+synopsis="$(text vrk-export.1.gz | sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p')"
+for form in 'PROJECT.tor TOURNAMENT_SCRIPT PHOTO_SCRIPT' '--compile' '--check'; do
+    printf '%s\n' "$synopsis" | grep -qF -- "$form" || fail "vrk-export.1's SYNOPSIS lacks $form"
+done
+[ "$(printf '%s\n' "$synopsis" | grep -c '^\.B vrk-export')" = 3 ] ||
+    fail "vrk-export.1's SYNOPSIS does not hold three forms: $synopsis"
 exit "$failed"

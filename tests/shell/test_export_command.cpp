@@ -99,7 +99,7 @@ private Q_SLOTS:
     void cancel_creates_nothing_data();
     void cancel_creates_nothing();
     void exports_and_starts_both_tools();
-    void tools_really_start_in_the_photo_folder();
+    void tools_really_start_in_their_scripts_folders();
     void missing_tools_are_told_and_scripts_stay();
     void tool_that_will_not_start_is_told();
     void unreadable_pilot_stops_everything();
@@ -108,6 +108,8 @@ private Q_SLOTS:
     void editor_and_vrk_export_give_the_same_bytes();
     void compiler_window_shows_a_clean_run();
     void compiler_window_keeps_clear_of_the_menus();
+    void compiler_window_goes_below_the_menus_where_no_side_has_room();
+    void compiler_window_begins_each_run_with_its_header();
     void compiler_window_shows_the_check_before_the_tools();
     void failing_tool_is_marked_and_brought_forward();
     void stop_ends_the_running_tools();
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void dos_tools_run_through_dosbox();
     void dos_tool_needs_dos_names_data();
     void dos_tool_needs_dos_names();
+    void device_names_are_questioned_data();
+    void device_names_are_questioned();
     void missing_dosbox_is_told();
     void export_runs_beside_the_window();
     void input_is_refused_while_exporting_data();
@@ -299,8 +303,10 @@ void TestExportCommand::exports_and_starts_both_tools()
     list_worked_example();
     const QString tournament_folder = make_folder(QStringLiteral("scripts"));
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
-    install_stand_in(photo_folder + QStringLiteral("/enemies.exe"));
+    // Each tool beside its own script; a stale tournament script beside the photo script.
+    install_stand_in(tournament_folder + QStringLiteral("/enemies.exe"));
     install_stand_in(photo_folder + QStringLiteral("/PHOTOS.EXE"));
+    write_bytes(photo_folder + QStringLiteral("/my cup.trn"), "stale");
     m_desktop->choose(tournament_folder + QStringLiteral("/my cup"));
     m_desktop->choose(photo_folder + QStringLiteral("/example.pic"));
 
@@ -321,16 +327,26 @@ void TestExportCommand::exports_and_starts_both_tools()
              read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
     QCOMPARE(read_bytes(photo_folder + QStringLiteral("/example.pic")),
              read_bytes(golden_path(QStringLiteral("worked_example.pic"))));
-    const QList<ProgramLaunch> expected{
-        {photo_folder + QStringLiteral("/enemies.exe"), {"my cup.trn", "my cup.trn"}, photo_folder},
-        {photo_folder + QStringLiteral("/PHOTOS.EXE"),
-         {"example.pic", "example.pic"},
-         photo_folder}};
+    const QList<ProgramLaunch> expected{{tournament_folder + QStringLiteral("/enemies.exe"),
+                                         {"my cup.trn", "my cup.trn"},
+                                         tournament_folder},
+                                        {photo_folder + QStringLiteral("/PHOTOS.EXE"),
+                                         {"example.pic", "example.pic"},
+                                         photo_folder}};
     QCOMPARE(m_desktop->launches, expected);
     QVERIFY(compiler_done());
+    // Each was given the script just written.
+    QCOMPARE(vrk::testing::hash_seen_by(tournament_folder + QStringLiteral("/enemies.exe")),
+             vrk::testing::stand_in_hash_of(tournament_folder + QStringLiteral("/my cup.trn")));
+    QCOMPARE(vrk::testing::hash_seen_by(photo_folder + QStringLiteral("/PHOTOS.EXE")),
+             vrk::testing::stand_in_hash_of(photo_folder + QStringLiteral("/example.pic")));
+    // The window says that enemies.exe looks for the photo script beside the tournament script.
+    QVERIFY2(compiler()->warnings()->toPlainText().contains(
+                 u"names the photo script by its name alone (\"ENEMY PICS=example.pic\")"),
+             qPrintable(compiler()->warnings()->toPlainText()));
 }
 
-void TestExportCommand::tools_really_start_in_the_photo_folder()
+void TestExportCommand::tools_really_start_in_their_scripts_folders()
 {
     const QString photo_folder = make_folder(QStringLiteral("photos"));
     const QString tools = make_folder(QStringLiteral("tools"));
@@ -349,7 +365,7 @@ void TestExportCommand::tools_really_start_in_the_photo_folder()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(enemies_log), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(photos_log), 20000);
     QCOMPARE(QString::fromLocal8Bit(read_bytes(enemies_log)),
-             QStringLiteral("cwd=%1\narg=cup.trn\narg=cup.trn\n").arg(photo_folder));
+             QStringLiteral("cwd=%1\narg=cup.trn\narg=cup.trn\n").arg(QDir::cleanPath(path({}))));
     QCOMPARE(QString::fromLocal8Bit(read_bytes(photos_log)),
              QStringLiteral("cwd=%1\narg=faces\narg=faces\n").arg(photo_folder));
 }
@@ -831,11 +847,12 @@ void TestExportCommand::closing_waits_for_the_export()
 void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
 {
     // The worked example lists zero.plr twice; Ace's photo face2.pcx is in the photo folder
-    // only in capitals, which a native photo tool does not see.
+    // only so, while a native photo tool opens FACE2.PCX, as the photo script writes it.
     list_worked_example();
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
     install_tools(photo_folder);
-    write_bytes(photo_folder + QStringLiteral("/FACE2.PCX"), "PCX");
+    install_tools(m_dir->path());
+    write_bytes(photo_folder + QStringLiteral("/face2.pcx"), "PCX");
     export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
     QVERIFY(compiler_done());
     // The check refuses nothing: both scripts are written and both tools ran.
@@ -843,21 +860,29 @@ void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
     QVERIFY(m_desktop->messages.isEmpty());
     auto* box = compiler()->findChild<QGroupBox*>(QStringLiteral("frawarnings"));
     QVERIFY(box && box->isVisible());
-    QCOMPARE(box->title(), QStringLiteral("Before the export: 2 warnings"));
+    QCOMPARE(box->title(), QStringLiteral("Before the export: 3 warnings"));
     QCOMPARE(
         compiler()->warnings()->toPlainText().split(u'\n'),
-        (QStringList{QStringLiteral("pilot 2: the same file as pilot 1 is listed again. If the "
+        (QStringList{QStringLiteral("The scripts are in two folders, and the tournament script "
+                                    "names the photo script by its name alone (\"ENEMY "
+                                    "PICS=cup.pic\"): enemies.exe and the game look for cup.pic "
+                                    "beside cup.trn in \"%1\", not in \"%2\". Export both "
+                                    "scripts into one folder, or copy cup.pic beside cup.trn.")
+                         .arg(QDir::cleanPath(m_dir->path()), photo_folder),
+                     QStringLiteral("pilot 2: the same file as pilot 1 is listed again. If the "
                                     "same pilot is not meant to fight twice, remove one of "
                                     "them."),
                      QStringLiteral("pilot 3 (Ace): the photo \"face2.pcx\" is not in the "
-                                    "photo script's folder \"%1\". Put the photo file into "
-                                    "that folder, or give the pilot the name of a photo "
-                                    "that is there.")
+                                    "photo script's folder \"%1\" as the photo tool opens it, "
+                                    "\"FACE2.PCX\" (there is \"face2.pcx\", and this photo tool "
+                                    "tells the cases apart). Put the photo file into that "
+                                    "folder under the name the photo tool opens, or give the "
+                                    "pilot the name of a photo that is there.")
                          .arg(photo_folder)}));
 
     // A clean export hides the box again.
     m_window->set_pilot_paths({});
-    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    export_to(photo_folder + QStringLiteral("/cup.trn"), photo_folder + QStringLiteral("/cup.pic"));
     QVERIFY(compiler_done());
     QVERIFY(!box->isVisible());
 }
@@ -866,7 +891,7 @@ void TestExportCommand::compiler_window_shows_a_clean_run()
 {
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
     install_tools(photo_folder);
-    export_to(path(QStringLiteral("cup.trn")), photo_folder + QStringLiteral("/cup.pic"));
+    export_to(photo_folder + QStringLiteral("/cup.trn"), photo_folder + QStringLiteral("/cup.pic"));
 
     CompilerWindow* window = compiler();
     QVERIFY(window);
@@ -885,7 +910,7 @@ void TestExportCommand::compiler_window_shows_a_clean_run()
         QCOMPARE(panel.command_line->text(),
                  QStringLiteral("'%1/%2' %3 %3").arg(photo_folder, tools[tool], scripts[tool]));
         QCOMPARE(panel.folder->text(), photo_folder);
-        QCOMPARE(panel.host->text(), QStringLiteral("direct"));
+        QCOMPARE(panel.host->text(), QStringLiteral("Runs directly"));
         QCOMPARE(output(tool),
                  QStringLiteral("cwd=%1\narg=%2\narg=%2\ndone").arg(photo_folder, scripts[tool]));
         QVERIFY2(result(tool).startsWith(tools[tool] +
@@ -904,10 +929,75 @@ void TestExportCommand::compiler_window_shows_a_clean_run()
     QVERIFY(!stop->accessibleName().isEmpty());
 }
 
+void TestExportCommand::compiler_window_goes_below_the_menus_where_no_side_has_room()
+{
+    // In the middle of the screen, no side of the main window has room for 640 pixels and
+    // the window's height.
+    const QRect screen = m_window->screen()->availableGeometry();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->move(screen.center() - m_window->rect().center());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    install_tools(m_dir->path());
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    CompilerWindow* window = compiler();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(compiler_done());
+    const QMenuBar* bar = m_window->menuBar();
+    const QRect menus(m_window->frameGeometry().topLeft(),
+                      bar->mapToGlobal(bar->rect().bottomRight()));
+    const QRect placed = window->frameGeometry();
+    const QString where = QStringLiteral("%1,%2 %3x%4")
+                              .arg(placed.x())
+                              .arg(placed.y())
+                              .arg(placed.width())
+                              .arg(placed.height());
+    QVERIFY2(!placed.intersects(menus), qPrintable(where));
+    // Over the list rather than squeezed beside it.
+    QVERIFY2(placed.intersects(m_window->frameGeometry()), qPrintable(where));
+    QVERIFY2(window->width() >= 640 && window->width() <= 700, qPrintable(where));
+    QVERIFY2(screen.contains(placed), qPrintable(where));
+    QVERIFY(window->minimumWidth() >= 640);
+}
+
+void TestExportCommand::compiler_window_begins_each_run_with_its_header()
+{
+    install_tools(m_dir->path());
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QVERIFY(compiler_done());
+    const QRegularExpression header(
+        QStringLiteral("^Export of an unsaved tournament at \\d\\d:\\d\\d:\\d\\d$"));
+    QVERIFY2(header.match(compiler()->run_header()->text()).hasMatch(),
+             qPrintable(compiler()->run_header()->text()));
+    QVERIFY(!output(0).isEmpty());
+    // The next export, held while it writes: the last run's results are gone already.
+    m_gate = std::make_unique<PoolGate>();
+    m_window->set_export_progress_delay(0ms);
+    m_desktop->choose(path(QStringLiteral("cup.trn")));
+    m_desktop->choose(path(QStringLiteral("cup.pic")));
+    trigger("mnufileexport");
+    QVERIFY(progress_shows());
+    QCOMPARE(compiler()->panel_count(), 0);
+    QVERIFY(header.match(compiler()->run_header()->text()).hasMatch());
+    m_gate->open();
+    QVERIFY(wait_for_export());
+    QVERIFY(compiler_done());
+    QCOMPARE(compiler()->panel_count(), 2);
+    // One run's output, not two.
+    QCOMPARE(output(0).count(u"done"), 1);
+    // Long lines wrap rather than run off the side.
+    QCOMPARE(compiler()->panel(0).output->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
 void TestExportCommand::compiler_window_keeps_clear_of_the_menus()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // At the screen's left, with room to its right.
+    m_window->move(m_window->screen()->availableGeometry().topLeft());
+    QTRY_COMPARE(m_window->frameGeometry().topLeft(),
+                 m_window->screen()->availableGeometry().topLeft());
     install_tools(m_dir->path());
     export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
     CompilerWindow* window = compiler();
@@ -1071,27 +1161,30 @@ void TestExportCommand::dos_tools_run_through_dosbox()
     qputenv("VRK_DOSBOX", installed_program(QStringLiteral("dosbox"))->toLocal8Bit());
     list_worked_example();
     const QString photo_folder = make_folder(QStringLiteral("photo folder"));
-    QVERIFY(make_dos_tool(photo_folder + QStringLiteral("/ENEMIES.EXE"), 0,
-                          QStringLiteral("ENEMIES.LOG"))
-                .ok());
+    const QString scripts = make_folder(QStringLiteral("scripts"));
+    QVERIFY(
+        make_dos_tool(scripts + QStringLiteral("/ENEMIES.EXE"), 0, QStringLiteral("ENEMIES.LOG"))
+            .ok());
     QVERIFY(
         make_dos_tool(photo_folder + QStringLiteral("/PHOTOS.EXE"), 3, QStringLiteral("PHOTOS.LOG"))
             .ok());
-    export_to(make_folder(QStringLiteral("scripts")) + QStringLiteral("/cup"),
-              photo_folder + QStringLiteral("/faces.pic"));
+    export_to(scripts + QStringLiteral("/cup"), photo_folder + QStringLiteral("/faces.pic"));
     QVERIFY(compiler_done());
     QCOMPARE(output(0), QStringLiteral("tail= CUP.TRN CUP.TRN\nfolder=C:\\"));
     QCOMPARE(output(1), QStringLiteral("tail= FACES.PIC FACES.PIC\nfolder=C:\\"));
-    QCOMPARE(compiler()->panel(0).command_line->text(),
-             QStringLiteral("'%1/ENEMIES.EXE' CUP.TRN CUP.TRN").arg(photo_folder));
-    QVERIFY2(compiler()->panel(0).host->text().startsWith(u"DOSBox: "),
-             qPrintable(compiler()->panel(0).host->text()));
+    QCOMPARE(compiler()->panel(0).command_line->text(), scripts + "/ENEMIES.EXE CUP.TRN CUP.TRN");
+    // The host in words; its command in the tooltip and under "Details".
+    QCOMPARE(compiler()->panel(0).host->text(), QStringLiteral("Runs in DOSBox (no window)"));
+    QVERIFY2(compiler()->panel(0).host->toolTip().startsWith(u"DOSBox: "),
+             qPrintable(compiler()->panel(0).host->toolTip()));
+    QVERIFY(
+        compiler()->panel(0).details->toPlainText().contains(compiler()->panel(0).host->toolTip()));
     QVERIFY2(result(0).startsWith(u"enemies.exe finished with exit code 0 after "),
              qPrintable(result(0)));
     QVERIFY2(result(1).startsWith(u"Failed: photos.exe finished with exit code 3 after "),
              qPrintable(result(1)));
     QVERIFY(compiler()->isVisible());
-    QCOMPARE(read_bytes(photo_folder + QStringLiteral("/ENEMIES.LOG")),
+    QCOMPARE(read_bytes(scripts + QStringLiteral("/ENEMIES.LOG")),
              QByteArray("tail= CUP.TRN CUP.TRN\r\nfolder=C:\\\r\n"));
 }
 
@@ -1151,6 +1244,62 @@ void TestExportCommand::dos_tool_needs_dos_names()
     QVERIFY2(!output(0).contains(u"8.3"), qPrintable(output(0)));
     QVERIFY(!read_bytes(path(QStringLiteral("My Cup.trn"))).isEmpty());
     QCOMPARE(read_bytes(path(QStringLiteral("MYCUP.TRN"))), QByteArray("an older script"));
+}
+
+void TestExportCommand::device_names_are_questioned_data()
+{
+    QTest::addColumn<QString>("kind"); // of both tools
+    QTest::addColumn<int>("answer");
+    QTest::newRow("DOS tools, Yes") << "dos" << int(QMessageBox::Yes);
+    QTest::newRow("Windows tools, No") << "windows" << int(QMessageBox::No);
+}
+
+void TestExportCommand::device_names_are_questioned()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, answer);
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    // Only recorded: any program will do as DOSBox or wine.
+    install_stand_in(tools + QStringLiteral("/dosbox"));
+    install_stand_in(tools + QStringLiteral("/wine"));
+    // A 32-bit Windows program's headers: "MZ", then "PE" where offset 0x3C says.
+    QByteArray windows(0x40, '\0');
+    windows[0] = 'M';
+    windows[1] = 'Z';
+    windows[2] = char(0x5C);
+    windows[4] = 1;
+    windows[8] = 4;
+    windows[0x18] = 0x40;
+    windows[0x3C] = 0x40;
+    windows += QByteArray("PE\0\0\x4c\x01", 6) + QByteArray(18, '\0');
+    for (const char* tool : {"/enemies.exe", "/photos.exe"})
+        write_bytes(tools + QString::fromLatin1(tool),
+                    kind == u"dos" ? small_dos_program() : windows);
+    m_desktop->answer(QMessageBox::StandardButton(answer));
+    export_to(path(QStringLiteral("NUL.TRN")), path(QStringLiteral("nul.pic")));
+
+    // Asked before anything was written, saying why, offering other names.
+    QCOMPARE(m_desktop->messages.size(), 1);
+    const QString& text = m_desktop->messages.first().text;
+    QVERIFY2(text.contains(u"Export as NUL_.TRN and NUL_.PIC instead?"), qPrintable(text));
+    QVERIFY2(text.contains(u"\"NUL.TRN\" is named like the device NUL (the empty device)"),
+             qPrintable(text));
+    QVERIFY(compiler_done());
+    if (answer == QMessageBox::Yes) {
+        QVERIFY(read_bytes(path(QStringLiteral("NUL_.TRN"))).startsWith("TOURNAMENT PIC="));
+        QVERIFY(!QFile::exists(path(QStringLiteral("NUL.TRN"))));
+        QCOMPARE(m_desktop->launches.size(), 2);
+        return;
+    }
+    // The names kept: nothing started, nothing told a success.
+    QVERIFY(read_bytes(path(QStringLiteral("NUL.TRN"))).startsWith("TOURNAMENT PIC="));
+    QVERIFY(m_desktop->launches.isEmpty());
+    for (int tool = 0; tool < 2; ++tool) {
+        QVERIFY2(result(tool).startsWith(u"Failed: "), qPrintable(result(tool)));
+        QVERIFY2(output(tool).contains(u"is a Windows program and was not started"),
+                 qPrintable(output(tool)));
+    }
 }
 
 void TestExportCommand::missing_dosbox_is_told()

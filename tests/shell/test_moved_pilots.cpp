@@ -3,6 +3,7 @@
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
 #include "shell/check_window.h"
+#include "shell/compiler_window.h"
 #include "shell/main_window.h"
 #include "shell/pilot_list_widget.h"
 #include "support/export_fixtures.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
     void check_window_double_click_data();
     void check_window_double_click();
+    void check_window_looks_at_photos_beside_the_last_photo_script();
 
 private:
     PilotListWidget* list() const
@@ -245,6 +248,37 @@ void TestMovedPilots::locate_refuses_what_is_no_pilot()
     QCOMPARE(m_desktop->messages.size(), 1);
     QVERIFY2(m_desktop->last_message_text().startsWith(u"The entry was not changed."),
              qPrintable(m_desktop->last_message_text()));
+}
+
+void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script()
+{
+    PilotRecord ace = pilot_named("Ace", "Zenora");
+    ace.photo_filename = QStringLiteral("ace.pcx");
+    m_window->set_pilot_paths({write_pilot(QStringLiteral("ace.plr"), ace)});
+    // Before any export there is no folder to look in: said, not guessed.
+    CheckWindow* window = check();
+    QVERIFY(window);
+    const auto* status = window->findChild<QLabel*>(QStringLiteral("lblstatus"));
+    QVERIFY2(status->text().contains(u"The photos were not checked"), qPrintable(status->text()));
+    QCOMPARE(finding_texts(*window), QStringList());
+
+    // Exported into pics/, where the photo is only as typed; the photo tool (none here: a
+    // program of this system, then) opens ACE.PCX.
+    QDir().mkpath(path(QStringLiteral("pics")));
+    write_bytes(path(QStringLiteral("pics/ace.pcx")), "PCX");
+    m_desktop->choose(path(QStringLiteral("pics/cup.trn")));
+    m_desktop->choose(path(QStringLiteral("pics/cup.pic")));
+    m_window->mnufileexport_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<CompilerWindow*>(), 30000);
+    window = check();
+    QVERIFY(window);
+    QCOMPARE(finding_texts(*window),
+             QStringList{QStringLiteral("pilot 1 (Ace): the photo \"ace.pcx\" is not in the photo "
+                                        "script's folder \"%1\" as the photo tool opens it, "
+                                        "\"ACE.PCX\" (there is \"ace.pcx\", and this photo tool "
+                                        "tells the cases apart)")
+                             .arg(path(QStringLiteral("pics")))});
+    QVERIFY(!status->text().contains(u"not checked"));
 }
 
 void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()

@@ -49,6 +49,26 @@ void make_stand_in_report(const QString& path, const QStringList& names)
     write_bytes(path + QStringLiteral(".env"), (names.join(u'\n') + u'\n').toLocal8Bit());
 }
 
+QString stand_in_hash(const QByteArray& bytes)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (char c : bytes) {
+        hash ^= quint8(c);
+        hash *= 1099511628211ULL;
+    }
+    return QStringLiteral("%1").arg(hash, 16, 16, QChar(u'0'));
+}
+
+QString stand_in_hash_of(const QString& file)
+{
+    return stand_in_hash(read_bytes(file));
+}
+
+QString hash_seen_by(const QString& tool_path)
+{
+    return QString::fromLatin1(read_bytes(tool_path + QStringLiteral(".hash"))).trimmed();
+}
+
 std::optional<QString> installed_program(const QString& name)
 {
     QStringList folders = original_path().split(QDir::listSeparator(), Qt::SkipEmptyParts);

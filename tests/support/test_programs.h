@@ -22,6 +22,12 @@ void make_stand_in_exit(const QString& path, int code);
 // Makes the stand-in at `path` log the environment variables `names` as it finds them.
 void make_stand_in_report(const QString& path, const QStringList& names);
 
+// The hash the stand-in logs of the file it was given: of `bytes`, of the file `file`; and
+// the one the stand-in at `tool_path` logged last ("none": it found no file of that name).
+QString stand_in_hash(const QByteArray& bytes);
+QString stand_in_hash_of(const QString& file);
+QString hash_seen_by(const QString& tool_path);
+
 // The installed program `name` (PATH as it was when the tests started, then /usr/bin), or
 // nothing.
 std::optional<QString> installed_program(const QString& name);

@@ -120,20 +120,32 @@ void TestWindowPlace::place_beside_data()
     QTest::addColumn<QRect>("owner");
     QTest::addColumn<QSize>("wanted");
     QTest::addColumn<QRect>("placed");
+    QTest::addColumn<QSize>("smallest");
 
     const QSize wanted(400, 300);
+    const QSize small(150, 120);
     QTest::newRow("room on the right")
-        << QRect(100, 100, 300, 200) << wanted << QRect(400, 100, 400, 300);
+        << QRect(100, 100, 300, 200) << wanted << QRect(400, 100, 400, 300) << small;
     QTest::newRow("at the right edge, below")
-        << QRect(700, 100, 300, 200) << wanted << QRect(600, 300, 400, 300);
-    QTest::newRow("only left") << QRect(500, 400, 500, 400) << wanted << QRect(100, 400, 400, 300);
-    QTest::newRow("only above") << QRect(0, 400, 1000, 400) << wanted << QRect(0, 100, 400, 300);
+        << QRect(700, 100, 300, 200) << wanted << QRect(600, 300, 400, 300) << small;
+    QTest::newRow("only left") << QRect(500, 400, 500, 400) << wanted << QRect(100, 400, 400, 300)
+                               << small;
+    QTest::newRow("only above") << QRect(0, 400, 1000, 400) << wanted << QRect(0, 100, 400, 300)
+                                << small;
     QTest::newRow("low on the right: moved up")
-        << QRect(100, 650, 300, 100) << wanted << QRect(400, 500, 400, 300);
+        << QRect(100, 650, 300, 100) << wanted << QRect(400, 500, 400, 300) << small;
     QTest::newRow("no full room: the biggest, smaller")
-        << QRect(100, 100, 750, 650) << wanted << QRect(850, 100, 150, 300);
-    QTest::newRow("no room at all: below the menu bar")
-        << QRect(0, 0, 1000, 800) << wanted << QRect(0, 40, 400, 300);
+        << QRect(100, 100, 750, 650) << wanted << QRect(850, 100, 150, 300) << small;
+    QTest::newRow("no room at all: below the menu bar, at the smallest width")
+        << QRect(0, 0, 1000, 800) << wanted << QRect(0, 40, 150, 300) << small;
+    // The Compiler window: never narrower than 640, so over the owner rather than squeezed.
+    const QSize compiler(760, 600);
+    QTest::newRow("no side 640 wide: below the menu bar at 640")
+        << QRect(100, 100, 750, 650) << compiler << QRect(100, 140, 640, 600) << QSize(640, 200);
+    QTest::newRow("a side 640 wide: beside, smaller")
+        << QRect(0, 0, 300, 800) << compiler << QRect(300, 0, 700, 600) << QSize(640, 200);
+    QTest::newRow("the screen narrower than the smallest: the screen's width")
+        << QRect(100, 100, 750, 650) << compiler << QRect(0, 140, 1000, 600) << QSize(1200, 200);
 }
 
 void TestWindowPlace::place_beside()
@@ -141,11 +153,12 @@ void TestWindowPlace::place_beside()
     QFETCH(QRect, owner);
     QFETCH(QSize, wanted);
     QFETCH(QRect, placed);
+    QFETCH(QSize, smallest);
 
     const QRect available(0, 0, 1000, 800);
     // The owner's title bar and menu bar.
     const QRect menu_bar(owner.left(), owner.top(), owner.width(), 40);
-    const QRect frame = vrk::place_beside(owner, wanted, {150, 120}, available, menu_bar);
+    const QRect frame = vrk::place_beside(owner, wanted, smallest, available, menu_bar);
     QCOMPARE(frame, placed);
     QVERIFY(available.contains(frame));
     QVERIFY(!frame.intersects(menu_bar));
