@@ -27,6 +27,7 @@ VRK_PACKAGES=(
     strace time util-linux
     nasm
     imagemagick
+    wine
 )
 # The options of build/, the same for ./scripts/run and ./scripts/test: either then finds the
 # other's build up to date. Warnings stay warnings here, so that a newer compiler cannot stop a
