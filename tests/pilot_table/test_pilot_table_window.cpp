@@ -186,7 +186,7 @@ void TestPilotTableWindow::sort_by_speed()
     for (int row = 0; row < 12; ++row)
         speeds.append(shown(row, &PilotRecord::speed).data().toInt());
     QVERIFY(std::is_sorted(speeds.begin(), speeds.end()));
-    QVERIFY(shown(0, &PilotRecord::speed).siblingAtColumn(0).data().toInt() != 0);
+    QCOMPARE(shown(1, &PilotRecord::speed).siblingAtColumn(0).data(), QVariant(7));
     // The tournament's order stays.
     QCOMPARE(m_list.stringList().first(), path(0));
     QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("cmdtournamentorder")),
