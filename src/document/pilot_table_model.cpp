@@ -650,9 +650,14 @@ void PilotTableModel::take_batch(QFutureWatcher<Batch>* watcher)
         rows_changed(rows[start], rows[end]);
         start = end + 1;
     }
-    if (names)
-        numbers_moved();
+    // While the rows are first read, the Required Enemy column is told once, at the end: one
+    // change of a whole column per batch would keep the window busy.
+    m_names_changed = m_names_changed || names;
     start_reads();
+    if (m_unread == 0 && m_names_changed) {
+        m_names_changed = false;
+        numbers_moved();
+    }
     if (m_unread == 0 && m_running.isEmpty() && !rows.empty())
         Q_EMIT all_rows_read();
 }

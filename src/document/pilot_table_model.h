@@ -161,6 +161,7 @@ private:
     int m_batches_done = 0;
     quint64 m_next_id = 1;
     bool m_read_only = false;
+    bool m_names_changed = false;
     // A pending insertion or move from the source, for the end signal.
     int m_moving_first = -1, m_moving_last = -1, m_moving_to = -1;
 };
