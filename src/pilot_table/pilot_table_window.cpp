@@ -255,9 +255,9 @@ void PilotTableWindow::set_read_only(bool read_only)
 
 void PilotTableWindow::show_problem(const QString& message)
 {
-    if (!isVisible())
-        return;
-    m_desktop.show_message(this, {windowTitle(), message, QMessageBox::Ok, QMessageBox::Warning});
+    // An undo from the main window's menu reports here too, over whichever window is shown.
+    QWidget* over = isVisible() || !parentWidget() ? this : parentWidget()->window();
+    m_desktop.show_message(over, {windowTitle(), message, QMessageBox::Ok, QMessageBox::Warning});
 }
 
 QList<int> PilotTableWindow::shown_columns() const
