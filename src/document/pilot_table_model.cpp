@@ -72,6 +72,14 @@ bool holds_number(int item)
     return number;
 }
 
+Status write_bytes_atomically(const QString& path, const QByteArray& bytes)
+{
+    return write_file_atomically(path, [&bytes](QIODevice& device) {
+        return device.write(bytes) == bytes.size() ? Status::success()
+                                                   : Status::failure(device.errorString());
+    });
+}
+
 QVariant warning_colour()
 {
     return QColor(255, 214, 153);
@@ -100,7 +108,11 @@ public:
 private:
     void put_back(bool undo)
     {
-        if (m_model && !m_model->restore(m_files, undo))
+        // Without the table (the window's model is gone) the files are still put back.
+        const bool done = m_model
+                              ? m_model->restore(m_files, undo)
+                              : PilotTableModel::restore_files(m_files, undo, nullptr).isEmpty();
+        if (!done)
             setObsolete(true);
     }
 
@@ -471,12 +483,7 @@ bool PilotTableModel::set_values(const QList<CellValue>& cells)
         if (change.items.isEmpty())
             continue;
         change.after = file.bytes;
-        const Status written = write_file_atomically(path, [&change](QIODevice& device) {
-            return device.write(change.after) == change.after.size()
-                       ? Status::success()
-                       : Status::failure(device.errorString());
-        });
-        if (!written) {
+        if (const Status written = write_bytes_atomically(path, change.after); !written) {
             failures.append(written.error());
             continue;
         }
@@ -505,7 +512,8 @@ bool PilotTableModel::set_values(const QList<CellValue>& cells)
     return true;
 }
 
-bool PilotTableModel::restore(const QList<FileChange>& files, bool undo)
+QStringList PilotTableModel::restore_files(const QList<FileChange>& files, bool undo,
+                                           PilotTableModel* model)
 {
     QStringList problems;
     for (const FileChange& change : files) {
@@ -513,21 +521,26 @@ bool PilotTableModel::restore(const QList<FileChange>& files, bool undo)
         const QByteArray& wanted = undo ? change.before : change.after;
         const Result<PilotFileBytes> now = read_pilot_file_bytes(change.path);
         if (!now || now.value().bytes != expected) {
-            problems.append(
-                QStringLiteral("\"%1\" has changed since: it was left as it is.").arg(change.path));
+            problems.append(QStringLiteral("\"%1\" has changed since the pilots table wrote it: "
+                                           "it was left as it is.")
+                                .arg(change.path));
             continue;
         }
-        const Status written = write_file_atomically(change.path, [&wanted](QIODevice& device) {
-            return device.write(wanted) == wanted.size() ? Status::success()
-                                                         : Status::failure(device.errorString());
-        });
-        if (!written) {
+        if (const Status written = write_bytes_atomically(change.path, wanted); !written) {
             problems.append(written.error());
             continue;
         }
-        show_items(change.path, change.items, undo);
-        Q_EMIT pilot_file_written(change.path);
+        if (model) {
+            model->show_items(change.path, change.items, undo);
+            Q_EMIT model->pilot_file_written(change.path);
+        }
     }
+    return problems;
+}
+
+bool PilotTableModel::restore(const QList<FileChange>& files, bool undo)
+{
+    const QStringList problems = restore_files(files, undo, this);
     if (problems.isEmpty())
         return true;
     Q_EMIT problem_found(

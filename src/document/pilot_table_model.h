@@ -146,6 +146,10 @@ private:
     // Puts each file's `before` (undo) or `after` (redo) back, if the file still holds the other;
     // false when any file was left as it stood.
     bool restore(const QList<FileChange>& files, bool undo);
+    // The same without telling anyone; `model`, if any, shows the restored values. Returns the
+    // problems met, one per file left as it stood.
+    static QStringList restore_files(const QList<FileChange>& files, bool undo,
+                                     PilotTableModel* model);
     void show_items(const QString& path, const QList<ItemChange>& items, bool undo);
 
     QPointer<QAbstractItemModel> m_source;

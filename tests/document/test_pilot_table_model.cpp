@@ -477,8 +477,10 @@ void TestPilotTableModel::sort_for_viewing_only()
     Tournament t(6, [](int number, PilotRecord& record) {
         record.speed = QString::number((number * 37) % 11 + 1);
     });
-    QFile::remove(t.path(2));
     QVERIFY(t.read_all());
+    // Entry 2 names a missing file now.
+    t.list.setData(t.list.index(2), t.folder.filePath(QStringLiteral("missing.plr")));
+    QTRY_VERIFY(t.table->index(2, t.table->file_column()).data(PilotProblemRole).isValid());
     PilotTableProxy proxy;
     proxy.setSourceModel(t.table.get());
     const int speed = t.table->column_of_item(item(&PilotRecord::speed));
