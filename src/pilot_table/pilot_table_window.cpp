@@ -112,7 +112,8 @@ public:
             typed = box->text();
         else
             return QStyledItemDelegate::setModelData(editor, shown, index);
-        if (typed.isNull() || typed == index.data(Qt::EditRole).toString())
+        // A value some selected rows hold already still goes to the others.
+        if (typed.isNull())
             return;
         const QModelIndexList selected = m_window.m_grid->selectionModel()->selectedIndexes();
         QList<int> rows;

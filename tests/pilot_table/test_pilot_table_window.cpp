@@ -214,13 +214,16 @@ void TestPilotTableWindow::type_into_ten_selected_rows()
     QTableView& grid = m_window->grid();
     grid.setCurrentIndex(shown(1, &PilotRecord::money));
     grid.selectionModel()->select(
-        QItemSelection(shown(1, &PilotRecord::money), shown(10, &PilotRecord::money)),
+        QItemSelection(shown(1, &PilotRecord::money), shown(11, &PilotRecord::money)),
         QItemSelectionModel::ClearAndSelect);
+    // The edited cell holds the value already; the ten other rows get it.
+    QVERIFY(m_table->set_values({{1, m_table->column_of_item(item(&PilotRecord::money)), "4242"}}));
     type(QStringLiteral("4242"));
     for (int row = 0; row < 12; ++row)
         QCOMPARE(read_pilot_file(path(row)).value().money,
-                 row >= 1 && row <= 10 ? QStringLiteral("4242") : QString::number(100 * row));
+                 row >= 1 ? QStringLiteral("4242") : QString::number(100 * row));
     QCOMPARE(m_undo.undoText(), QStringLiteral("Set Money for 10 pilots"));
+    QTest::keySequence(&grid, QKeySequence::Undo);
     QTest::keySequence(&grid, QKeySequence::Undo);
     for (int row = 0; row < 12; ++row)
         QCOMPARE(read_pilot_file(path(row)).value().money, QString::number(100 * row));
