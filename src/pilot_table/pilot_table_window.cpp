@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QUndoStack>
@@ -74,9 +75,12 @@ public:
             auto* pilots = new QComboBox(parent);
             pilots->setObjectName(QStringLiteral("cmbenemy"));
             pilots->setAccessibleName(QStringLiteral("Required Enemy"));
+            // Entry n is enemy n. One list model: 32767 items added one by one would stall.
+            QStringList entries;
+            entries.reserve(model.rowCount());
             for (int row = 0; row < model.rowCount(); ++row)
-                pilots->addItem(QStringLiteral("%1: %2").arg(row).arg(model.name(row)),
-                                QString::number(row));
+                entries.append(QStringLiteral("%1: %2").arg(row).arg(model.name(row)));
+            pilots->setModel(new QStringListModel(entries, pilots));
             return pilots;
         }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -93,10 +97,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* pilots = qobject_cast<QComboBox*>(editor)) {
-            const int found = pilots->findData(index.data(Qt::EditRole).toString().trimmed());
-            pilots->setCurrentIndex(found);
-            if (found < 0)
-                pilots->setEditText(index.data(Qt::EditRole).toString());
+            bool whole = false;
+            const int enemy = index.data(Qt::EditRole).toString().trimmed().toInt(&whole);
+            pilots->setCurrentIndex(whole && enemy < pilots->count() ? enemy : -1);
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
@@ -107,7 +110,8 @@ public:
     {
         QString typed;
         if (auto* pilots = qobject_cast<QComboBox*>(editor))
-            typed = pilots->currentData().toString();
+            typed =
+                pilots->currentIndex() < 0 ? QString() : QString::number(pilots->currentIndex());
         else if (auto* box = qobject_cast<QLineEdit*>(editor))
             typed = box->text();
         else
