@@ -278,12 +278,10 @@ QString PilotTableModel::sort_text(int row, int column) const
     return item ? value(row, item) : QString();
 }
 
-QString PilotTableModel::search_text(int row) const
+QString PilotTableModel::search_text_of(const PackedPilot& pilot, const QString& path)
 {
     static const int robot = item_of_field(&PilotRecord::robot);
-    const Row& entry = m_rows[size_t(row)];
-    return (entry.pilot.text(name_item()) + u'\n' + entry.pilot.text(robot) + u'\n' + entry.path)
-        .toLower();
+    return (pilot.text(name_item()) + u'\n' + pilot.text(robot) + u'\n' + path).toLower();
 }
 
 QVariant PilotTableModel::data(const QModelIndex& index, int role) const
@@ -561,6 +559,7 @@ void PilotTableModel::show_items(const QString& path, const QList<ItemChange>& i
             entry.pilot = entry.pilot.with(change.item, undo ? change.before : change.after);
             names = names || change.item == name_item();
         }
+        entry.search = search_text_of(entry.pilot, entry.path);
         rows_changed(row, row);
     }
     if (names)
@@ -571,6 +570,7 @@ PilotTableModel::Row PilotTableModel::new_row(int source_row)
 {
     Row row;
     row.path = m_source->index(source_row, 0).data(PilotPathRole).toString();
+    row.search = search_text_of({}, row.path);
     ++m_unread;
     return row;
 }
@@ -620,11 +620,13 @@ void PilotTableModel::start_reads()
             batch.reserve(wanted.size());
             PilotItems items;
             for (const auto& [id, path] : wanted) {
-                ReadResult result{id, {}, {}};
+                ReadResult result{id, {}, {}, {}};
                 if (Status read = items.read(path); read)
                     result.pilot = PackedPilot::from(items);
                 else
                     result.error = read.error();
+                // Made here, off the window's thread: the find box searches every row per key.
+                result.search = search_text_of(result.pilot, path);
                 batch.push_back(std::move(result));
             }
             return batch;
@@ -653,6 +655,7 @@ void PilotTableModel::take_batch(QFutureWatcher<Batch>* watcher)
         entry.read = true;
         entry.pilot = result.pilot;
         entry.error = result.error;
+        entry.search = result.search;
         rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end());
@@ -781,6 +784,7 @@ void PilotTableModel::source_data_changed(const QModelIndex& top_left,
         const QString path = m_source->index(row, 0).data(PilotPathRole).toString();
         if (path != entry.path) {
             entry.path = path;
+            entry.search = search_text_of({}, path);
             if (entry.read)
                 ++m_unread;
             entry.read = false;
@@ -814,7 +818,7 @@ qsizetype PilotTableModel::memory() const
 {
     qsizetype total = qsizetype(m_rows.capacity() * sizeof(Row));
     for (const Row& row : m_rows)
-        total += row.pilot.memory() + row.path.capacity() * 2 + 24;
+        total += row.pilot.memory() + (row.path.capacity() + row.search.capacity()) * 2 + 48;
     return total;
 }
 

@@ -66,7 +66,7 @@ public:
     bool sort_number(int row, int column, double& number) const;
     QString sort_text(int row, int column) const;
     // What the find box searches: name, robot and file, in lower case.
-    QString search_text(int row) const;
+    const QString& search_text(int row) const { return m_rows[size_t(row)].search; }
 
     // While an export runs nothing is edited.
     void set_read_only(bool read_only);
@@ -101,13 +101,15 @@ private:
         quint64 id = 0; // a new one for each read asked for: a late result of an old one is dropped
         QString path;
         PackedPilot pilot;
-        QString error; // why the file could not be read
+        QString error;  // why the file could not be read
+        QString search; // what search_text() gives, made when the row is read
         bool read = false;
     };
     struct ReadResult {
         quint64 id = 0;
         PackedPilot pilot;
         QString error;
+        QString search;
     };
     using Batch = std::vector<ReadResult>;
     struct ItemChange {
@@ -123,6 +125,7 @@ private:
         QList<ItemChange> items;
     };
     static int name_item();
+    static QString search_text_of(const PackedPilot& pilot, const QString& path);
 
     Row new_row(int source_row);
     void ask_read(Row& row);
