@@ -319,8 +319,9 @@ QVariant PilotTableModel::data(const QModelIndex& index, int role) const
     const auto problem = [&]() -> QString {
         const PilotField& field = pilot_field(item);
         if (pilot_items::kind(item) == pilot_items::Kind::Flag) {
-            if (text != u"0" && text != u"1")
-                return QStringLiteral("%1 holds \"%2\" where 0 or 1 belongs.")
+            // 2 is the greyed state, a value the files may hold.
+            if (text != u"0" && text != u"1" && text != u"2")
+                return QStringLiteral("%1 holds \"%2\" where 0, 1 or 2 belongs.")
                     .arg(column_title(item), text);
             return {};
         }
