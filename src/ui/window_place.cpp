@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -177,6 +178,25 @@ QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect
     frame.moveTopLeft(
         {std::clamp(owner.left(), below.left(), below.right() - frame.width() + 1), below.top()});
     return frame;
+}
+
+void place_beside_owner(QWidget& window)
+{
+    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!owner || !screen)
+        return;
+    const QMargins frame = frame_margins(window);
+    const QRect owner_frame = owner->frameGeometry();
+    QRect keep_clear(owner_frame.topLeft(),
+                     QPoint(owner_frame.right(), owner->geometry().top() - 1));
+    if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->menuBar())
+        keep_clear.setBottom(
+            main->menuBar()->mapToGlobal(main->menuBar()->rect().bottomLeft()).y());
+    const QRect placed = place_beside(owner_frame, window.size().grownBy(frame),
+                                      window.minimumSizeHint().grownBy(frame),
+                                      screen->availableGeometry(), keep_clear);
+    window.setGeometry(placed.marginsRemoved(frame));
 }
 
 } // namespace vrk

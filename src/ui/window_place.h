@@ -29,4 +29,9 @@ bool fit_to_screen(QWidget& window, const QScreen* screen);
 QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect& available,
                    const QRect& keep_clear);
 
+// Puts `window` beside its parent's window as place_beside() finds room, keeping the owner's
+// title bar and menus clear. Sets the client area: before its first showing a window's frame
+// is not known to it, and a position given to move() would be taken for the client's.
+void place_beside_owner(QWidget& window);
+
 } // namespace vrk
