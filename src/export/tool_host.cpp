@@ -125,10 +125,9 @@ ToolHost::~ToolHost()
 
 void ToolHost::end_process()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
+    if (m_process) {
         m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(5000);
+        end_program_and_wait(*m_process);
     }
 }
 
@@ -136,7 +135,7 @@ void ToolHost::kill()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_killed = true;
-        m_process->kill();
+        end_program(*m_process);
     }
 }
 

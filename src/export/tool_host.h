@@ -91,7 +91,8 @@ public:
     // What runs the tool, for the user: "direct", or the wine or DOSBox command line; known
     // once started.
     virtual QString command() const = 0;
-    // Ends the tool by its process; ended() follows.
+    // Ends the tool and every process of its group (a second's grace, then SIGKILL); ended()
+    // follows.
     void kill();
 
 Q_SIGNALS:
@@ -104,7 +105,8 @@ protected:
     Status start_process(const Starter& starter, const ProgramLaunch& launch);
     virtual void process_finished(int exit_code, QProcess::ExitStatus status) = 0;
     QProcess& process() { return *m_process; }
-    // Ends the process at once and waits for it, without a word to anyone; for destructors.
+    // Ends the tool's group and waits for the tool, without a word to anyone; for
+    // destructors.
     void end_process();
     // Whether kill() ended it.
     bool was_killed() const { return m_killed; }

@@ -20,7 +20,10 @@
 #include <optional>
 #include <vector>
 
+#include <algorithm>
+
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace vrk;
 using vrk::testing::install_stand_in;
@@ -131,6 +134,8 @@ private Q_SLOTS:
     void temporary_folder_dosbox_cannot_take();
     void time_limit_ends_a_tool();
     void stop_ends_a_tool();
+    void whole_group_of_a_tool_ends_data();
+    void whole_group_of_a_tool_ends();
 
 private:
     QString folder(const QString& name) const { return m_dir->filePath(name); }
@@ -1016,6 +1021,59 @@ void TestCompilerTools::stop_ends_a_tool()
     QVERIFY2(run.outcome().text().startsWith(u"was stopped after "),
              qPrintable(run.outcome().text()));
     QVERIFY(!QFile::exists(enemies + QStringLiteral(".log")));
+}
+
+void TestCompilerTools::whole_group_of_a_tool_ends_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("Stop") << "stop";
+    QTest::newRow("time limit") << "limit";
+    // As when its window closes, or the editor ends.
+    QTest::newRow("run destroyed") << "destroy";
+    // Its background child is ended with it.
+    QTest::newRow("tool ends by itself") << "itself";
+}
+
+void TestCompilerTools::whole_group_of_a_tool_ends()
+{
+    QFETCH(QString, ending);
+    const QString enemies = folder(QStringLiteral("work/enemies.exe"));
+    // Unique to the row (the endings differ in length).
+    const QString marker =
+        QStringLiteral("%1%2").arg(QCoreApplication::applicationPid()).arg(ending.size());
+    vrk::testing::write_wrapper_tool(enemies, marker);
+    if (ending == u"itself") {
+        // The background child would go on after the tool.
+        vrk::testing::write_bytes(enemies,
+                                  QStringLiteral("#!/bin/sh\n/bin/sleep 1001.%1 &\n/bin/sleep 1\n")
+                                      .arg(marker)
+                                      .toLocal8Bit());
+    }
+    auto run = std::make_unique<ToolRun>(compiler_tools(folder(QStringLiteral("work/a.trn")),
+                                                        folder(QStringLiteral("work/a.pic")),
+                                                        search_in_fixture())
+                                             .first(),
+                                         start_process);
+    if (ending == u"limit")
+        run->set_time_limit(500);
+    run->start();
+    QVERIFY(run->is_running());
+    QTRY_VERIFY_WITH_TIMEOUT(!vrk::testing::processes_with(marker).isEmpty(), 10000);
+    const qint64 group = ::getpgid(pid_t(vrk::testing::processes_with(marker).first()));
+    QVERIFY(group > 0 && group != ::getpgrp());
+    if (ending == u"stop")
+        run->stop();
+    if (ending == u"destroy") {
+        QVERIFY(run->is_running());
+        run.reset();
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(run->is_done(), 10000);
+    }
+    if (ending == u"itself")
+        QCOMPARE(run->outcome().text().left(28), QStringLiteral("finished with exit code 0 af"));
+    QTRY_VERIFY_WITH_TIMEOUT(vrk::testing::processes_in_group(group).isEmpty(), 5000);
+    const QList<qint64> left = vrk::testing::processes_with(marker);
+    QVERIFY(std::all_of(left.begin(), left.end(), vrk::testing::process_gone));
 }
 
 QTEST_GUILESS_MAIN(TestCompilerTools)

@@ -3,6 +3,7 @@
 #include "files/result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,16 @@ std::optional<QString> dos_tools_missing();
 // `defines` are more of its nasm -D settings: NO_FINAL_BREAK, FOREVER.
 Status make_dos_tool(const QString& path, int exit_code, const QString& log_name,
                      const QStringList& defines = {});
+// The processes, other than this one, whose command line holds `marker`.
+QList<qint64> processes_with(const QString& marker);
+// The processes of the process group `group`, zombies left out.
+QList<qint64> processes_in_group(qint64 group);
+// Gone, or only a zombie that nobody reaped (as in containers without an init).
+bool process_gone(qint64 pid);
+// Makes `path` a tool that is a shell script starting two children, one in the background and
+// one in the foreground, each with `marker` in its command line: marker must be digits.
+void write_wrapper_tool(const QString& path, const QString& marker);
+
 // The smallest whole DOS program: a header that fits the file, and code that exits with 0.
 QByteArray small_dos_program();
 
