@@ -5,23 +5,19 @@
 #include "export/tournament_check.h"
 #include "files/relink.h"
 #include "files/tournament_project_file.h"
+#include "process/ending_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStringList>
 
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <iterator>
 #include <memory>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 using namespace vrk;
@@ -143,70 +139,6 @@ bool arguments_are_utf8(int argc, char* argv[])
 // The signal that ended the tools' run early, raised again once they are gone.
 int ending_signal = 0;
 
-// SIGINT, SIGTERM and SIGHUP while the tools run are noted here and handled in the event loop:
-// the tools are ended and their run folders removed before the program ends by the signal.
-class EndingSignals {
-public:
-    EndingSignals()
-    {
-        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-        struct sigaction action = {};
-        action.sa_handler = &EndingSignals::note;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < std::size(caught); ++i) {
-            // A signal the caller had ignored (nohup, a background job) stays ignored.
-            sigaction(caught[i], nullptr, &m_before[i]);
-            if (m_before[i].sa_handler != SIG_IGN)
-                sigaction(caught[i], &action, nullptr);
-        }
-    }
-    ~EndingSignals()
-    {
-        if (m_notifier) {
-            for (std::size_t i = 0; i < std::size(caught); ++i)
-                sigaction(caught[i], &m_before[i], nullptr);
-        }
-        m_notifier.reset();
-        for (int& end : s_pipe) {
-            if (end >= 0)
-                ::close(end);
-            end = -1;
-        }
-    }
-    EndingSignals(const EndingSignals&) = delete;
-    EndingSignals& operator=(const EndingSignals&) = delete;
-
-    QSocketNotifier* notifier() const { return m_notifier.get(); }
-    // The first signal noted, or 0.
-    static int take()
-    {
-        unsigned char signal = 0;
-        int first = 0;
-        while (::read(s_pipe[0], &signal, 1) == 1) {
-            if (first == 0)
-                first = signal;
-        }
-        return first;
-    }
-
-private:
-    static void note(int signal)
-    {
-        const int saved_errno = errno;
-        const unsigned char byte = static_cast<unsigned char>(signal);
-        [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
-        errno = saved_errno;
-    }
-
-    static constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
-    static inline int s_pipe[2] = {-1, -1};
-    struct sigaction m_before[std::size(caught)] = {};
-    std::unique_ptr<QSocketNotifier> m_notifier;
-};
-
 // Runs both tools at once and waits for them; true when both returned 0. `time_limit` in
 // milliseconds, 0 for none.
 bool compile(const QString& tournament_script, const QString& photo_script, int time_limit)
@@ -217,17 +149,13 @@ bool compile(const QString& tournament_script, const QString& photo_script, int 
         runs.back()->set_time_limit(time_limit);
     }
     QEventLoop loop;
-    const EndingSignals ending;
-    if (ending.notifier()) {
-        QObject::connect(ending.notifier(), &QSocketNotifier::activated, &loop, [&runs] {
-            const int signal = EndingSignals::take();
-            if (signal == 0 || ending_signal != 0)
-                return;
-            ending_signal = signal;
-            for (const std::unique_ptr<ToolRun>& run : runs)
-                run->stop();
-        });
-    }
+    // The tools are ended, and their run folders removed, before the program ends by the
+    // signal.
+    EndingSignals ending;
+    QObject::connect(&ending, &EndingSignals::caught, &loop, [&runs] {
+        for (const std::unique_ptr<ToolRun>& run : runs)
+            run->stop();
+    });
     int running = 0;
     for (const std::unique_ptr<ToolRun>& run : runs) {
         const QString name = run->tool().name;
@@ -243,9 +171,8 @@ bool compile(const QString& tournament_script, const QString& photo_script, int 
     }
     if (running > 0)
         loop.exec();
-    // A signal that came before the loop ran, or as it ended.
-    if (ending_signal == 0)
-        ending_signal = EndingSignals::take();
+    // Also a signal that came before the loop ran, or as it ended.
+    ending_signal = ending.take();
     bool all_well = true;
     for (const std::unique_ptr<ToolRun>& run : runs) {
         const ToolOutcome& outcome = run->outcome();
@@ -400,10 +327,8 @@ int main(int argc, char* argv[])
     try {
         const int status = run(argc, argv);
         // Ended by a signal: the tools and their folders are gone; now the signal has its way.
-        if (ending_signal != 0) {
-            std::signal(ending_signal, SIG_DFL);
-            std::raise(ending_signal);
-        }
+        if (ending_signal != 0)
+            end_by_signal(ending_signal);
         return status;
     } catch (const std::bad_alloc&) {
         // The temporary files went with the stack; no script was replaced.
