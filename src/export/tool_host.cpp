@@ -28,7 +28,7 @@ QString ToolOutcome::text() const
     case End::NoExitCode:
         return QStringLiteral("ended after %1 s without an exit code%2").arg(seconds, because);
     case End::TimedOut:
-        return QStringLiteral("was ended after %1 s%2").arg(seconds, because);
+        return QStringLiteral("was ended at ") + reason;
     }
     return {};
 }

@@ -27,11 +27,13 @@ struct ToolOutcome {
     End end = End::NotRun;
     int exit_code = 0;
     qint64 milliseconds = 0;
-    QString reason; // why it did not run, crashed, left no exit code or was ended
+    QString reason; // why it did not run, crashed, left no exit code or was ended ("its time
+                    // limit of 25 s")
 
     // Anything but a run that ended by itself with exit code 0.
     bool failed() const { return end != End::Finished || exit_code != 0; }
-    // "finished with exit code 0 after 0.7 s", "did not run: ...", "was stopped after 2.0 s"...
+    // "finished with exit code 0 after 0.7 s", "did not run: ...", "was stopped after 2.0 s",
+    // "was ended at its time limit of 25 s"...
     QString text() const;
 };
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vrk;
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void temporary_folder_dosbox_cannot_take();
     void time_limit_ends_a_tool();
     void stop_ends_a_tool();
+    void dos_output_read_leaves_the_disk();
     void whole_group_of_a_tool_ends_data();
     void whole_group_of_a_tool_ends();
 
@@ -999,8 +1001,8 @@ void TestCompilerTools::time_limit_ends_a_tool()
     QTRY_VERIFY_WITH_TIMEOUT(run.is_done(), 20000);
     QCOMPARE(int(run.outcome().end), int(ToolOutcome::End::TimedOut));
     QVERIFY(run.outcome().failed());
-    QVERIFY2(run.outcome().text().contains(u"ran longer than its time limit of 0.3 s"),
-             qPrintable(run.outcome().text()));
+    // The limit, with no measured time beside it that could round below it.
+    QCOMPARE(run.outcome().text(), QStringLiteral("was ended at its time limit of 0.3 s"));
 }
 
 void TestCompilerTools::stop_ends_a_tool()
@@ -1021,6 +1023,54 @@ void TestCompilerTools::stop_ends_a_tool()
     QVERIFY2(run.outcome().text().startsWith(u"was stopped after "),
              qPrintable(run.outcome().text()));
     QVERIFY(!QFile::exists(enemies + QStringLiteral(".log")));
+}
+
+void TestCompilerTools::dos_output_read_leaves_the_disk()
+{
+    if (const std::optional<QString> missing = vrk::testing::dos_tools_missing())
+        QSKIP(qPrintable(*missing));
+    const QString temporary = folder(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    const QByteArray temporary_before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    const auto restore = qScopeGuard([&temporary_before] {
+        if (temporary_before.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporary_before);
+    });
+    QVERIFY(vrk::testing::make_dos_tool(folder(QStringLiteral("work/ENEMIES.EXE")), 0,
+                                        QStringLiteral("E.LOG"), {QStringLiteral("CHATTER")})
+                .ok());
+    ToolSearch search = search_in_fixture();
+    search.dosbox_program = *vrk::testing::installed_program(QStringLiteral("dosbox"));
+    ToolRun run(compiler_tools(folder(QStringLiteral("work/CUP.TRN")),
+                               folder(QStringLiteral("work/CUP.PIC")), search)
+                    .first(),
+                start_process);
+    qsizetype lines = 0;
+    connect(&run, &ToolRun::output_line, this, [&lines](const QString& line) {
+        if (line == QString(254, u'c'))
+            ++lines;
+    });
+    run.start();
+    QVERIFY(run.is_running());
+    const QStringList runs = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(runs.size(), 1);
+    const QByteArray output =
+        QFile::encodeName(temporary + u'/' + runs.first() + QStringLiteral("/E/OUTPUT.TXT"));
+    struct stat status = {};
+    // Some megabytes written, and shown...
+    QTRY_VERIFY_WITH_TIMEOUT(::stat(output.constData(), &status) == 0 &&
+                                 status.st_size > 4 * 1024 * 1024 && lines > 8192,
+                             60000);
+    // ...of which at most the last bites take room on the disk.
+    QVERIFY2(qint64(status.st_blocks) * 512 < status.st_size / 2,
+             qPrintable(QStringLiteral("%1 bytes on disk for a file of %2")
+                            .arg(qint64(status.st_blocks) * 512)
+                            .arg(status.st_size)));
+    run.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(run.is_done(), 10000);
 }
 
 void TestCompilerTools::whole_group_of_a_tool_ends_data()

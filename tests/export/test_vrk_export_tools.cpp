@@ -422,6 +422,11 @@ void TestVrkExportTools::wrapper_tools_end_with_their_group()
     };
     // Within the second of grace, and some to spare.
     QVERIFY2(QTest::qWaitFor(all_gone, 5000), qPrintable(marker));
+    if (signal == 0) {
+        const QString err = QString::fromLocal8Bit(export_run.readAllStandardError());
+        QVERIFY2(err.contains(u"enemies.exe was ended at its time limit of 1 s\n"),
+                 qPrintable(err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVrkExportTools)

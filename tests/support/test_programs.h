@@ -42,7 +42,7 @@ std::optional<QString> dos_tools_missing();
 // Assembles the DOS test tool into `path`: it writes its command tail and the current DOS
 // folder to its standard output and to `log_name` in its current folder, and exits with
 // `exit_code`.
-// `defines` are more of its nasm -D settings: NO_FINAL_BREAK, FOREVER.
+// `defines` are more of its nasm -D settings: NO_FINAL_BREAK, FOREVER, CHATTER.
 Status make_dos_tool(const QString& path, int exit_code, const QString& log_name,
                      const QStringList& defines = {});
 // The processes, other than this one, whose command line holds `marker`.
