@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -68,23 +69,13 @@ bool has_ended(int pidfd, pid_t pid)
 // keeper itself gets SIGTERM, SIGINT or SIGHUP. Processes that left the group on purpose
 // (wine's wineserver) are left alone. It runs no code of the program but system calls: the
 // program had threads when it was copied.
-[[noreturn]] void keep(pid_t starter, pid_t tool)
+[[noreturn]] void keep(pid_t starter, int starter_fd, pid_t tool, int tool_fd,
+                       const sigset_t& ending)
 {
     ::prctl(PR_SET_NAME, "vrk-tool-keeper");
-    // Holding nothing open: the tool's output pipe, the pipe that tells QProcess the tool has
-    // started, the locks of the run folders are the tool's and the starter's alone.
-    ::close_range(0, ~0U, 0);
-    sigset_t ending;
-    ::sigemptyset(&ending);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaddset(&ending, signal);
-    ::sigprocmask(SIG_BLOCK, &ending, nullptr);
-    const int starter_fd = process_fd(starter);
-    const int tool_fd = process_fd(tool);
     const int signal_fd = ::signalfd(-1, &ending, SFD_CLOEXEC);
     const bool woken = starter_fd >= 0 && tool_fd >= 0 && signal_fd >= 0;
-    // The starter gone before it could be watched.
-    bool end = ::getppid() != tool || has_ended(starter_fd, starter);
+    bool end = false;
     while (!end) {
         pollfd watched[] = {{starter_fd, POLLIN, 0}, {tool_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}};
         ::poll(watched, woken ? 3 : 0, woken ? -1 : 5 * look_milliseconds);
@@ -104,6 +95,29 @@ bool has_ended(int pidfd, pid_t pid)
     ::_exit(0);
 }
 
+// The first of two forks that make the keeper: this one watches the tool (its parent) and the
+// starter from now on, and leaves the keeper as an orphan, so that the keeper is no child of
+// the tool (a tool that waits for all its children would wait for it for ever).
+[[noreturn]] void start_keeper(pid_t starter, pid_t tool)
+{
+    ::setpgid(0, 0);
+    // Holding nothing open: the tool's output pipe, the pipe that tells QProcess the tool has
+    // started, the locks of the run folders are the tool's and the starter's alone.
+    ::close_range(0, ~0U, 0);
+    sigset_t ending;
+    ::sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, nullptr);
+    // Both are alive: the tool waits for this process, and the starter for the tool.
+    const int starter_fd = process_fd(starter);
+    const int tool_fd = process_fd(tool);
+    const pid_t keeper = ::_Fork();
+    if (keeper == 0)
+        keep(starter, starter_fd, tool, tool_fd, ending);
+    ::_exit(keeper < 0 ? 1 : 0);
+}
+
 // Runs in the child QProcess made, just before it becomes the tool: puts it in a process group
 // of its own and starts its keeper.
 void start_kept(pid_t starter)
@@ -117,15 +131,18 @@ void start_kept(pid_t starter)
     const pid_t tool = ::getpid();
     // Not fork(): QProcess may have made this child without a copy of the program's memory,
     // and other threads of the program may hold the locks fork() takes.
-    const pid_t keeper = ::_Fork();
-    if (keeper < 0)
+    const pid_t first = ::_Fork();
+    if (first < 0)
         ::_exit(127);
-    if (keeper == 0) {
-        ::setpgid(0, 0);
-        keep(starter, tool);
-    }
+    if (first == 0)
+        start_keeper(starter, tool);
     // Out of the tool's group before the tool runs, whichever of the two gets there first.
-    ::setpgid(keeper, keeper);
+    ::setpgid(first, first);
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ::_exit(127);
 }
 #endif
 
