@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <linux/falloc.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -375,29 +376,33 @@ void DosBoxHost::read_dosbox_said()
 void DosBoxHost::read_output(bool to_the_end)
 {
     QFile output(m_folder->file(QStringLiteral("E/OUTPUT.TXT")));
-    if (!output.open(QIODevice::ReadOnly))
+    // Read and write: what has been read is dropped from the disk.
+    if (!output.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return;
     // A bounded bite at a time, so that a tool that writes without end cannot hold things up.
     do {
         if (m_lines.is_full()) {
-            if (to_the_end) {
-                m_lines.count_dropped(std::max<qint64>(0, output.size() - m_output_read));
-                m_output_read = output.size();
-            }
-            return;
+            // Past what is shown the rest is only counted.
+            m_lines.count_dropped(std::max<qint64>(0, output.size() - m_output_read));
+            m_output_read = std::max(m_output_read, output.size());
+            break;
         }
         if (!output.seek(m_output_read))
-            return;
+            break;
         QByteArray bytes = output.read(qint64(1024) * 1024);
         // DOSBox makes the file longer before the bytes are in it; until DOSBox has closed it
         // normally, what reads as zeros may be still to come.
         if (!to_the_end || was_killed())
             bytes.truncate(qsizetype(std::strlen(bytes.constData())));
         if (bytes.isEmpty())
-            return;
+            break;
         m_output_read += bytes.size();
         pass(m_lines.add(bytes));
     } while (to_the_end);
+    // The file keeps its length, as DOSBox writes on at its end, but what has been read no
+    // longer takes room on the disk: a tool that writes without end cannot fill it. Where the
+    // file system cannot do that, the file grows as before.
+    ::fallocate(output.handle(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, m_output_read);
 }
 
 void DosBoxHost::process_finished(int exit_code, QProcess::ExitStatus status)

@@ -38,7 +38,7 @@ QString ToolOutcome::text() const
     case End::NoExitCode:
         return QStringLiteral("ended after %1 s without an exit code%2").arg(seconds, because);
     case End::TimedOut:
-        return QStringLiteral("was ended after %1 s%2").arg(seconds, because);
+        return QStringLiteral("was ended at ") + reason;
     }
     return {};
 }
@@ -135,10 +135,9 @@ ToolHost::~ToolHost()
 
 void ToolHost::end_process()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
+    if (m_process) {
         m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(5000);
+        end_program_and_wait(*m_process);
     }
 }
 
@@ -146,7 +145,7 @@ void ToolHost::kill()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_killed = true;
-        m_process->kill();
+        end_program(*m_process);
     }
 }
 

@@ -27,11 +27,13 @@ struct ToolOutcome {
     End end = End::NotRun;
     int exit_code = 0;
     qint64 milliseconds = 0;
-    QString reason; // why it did not run, crashed, left no exit code or was ended
+    QString reason; // why it did not run, crashed, left no exit code or was ended ("its time
+                    // limit of 25 s")
 
     // Anything but a run that ended by itself with exit code 0.
     bool failed() const { return end != End::Finished || exit_code != 0; }
-    // "finished with exit code 0 after 0.7 s", "did not run: ...", "was stopped after 2.0 s"...
+    // "finished with exit code 0 after 0.7 s", "did not run: ...", "was stopped after 2.0 s",
+    // "was ended at its time limit of 25 s"...
     QString text() const;
 };
 
@@ -95,7 +97,8 @@ public:
     // What runs the tool, for the user: "direct", or the wine or DOSBox command line; known
     // once started.
     virtual QString command() const = 0;
-    // Ends the tool by its process; ended() follows.
+    // Ends the tool and every process of its group (a second's grace, then SIGKILL); ended()
+    // follows.
     void kill();
 
 Q_SIGNALS:
@@ -110,7 +113,8 @@ protected:
     Status start_process(const Starter& starter, const ProgramLaunch& launch);
     virtual void process_finished(int exit_code, QProcess::ExitStatus status) = 0;
     QProcess& process() { return *m_process; }
-    // Ends the process at once and waits for it, without a word to anyone; for destructors.
+    // Ends the tool's group and waits for the tool, without a word to anyone; for
+    // destructors.
     void end_process();
     // Whether kill() ended it.
     bool was_killed() const { return m_killed; }

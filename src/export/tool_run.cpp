@@ -68,9 +68,11 @@ void ToolRun::host_ended(const ToolOutcome& outcome)
     if (m_ending == Ending::Stop) {
         result = {ToolOutcome::End::Stopped, 0, 0, {}};
     } else if (m_ending == Ending::TimeLimit) {
-        result = {ToolOutcome::End::TimedOut, 0, 0,
-                  QStringLiteral("it ran longer than its time limit of %1 s")
-                      .arg(double(m_time_limit.interval()) / 1000.0)};
+        // The limit itself, not the time measured: a tool ended at 25 s must not read as
+        // having run 24.9 s.
+        result = {
+            ToolOutcome::End::TimedOut, 0, 0,
+            QStringLiteral("its time limit of %1 s").arg(double(m_time_limit.interval()) / 1000.0)};
     }
     result.milliseconds = m_clock.elapsed();
     end_with(std::move(result));

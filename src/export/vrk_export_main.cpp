@@ -5,23 +5,21 @@
 #include "export/tournament_check.h"
 #include "files/relink.h"
 #include "files/tournament_project_file.h"
+#include "process/ending_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStringList>
 
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 using namespace vrk;
 
@@ -57,8 +55,10 @@ const char help_text[] =
               "dpkg --add-architecture i386 and wine32:i386). Any other program with its run\n"
               "bit is started directly. Every line a tool writes is printed with the tool's\n"
               "name in front, and then how it ended (on standard error when it failed).\n"
-              "Ended by SIGINT, SIGTERM or SIGHUP, vrk-export ends the tools first, and the\n"
-              "tools die with it in any case.\n"
+              "Each tool runs in a process group of its own, and whatever it started ends\n"
+              "with it (SIGTERM, then SIGKILL a second later). Ended by SIGINT, SIGTERM or\n"
+              "SIGHUP, vrk-export ends the tools first; a killed vrk-export takes them with\n"
+              "it.\n"
               "\n"
               "With --check, nothing is written: every problem the compiler would meet is\n"
               "printed, one a line (a pilot file that is missing or cannot be read, a\n"
@@ -152,70 +152,6 @@ bool arguments_are_utf8(int argc, char* argv[])
 // The signal that ended the tools' run early, raised again once they are gone.
 int ending_signal = 0;
 
-// SIGINT, SIGTERM and SIGHUP while the tools run are noted here and handled in the event loop:
-// the tools are ended and their run folders removed before the program ends by the signal.
-class EndingSignals {
-public:
-    EndingSignals()
-    {
-        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-        struct sigaction action = {};
-        action.sa_handler = &EndingSignals::note;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < std::size(caught); ++i) {
-            // A signal the caller had ignored (nohup, a background job) stays ignored.
-            sigaction(caught[i], nullptr, &m_before[i]);
-            if (m_before[i].sa_handler != SIG_IGN)
-                sigaction(caught[i], &action, nullptr);
-        }
-    }
-    ~EndingSignals()
-    {
-        if (m_notifier) {
-            for (std::size_t i = 0; i < std::size(caught); ++i)
-                sigaction(caught[i], &m_before[i], nullptr);
-        }
-        m_notifier.reset();
-        for (int& end : s_pipe) {
-            if (end >= 0)
-                ::close(end);
-            end = -1;
-        }
-    }
-    EndingSignals(const EndingSignals&) = delete;
-    EndingSignals& operator=(const EndingSignals&) = delete;
-
-    QSocketNotifier* notifier() const { return m_notifier.get(); }
-    // The first signal noted, or 0.
-    static int take()
-    {
-        unsigned char signal = 0;
-        int first = 0;
-        while (::read(s_pipe[0], &signal, 1) == 1) {
-            if (first == 0)
-                first = signal;
-        }
-        return first;
-    }
-
-private:
-    static void note(int signal)
-    {
-        const int saved_errno = errno;
-        const unsigned char byte = static_cast<unsigned char>(signal);
-        [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
-        errno = saved_errno;
-    }
-
-    static constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
-    static inline int s_pipe[2] = {-1, -1};
-    struct sigaction m_before[std::size(caught)] = {};
-    std::unique_ptr<QSocketNotifier> m_notifier;
-};
-
 // Runs both tools at once and waits for them; true when both returned 0. `time_limit` in
 // milliseconds, 0 for none.
 bool compile(const QString& tournament_script, const QString& photo_script, int time_limit)
@@ -226,16 +162,10 @@ bool compile(const QString& tournament_script, const QString& photo_script, int 
     ToolBatch batch(compiler_tools(tournament_script, photo_script), start_process);
     batch.set_time_limit(time_limit);
     QEventLoop loop;
-    const EndingSignals ending;
-    if (ending.notifier()) {
-        QObject::connect(ending.notifier(), &QSocketNotifier::activated, &loop, [&batch] {
-            const int signal = EndingSignals::take();
-            if (signal == 0 || ending_signal != 0)
-                return;
-            ending_signal = signal;
-            batch.stop();
-        });
-    }
+    // The tools are ended, and their run folders removed, before the program ends by the
+    // signal.
+    EndingSignals ending;
+    QObject::connect(&ending, &EndingSignals::caught, &loop, [&batch] { batch.stop(); });
     const auto name = [&batch](int tool) { return batch.run(tool).tool().name; };
     QObject::connect(&batch, &ToolBatch::preparing, &loop,
                      [](const QString& what) { print_error(what); });
@@ -252,9 +182,8 @@ bool compile(const QString& tournament_script, const QString& photo_script, int 
     batch.start();
     if (!batch.is_done())
         loop.exec();
-    // A signal that came before the loop ran, or as it ended.
-    if (ending_signal == 0)
-        ending_signal = EndingSignals::take();
+    // Also a signal that came before the loop ran, or as it ended.
+    ending_signal = ending.take();
     for (int tool = 0; tool < batch.size(); ++tool) {
         const ToolRun& run = batch.run(tool);
         const ToolOutcome& outcome = run.outcome();
@@ -414,10 +343,8 @@ int main(int argc, char* argv[])
     try {
         const int status = run(argc, argv);
         // Ended by a signal: the tools and their folders are gone; now the signal has its way.
-        if (ending_signal != 0) {
-            std::signal(ending_signal, SIG_DFL);
-            std::raise(ending_signal);
-        }
+        if (ending_signal != 0)
+            end_by_signal(ending_signal);
         return status;
     } catch (const std::bad_alloc&) {
         // The temporary files went with the stack; no script was replaced.

@@ -1,3 +1,4 @@
+#include "process/ending_signals.h"
 #include "start_up.h"
 #include "ui/qt_desktop.h"
 #include "ui/qt_settings.h"
@@ -30,10 +31,21 @@ int main(int argc, char* argv[])
     vrk::set_application_names();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vrk/icon32.png")));
 
-    vrk::QtDesktop desktop;
-    vrk::QtSettings settings;
-    desktop.keep_folders_in(&settings);
-    vrk::StartUp start_up(desktop, settings, command_line.files);
-    start_up.start();
-    return app.exec();
+    // SIGINT, SIGTERM and SIGHUP end the editor in order: its windows go first, and with them
+    // the tools they run (each with its whole process group); then the signal ends it.
+    vrk::EndingSignals ending;
+    int status = 0;
+    {
+        vrk::QtDesktop desktop;
+        vrk::QtSettings settings;
+        desktop.keep_folders_in(&settings);
+        vrk::StartUp start_up(desktop, settings, command_line.files);
+        QObject::connect(&ending, &vrk::EndingSignals::caught, &app,
+                         [&start_up](int signal) { start_up.end_by_signal(signal); });
+        start_up.start();
+        status = app.exec();
+    }
+    if (const int signal = ending.take(); signal != 0)
+        vrk::end_by_signal(signal);
+    return status;
 }

@@ -218,6 +218,12 @@ void StartUp::start()
     m_splash.show();
 }
 
+void StartUp::end_by_signal(int signal)
+{
+    // Not quit(): that would ask the windows, and a question about saving would wait for ever.
+    QCoreApplication::exit(128 + signal);
+}
+
 void StartUp::hand_over()
 {
     m_main_window = m_settings ? std::make_unique<MainWindow>(m_desktop, *m_settings)

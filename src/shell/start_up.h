@@ -52,6 +52,11 @@ public:
     ~StartUp();
 
     void start();
+    // SIGINT, SIGTERM or SIGHUP came: whatever must be done before the editor ends is done
+    // here, on the UI thread, and then the event loop ends (also that of a dialog open then),
+    // without asking anything. The windows and the tools they run are ended as the start-up
+    // goes.
+    void end_by_signal(int signal);
     SplashWindow& splash() { return m_splash; }
     MainWindow* main_window() const { return m_main_window.get(); }
 

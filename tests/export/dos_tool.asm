@@ -3,7 +3,7 @@
 ; folder, then exits with EXIT_CODE. Both are fixed when it is assembled:
 ;   nasm -f bin -DEXIT_CODE=3 -DLOG_NAME='"ENEMIES.LOG"' -o ENEMIES.EXE dos_tool.asm
 ; -DNO_FINAL_BREAK leaves the last line without its line break; -DFOREVER makes it never end
-; once it has written its lines.
+; once it has written its lines; -DCHATTER makes it write lines without end.
 ; The MZ header is written out here; the program is one segment for code, data and stack.
 %ifndef EXIT_CODE
 %define EXIT_CODE 0
@@ -77,6 +77,14 @@ start:
     mov ah, 0x3E
     int 0x21
 .done:
+%ifdef CHATTER
+.chatter:
+    mov bx, 1
+    mov dx, chatter_line
+    mov cx, chatter_line_len
+    call write
+    jmp .chatter
+%endif
 %ifdef FOREVER
 .forever:
     jmp .forever
@@ -127,6 +135,9 @@ folder_key: db "folder="
 drive: db "?:\"
 folder_key_len equ $ - folder_key
 crlf: db 13, 10
+chatter_line: times 254 db 'c'
+    db 13, 10
+chatter_line_len equ $ - chatter_line
 log_name: db LOG_NAME, 0
 psp: dw 0
 log: dw 0

@@ -22,7 +22,11 @@
 #include <optional>
 #include <vector>
 
+#include <algorithm>
+
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vrk;
 using vrk::testing::install_stand_in;
@@ -142,6 +146,9 @@ private Q_SLOTS:
     void stop_ends_the_preparation_of_wine();
     void wine_messages_data();
     void wine_messages();
+    void dos_output_read_leaves_the_disk();
+    void whole_group_of_a_tool_ends_data();
+    void whole_group_of_a_tool_ends();
 
 private:
     // A batch of enemies.exe alone, a Windows program, through the stand-in wine in path1;
@@ -1303,8 +1310,8 @@ void TestCompilerTools::time_limit_ends_a_tool()
     QTRY_VERIFY_WITH_TIMEOUT(run.is_done(), 20000);
     QCOMPARE(int(run.outcome().end), int(ToolOutcome::End::TimedOut));
     QVERIFY(run.outcome().failed());
-    QVERIFY2(run.outcome().text().contains(u"ran longer than its time limit of 0.3 s"),
-             qPrintable(run.outcome().text()));
+    // The limit, with no measured time beside it that could round below it.
+    QCOMPARE(run.outcome().text(), QStringLiteral("was ended at its time limit of 0.3 s"));
 }
 
 void TestCompilerTools::stop_ends_a_tool()
@@ -1325,6 +1332,107 @@ void TestCompilerTools::stop_ends_a_tool()
     QVERIFY2(run.outcome().text().startsWith(u"was stopped after "),
              qPrintable(run.outcome().text()));
     QVERIFY(!QFile::exists(enemies + QStringLiteral(".log")));
+}
+
+void TestCompilerTools::dos_output_read_leaves_the_disk()
+{
+    if (const std::optional<QString> missing = vrk::testing::dos_tools_missing())
+        QSKIP(qPrintable(*missing));
+    const QString temporary = folder(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    const QByteArray temporary_before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    const auto restore = qScopeGuard([&temporary_before] {
+        if (temporary_before.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporary_before);
+    });
+    QVERIFY(vrk::testing::make_dos_tool(folder(QStringLiteral("work/ENEMIES.EXE")), 0,
+                                        QStringLiteral("E.LOG"), {QStringLiteral("CHATTER")})
+                .ok());
+    ToolSearch search = search_in_fixture();
+    search.dosbox_program = *vrk::testing::installed_program(QStringLiteral("dosbox"));
+    ToolRun run(compiler_tools(folder(QStringLiteral("work/CUP.TRN")),
+                               folder(QStringLiteral("work/CUP.PIC")), search)
+                    .first(),
+                start_process);
+    qsizetype lines = 0;
+    connect(&run, &ToolRun::output_line, this, [&lines](const QString& line) {
+        if (line == QString(254, u'c'))
+            ++lines;
+    });
+    run.start();
+    QVERIFY(run.is_running());
+    const QStringList runs = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(runs.size(), 1);
+    const QByteArray output =
+        QFile::encodeName(temporary + u'/' + runs.first() + QStringLiteral("/E/OUTPUT.TXT"));
+    struct stat status = {};
+    // Some megabytes written, and shown...
+    QTRY_VERIFY_WITH_TIMEOUT(::stat(output.constData(), &status) == 0 &&
+                                 status.st_size > 4 * 1024 * 1024 && lines > 8192,
+                             60000);
+    // ...of which at most the last bites take room on the disk.
+    QVERIFY2(qint64(status.st_blocks) * 512 < status.st_size / 2,
+             qPrintable(QStringLiteral("%1 bytes on disk for a file of %2")
+                            .arg(qint64(status.st_blocks) * 512)
+                            .arg(status.st_size)));
+    run.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(run.is_done(), 10000);
+}
+
+void TestCompilerTools::whole_group_of_a_tool_ends_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("Stop") << "stop";
+    QTest::newRow("time limit") << "limit";
+    // As when its window closes, or the editor ends.
+    QTest::newRow("run destroyed") << "destroy";
+    // Its background child is ended with it.
+    QTest::newRow("tool ends by itself") << "itself";
+}
+
+void TestCompilerTools::whole_group_of_a_tool_ends()
+{
+    QFETCH(QString, ending);
+    const QString enemies = folder(QStringLiteral("work/enemies.exe"));
+    // Unique to the row (the endings differ in length).
+    const QString marker =
+        QStringLiteral("%1%2").arg(QCoreApplication::applicationPid()).arg(ending.size());
+    vrk::testing::write_wrapper_tool(enemies, marker);
+    if (ending == u"itself") {
+        // The background child would go on after the tool.
+        vrk::testing::write_bytes(enemies,
+                                  QStringLiteral("#!/bin/sh\n/bin/sleep 1001.%1 &\n/bin/sleep 1\n")
+                                      .arg(marker)
+                                      .toLocal8Bit());
+    }
+    auto run = std::make_unique<ToolRun>(compiler_tools(folder(QStringLiteral("work/a.trn")),
+                                                        folder(QStringLiteral("work/a.pic")),
+                                                        search_in_fixture())
+                                             .first(),
+                                         start_process);
+    if (ending == u"limit")
+        run->set_time_limit(500);
+    run->start();
+    QVERIFY(run->is_running());
+    QTRY_VERIFY_WITH_TIMEOUT(!vrk::testing::processes_with(marker).isEmpty(), 10000);
+    const qint64 group = ::getpgid(pid_t(vrk::testing::processes_with(marker).first()));
+    QVERIFY(group > 0 && group != ::getpgrp());
+    if (ending == u"stop")
+        run->stop();
+    if (ending == u"destroy") {
+        QVERIFY(run->is_running());
+        run.reset();
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(run->is_done(), 10000);
+    }
+    if (ending == u"itself")
+        QCOMPARE(run->outcome().text().left(28), QStringLiteral("finished with exit code 0 af"));
+    QTRY_VERIFY_WITH_TIMEOUT(vrk::testing::processes_in_group(group).isEmpty(), 5000);
+    const QList<qint64> left = vrk::testing::processes_with(marker);
+    QVERIFY(std::all_of(left.begin(), left.end(), vrk::testing::process_gone));
 }
 
 QTEST_GUILESS_MAIN(TestCompilerTools)

@@ -304,9 +304,7 @@ void TestVrkExport::compile_with_a_time_limit()
     const Run result = run({"--compile", "--timeout", "1.5", "cup.tor", "cup.trn", "cup.pic"});
     QCOMPARE(result.exit_code, 1);
     // A tool ended for its time is a failure, told on standard error.
-    QVERIFY2(result.err.contains(QRegularExpression(
-                 QStringLiteral("enemies.exe was ended after [0-9.]+ s: it ran longer than its "
-                                "time limit of 1.5 s\n"))),
+    QVERIFY2(result.err.contains(u"enemies.exe was ended at its time limit of 1.5 s\n"),
              qPrintable(result.err));
     QVERIFY2(result.out.contains(u"photos.exe finished with exit code 0 after "),
              qPrintable(result.out));

@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <unistd.h>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -20,35 +23,6 @@ using namespace vrk::testing;
 namespace {
 
 using Run = ProgramRun;
-
-// The processes whose command line holds `marker`.
-QList<qint64> processes_with(const QString& marker)
-{
-    QList<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number || pid == QCoreApplication::applicationPid())
-            continue;
-        QFile command_line(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (command_line.open(QIODevice::ReadOnly) &&
-            QString::fromLocal8Bit(command_line.readAll().replace('\0', ' ')).contains(marker))
-            found.append(pid);
-    }
-    return found;
-}
-
-// Gone, or only a zombie that nobody reaped (as in containers without an init).
-bool process_gone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    return end >= 0 && text.mid(end + 2, 1) == "Z";
-}
 
 } // namespace
 
@@ -67,6 +41,8 @@ private Q_SLOTS:
     void signals_end_the_tools_data();
     void signals_end_the_tools();
     void live_run_folder_is_kept();
+    void wrapper_tools_end_with_their_group_data();
+    void wrapper_tools_end_with_their_group();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -391,6 +367,66 @@ void TestVrkExportTools::live_run_folder_is_kept()
     QCOMPARE(::kill(pid_t(live.processId()), SIGTERM), 0);
     QVERIFY(live.waitForFinished(30000));
     QCOMPARE(run_folders(), QStringList());
+}
+
+void TestVrkExportTools::wrapper_tools_end_with_their_group_data()
+{
+    QTest::addColumn<int>("signal"); // to vrk-export; 0: its --timeout ends the tools
+    QTest::newRow("--timeout") << 0;
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void TestVrkExportTools::wrapper_tools_end_with_their_group()
+{
+    QFETCH(int, signal);
+    const QString folder = path(QStringLiteral("cup"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(write_tournament_project(folder + QStringLiteral("/cup.tor"), {}).ok());
+    // Unique to this run, so that no other test's processes count.
+    const QString marker =
+        QStringLiteral("%1%2").arg(QCoreApplication::applicationPid()).arg(signal + 10);
+    write_wrapper_tool(folder + QStringLiteral("/ENEMIES.EXE"), marker);
+    write_wrapper_tool(folder + QStringLiteral("/PHOTOS.EXE"), marker);
+    QProcess export_run;
+    export_run.setWorkingDirectory(folder);
+    export_run.setProcessEnvironment(environment({}));
+    QStringList arguments{QStringLiteral("--compile")};
+    if (signal == 0)
+        arguments << QStringLiteral("--timeout") << QStringLiteral("1");
+    arguments << QStringLiteral("cup.tor") << QStringLiteral("cup.trn")
+              << QStringLiteral("cup.pic");
+    export_run.start(test_program(QStringLiteral("vrk-export")), arguments);
+    QVERIFY(export_run.waitForStarted());
+    // Both children of both tools run.
+    QVERIFY(QTest::qWaitFor([&] { return processes_with(marker).size() == 4; }, 30000));
+    QSet<qint64> groups;
+    for (qint64 child : processes_with(marker)) {
+        const qint64 group = ::getpgid(pid_t(child));
+        QVERIFY(group > 0 && group != ::getpgid(pid_t(export_run.processId())));
+        groups.insert(group);
+    }
+    QCOMPARE(groups.size(), 2);
+    if (signal != 0)
+        QCOMPARE(::kill(pid_t(export_run.processId()), signal), 0);
+    QVERIFY(export_run.waitForFinished(30000));
+    const auto all_gone = [&] {
+        for (qint64 group : groups) {
+            if (!processes_in_group(group).isEmpty())
+                return false;
+        }
+        const QList<qint64> left = processes_with(marker);
+        return std::all_of(left.begin(), left.end(), process_gone);
+    };
+    // Within the second of grace, and some to spare.
+    QVERIFY2(QTest::qWaitFor(all_gone, 5000), qPrintable(marker));
+    if (signal == 0) {
+        const QString err = QString::fromLocal8Bit(export_run.readAllStandardError());
+        QVERIFY2(err.contains(u"enemies.exe was ended at its time limit of 1 s\n"),
+                 qPrintable(err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVrkExportTools)

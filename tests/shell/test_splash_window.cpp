@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace vrk;
 using vrk::testing::visible_window;
 using vrk::testing::wait_for_window;
@@ -86,6 +88,8 @@ private Q_SLOTS:
     void recent_project_comes_back_in_the_next_run();
     void unusable_settings_leave_the_program_working();
     void exit_asks_before_changes_go();
+    void ending_signals_end_it_data();
+    void ending_signals_end_it();
 
 private:
     // Sends `keys` (xdotool's names) to the window `window` of the program.
@@ -412,6 +416,40 @@ void TestSplashWindow::exit_asks_before_changes_go()
     QVERIFY(!editor.process.waitForFinished(1000));
     QTRY_VERIFY(visible_window(pid, splash_title).isEmpty());
     QVERIFY(!visible_window(pid, QStringLiteral("^\\*Vorrkan - Tournament Editor$")).isEmpty());
+}
+
+void TestSplashWindow::ending_signals_end_it_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("asking"); // with the question about saving open
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM while asking") << int(SIGTERM) << true;
+}
+
+void TestSplashWindow::ending_signals_end_it()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, asking);
+    skip_without_xdotool();
+    QTemporaryDir folder;
+    const QString pilot = folder.filePath(QStringLiteral("ace.plr"));
+    QVERIFY(write_pilot_file(pilot, PilotRecord{}));
+    Editor editor({pilot}, folder.filePath(QStringLiteral("config")));
+    QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
+    const qint64 pid = editor.process.processId();
+    const QString window = wait_for_window(pid, QStringLiteral("^\\*Vorrkan - Tournament Editor$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(editor.output()));
+    if (asking) {
+        press(window, {QStringLiteral("ctrl+q")});
+        QVERIFY2(!wait_for_window(pid, splash_title).isEmpty(), "Exit asked nothing");
+    }
+    QCOMPARE(::kill(pid_t(pid), signal), 0);
+    // Ended by the signal, as a shell expects, asking nothing.
+    QVERIFY2(editor.process.waitForFinished(10000), "the editor did not end");
+    QCOMPARE(editor.process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(editor.process.exitCode(), signal);
 }
 
 QTEST_MAIN(TestSplashWindow)

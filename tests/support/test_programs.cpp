@@ -146,4 +146,70 @@ ProgramRun finish_run(QProcess& process, int timeout_ms)
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+namespace {
+
+// The fields of /proc/PID/stat after the command name: state first.
+QList<QByteArray> stat_fields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end < 0 ? QList<QByteArray>() : text.mid(end + 2).split(' ');
+}
+
+QList<qint64> all_processes()
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && pid != QCoreApplication::applicationPid())
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
+
+QList<qint64> processes_with(const QString& marker)
+{
+    QList<qint64> found;
+    for (qint64 pid : all_processes()) {
+        QFile command_line(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (command_line.open(QIODevice::ReadOnly) &&
+            QString::fromLocal8Bit(command_line.readAll().replace('\0', ' ')).contains(marker))
+            found.append(pid);
+    }
+    return found;
+}
+
+QList<qint64> processes_in_group(qint64 group)
+{
+    QList<qint64> found;
+    for (qint64 pid : all_processes()) {
+        const QList<QByteArray> fields = stat_fields(pid);
+        // state, ppid, pgrp
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group)
+            found.append(pid);
+    }
+    return found;
+}
+
+bool process_gone(qint64 pid)
+{
+    const QList<QByteArray> fields = stat_fields(pid);
+    return fields.isEmpty() || fields[0] == "Z";
+}
+
+void write_wrapper_tool(const QString& path, const QString& marker)
+{
+    write_bytes(path, QStringLiteral("#!/bin/sh\n/bin/sleep 1001.%1 &\n/bin/sleep 1002.%1\n")
+                          .arg(marker)
+                          .toLocal8Bit());
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
 } // namespace vrk::testing

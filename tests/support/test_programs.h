@@ -3,6 +3,7 @@
 #include "files/result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -47,9 +48,19 @@ std::optional<QString> dos_tools_missing();
 // Assembles the DOS test tool into `path`: it writes its command tail and the current DOS
 // folder to its standard output and to `log_name` in its current folder, and exits with
 // `exit_code`.
-// `defines` are more of its nasm -D settings: NO_FINAL_BREAK, FOREVER.
+// `defines` are more of its nasm -D settings: NO_FINAL_BREAK, FOREVER, CHATTER.
 Status make_dos_tool(const QString& path, int exit_code, const QString& log_name,
                      const QStringList& defines = {});
+// The processes, other than this one, whose command line holds `marker`.
+QList<qint64> processes_with(const QString& marker);
+// The processes of the process group `group`, zombies left out.
+QList<qint64> processes_in_group(qint64 group);
+// Gone, or only a zombie that nobody reaped (as in containers without an init).
+bool process_gone(qint64 pid);
+// Makes `path` a tool that is a shell script starting two children, one in the background and
+// one in the foreground, each with `marker` in its command line: marker must be digits.
+void write_wrapper_tool(const QString& path, const QString& marker);
+
 // The smallest whole DOS program: a header that fits the file, and code that exits with 0.
 QByteArray small_dos_program();
 
