@@ -162,8 +162,7 @@ private:
     QByteArray& m_tournament;
     QByteArray& m_photo;
     // Where a number's text is made; one value at a time is written.
-    std::array<char, 40> m_digits{};
-    QByteArray m_fraction;
+    std::array<char, plain_decimal_room> m_digits{};
     // Only for values above ASCII.
     Windows1252 m_codec;
     QString m_text;
@@ -200,14 +199,8 @@ void PilotBlockWriter::append_upper_unicode(QByteArray& script, QByteArrayView v
 
 QByteArrayView PilotBlockWriter::number_text(double number)
 {
-    if (number == std::floor(number) && std::fabs(number) < 1e15) {
-        char* const begin = m_digits.data();
-        const auto end =
-            std::to_chars(begin, begin + m_digits.size(), static_cast<qint64>(number)).ptr;
-        return {begin, end};
-    }
-    m_fraction = ItemValue::from_number(number).text().toLatin1();
-    return m_fraction;
+    char* const begin = m_digits.data();
+    return {begin, write_plain_decimal(number, begin)};
 }
 
 QByteArrayView PilotBlockWriter::value_text(const PilotItems::Item& item)
