@@ -16,6 +16,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -124,6 +125,51 @@ void append_upper_unicode(QString& out, QStringView text)
     }
 }
 
+// The capitals of every byte of the code page, as append_upper_unicode() makes them of the
+// character the byte stands for: the code page has one character per byte and the capital of
+// each character is its own, so a value's capitals are those of its bytes one after the other.
+// A capital can be longer than its letter ("\xdf" gives "SS").
+struct UpperBytes {
+    std::array<char, 4> bytes{};
+    unsigned char length = 0;
+};
+const std::array<UpperBytes, 256>& upper_bytes()
+{
+    static const std::array<UpperBytes, 256> table = [] {
+        std::array<UpperBytes, 256> built{};
+        Windows1252 codec;
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            QString upper;
+            append_upper_unicode(upper, codec.decode(QByteArrayView(&c, 1)));
+            const QByteArray bytes = codec.encode(upper);
+            Q_ASSERT(bytes.size() <= qsizetype(built[size_t(byte)].bytes.size()));
+            const auto length = std::min<size_t>(size_t(bytes.size()), 4);
+            std::copy_n(bytes.constData(), length, built[size_t(byte)].bytes.begin());
+            built[size_t(byte)].length = static_cast<unsigned char>(length);
+        }
+        return built;
+    }();
+    return table;
+}
+
+// The length of the plain ASCII start of `bytes`, eight bytes at a time.
+qsizetype ascii_length(QByteArrayView bytes)
+{
+    constexpr quint64 high_bits = 0x8080808080808080ULL;
+    const char* const data = bytes.data();
+    qsizetype at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, data + at, sizeof word);
+        if (word & high_bits)
+            break;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(data[at]) < 0x80)
+        ++at;
+    return at;
+}
+
 // Writes the pilots' lines straight into the bytes of both scripts: the keys are plain ASCII,
 // the values the bytes of the pilot file (Windows-1252), so a line is never made as a string.
 class PilotBlockWriter {
@@ -147,8 +193,7 @@ public:
     }
 
 private:
-    void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
-    void append_upper_unicode(QByteArray& script, QByteArrayView value);
+    static void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
     void write_item_line(const BlockLine& line, const PilotItems& items);
     // A value's text as ItemValue::text() gives it, in Windows-1252 bytes.
     QByteArrayView value_text(const PilotItems::Item& item);
@@ -163,10 +208,6 @@ private:
     QByteArray& m_photo;
     // Where a number's text is made; one value at a time is written.
     std::array<char, plain_decimal_room> m_digits{};
-    // Only for values above ASCII.
-    Windows1252 m_codec;
-    QString m_text;
-    QString m_upper;
 };
 
 void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteArrayView value)
@@ -174,27 +215,26 @@ void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteA
     const qsizetype start = script.size();
     script.resize(start + key.size() + value.size() + 2);
     char* at = std::copy(key.begin(), key.end(), script.data() + start);
-    for (char c : value) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code >= 0x80) {
-            script.truncate(start + key.size());
-            append_upper_unicode(script, value);
-            script.append("\r\n", 2);
-            return;
+    // The plain ASCII start, as nearly every value is whole, without a test per byte.
+    const qsizetype ascii = ascii_length(value);
+    const char* const bytes = value.data();
+    for (qsizetype i = 0; i < ascii; ++i) {
+        const char c = bytes[i];
+        *at++ = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
+    }
+    if (ascii < value.size()) {
+        // Above ASCII, a capital may take more bytes than its letter.
+        script.truncate(at - script.constData());
+        const auto& table = upper_bytes();
+        for (char c : value.sliced(ascii)) {
+            const UpperBytes& upper = table[static_cast<unsigned char>(c)];
+            script.append(upper.bytes.data(), upper.length);
         }
-        *at++ = ascii_upper[code];
+        script.append("\r\n", 2);
+        return;
     }
     *at++ = '\r';
     *at = '\n';
-}
-
-// Above ASCII, the platform's capitals decide, as for every other text of the program.
-void PilotBlockWriter::append_upper_unicode(QByteArray& script, QByteArrayView value)
-{
-    m_text = m_codec.decode(value);
-    m_upper.resize(0); // keeps the capacity, unlike clear()
-    vrk::append_upper_unicode(m_upper, m_text);
-    m_codec.encode_into(script, m_upper);
 }
 
 QByteArrayView PilotBlockWriter::number_text(double number)
@@ -790,6 +830,7 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
     number_items();
     robot_names();
     Windows1252::can_hold(u"\u20ac"); // the code page's table
+    upper_bytes();
     const int helpers_count = helpers_wanted(paths.size());
     PilotQueue queue(paths, helpers_count + 1);
     // Destroyed before the queue: its threads are stopped on any return.

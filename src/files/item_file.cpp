@@ -346,6 +346,46 @@ constexpr std::array<unsigned char, 256> byte_classes = [] {
     classes['"'] = quote;
     return classes;
 }();
+// A word with `byte` in each of its bytes.
+constexpr quint64 repeated(unsigned char byte)
+{
+    return 0x0101010101010101ULL * byte;
+}
+
+// The high bit of each zero byte of `word`, and perhaps of bytes after the first zero one:
+// the lowest bit set is that of the first zero byte.
+constexpr quint64 zero_bytes(quint64 word)
+{
+    return (word - repeated(0x01)) & ~word & repeated(0x80);
+}
+
+// The offset of the first byte from `at` up to `end` of one of `stop_classes`, or `end`. An item
+// can be as long as a megabyte: the bytes that end an item are looked for eight at a time.
+qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned stop_classes)
+{
+    if (stop_classes == quote) {
+        const void* found = std::memchr(bytes + at, '"', static_cast<size_t>(end - at));
+        return found ? static_cast<const char*>(found) - bytes : end;
+    }
+    if (stop_classes == ends_item) {
+        for (; at + 8 <= end; at += 8) {
+            quint64 word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            const quint64 stops = zero_bytes(word ^ repeated(',')) |
+                                  zero_bytes(word ^ repeated('\r')) |
+                                  zero_bytes(word ^ repeated('\n'));
+            if (stops != 0) {
+                // Little-endian or not, the loop below finds the byte within the word.
+                break;
+            }
+        }
+    }
+    const auto* unsigned_bytes = reinterpret_cast<const unsigned char*>(bytes);
+    while (at < end && !(byte_classes[unsigned_bytes[at]] & stop_classes))
+        ++at;
+    return at;
+}
+
 } // namespace
 
 ItemFileReader::ItemFileReader(QIODevice& device, qsizetype max_item_bytes)
@@ -432,9 +472,7 @@ qsizetype ItemFileReader::scan(unsigned stop_classes, qsizetype limit)
     for (;;) {
         const qsizetype available = m_buffer.size() - m_pos;
         const qsizetype end = limit < available ? limit + 1 : available;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
-        while (at < end && !(byte_classes[bytes[at]] & stop_classes))
-            ++at;
+        at = find_stop(m_buffer.constData() + m_pos, at, end, stop_classes);
         if (at < end)
             return at;
         if (at > limit)
