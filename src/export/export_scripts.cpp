@@ -829,7 +829,6 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
     photo_lines();
     number_items();
     robot_names();
-    Windows1252::can_hold(u"\u20ac"); // the code page's table
     upper_bytes();
     const int helpers_count = helpers_wanted(paths.size());
     PilotQueue queue(paths, helpers_count + 1);

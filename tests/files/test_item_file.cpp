@@ -1,4 +1,5 @@
 #include "files/item_file.h"
+#include "files/text_codec.h"
 #include "support/non_regular_files.h"
 #include "support/test_files.h"
 
@@ -6,6 +7,8 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +89,23 @@ void compare_with_locale(const QString& item)
     QCOMPARE(value.text(), text_by_locale(*expected));
 }
 
+// The platform's converter (ICU), with its substitute for a character it lacks made "?" as the
+// files have it: what the code page's own table must match.
+QByteArray encoded_by_converter(QStringView text)
+{
+    QStringEncoder converter("windows-1252");
+    QByteArray bytes = converter.encode(text);
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < text.size() && out < bytes.size(); ++i, ++out) {
+        char32_t code_point = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            code_point = QChar::surrogateToUcs4(text[i], text[i + 1]), ++i;
+        if (bytes[out] == '\x1a' && code_point != 0x1a)
+            bytes[out] = '?';
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestItemFile : public QObject {
@@ -110,6 +130,7 @@ private Q_SLOTS:
     void overlong_item_is_refused();
     void windows_1252_round_trip();
     void unrepresentable_characters_become_question_marks();
+    void code_page_as_the_converter_has_it();
     void only_regular_files_are_opened_data();
     void only_regular_files_are_opened();
     void regular_file_reads_as_usual();
@@ -364,6 +385,40 @@ void TestItemFile::unrepresentable_characters_become_question_marks()
 {
     const QString text = QStringLiteral("a\u0101b\U0001F600c\u001a");
     QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }), QByteArray("a?b?c\x1a\r\n"));
+}
+
+// The code page's table gives every byte the character the converter gives it, and every
+// UTF-16 unit, surrogate pair and stray surrogate the converter's byte.
+void TestItemFile::code_page_as_the_converter_has_it()
+{
+    Windows1252 codec;
+    QStringDecoder decoder("windows-1252");
+    QString held;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        decoder.resetState();
+        const QString expected = decoder.decode(QByteArrayView(&c, 1));
+        QCOMPARE(codec.decode(QByteArrayView(&c, 1)), expected);
+        QVERIFY(Windows1252::can_hold(expected));
+        QCOMPARE(codec.encode(expected), QByteArray(1, c));
+        held += expected;
+    }
+    for (int unit = 0; unit < 0x10000; ++unit) {
+        const QChar c(static_cast<char16_t>(unit));
+        const QString text = QStringLiteral("a") + c + QStringLiteral("b");
+        QVERIFY2(codec.encode(text) == encoded_by_converter(text), qPrintable(QString::number(unit, 16)));
+        QCOMPARE(Windows1252::can_hold(QStringView(&c, 1)), held.contains(c));
+    }
+    QRandomGenerator random(1252);
+    // Stray and paired surrogates (U+E0001 is dropped), invisible characters, substitutes.
+    const char16_t odd[] = {0xd800, 0xdb40, 0xdc01, 0xdfff, 0x200b, 0x20ac, 0xe9, 0x101, 0x1a, u'x'};
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (int length = random.bounded(6); length > 0; --length)
+            text += QChar(odd[random.bounded(int(std::size(odd)))]);
+        QVERIFY2(codec.encode(text) == encoded_by_converter(text),
+                 qPrintable(QString::number(round)));
+    }
 }
 
 void TestItemFile::only_regular_files_are_opened_data()
