@@ -498,6 +498,7 @@ struct PilotRun {
     // Why pilots cannot be exported, by position in the list.
     std::vector<std::pair<qsizetype, Status>> problems;
     qsizetype largest_part = 0; // in bytes
+    qint64 bytes_read = 0;      // of the pilot files
     bool made = false;
     // Left unmade by a helper that ran out of memory, for the writing thread to make.
     bool orphaned = false;
@@ -515,6 +516,7 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
     for (qsizetype position = run.first; position < run.first + run.count; ++position) {
         const QString& path = paths.at(position);
         Status read = items.read(path);
+        run.bytes_read += items.file_size();
         if (read)
             read = check_pilot_for_export(items, path);
         if (!read) {
@@ -534,8 +536,8 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
 // are of one pilot; then they grow while pilots stay small, and large pilots (an item can hold
 // a megabyte) are made one or a few at a time, so that memory stays within a few tens of
 // megabytes whatever the pilots hold.
-constexpr qsizetype run_bytes = qsizetype(256) * 1024;
-constexpr qsizetype longest_run = 64;
+constexpr qsizetype run_bytes = qsizetype(64) * 1024;
+constexpr qsizetype longest_run = 16;
 constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
 // Enough runs in hand for every thread to go on while the writing thread writes one.
 constexpr qsizetype runs_per_thread = 2;
@@ -546,10 +548,13 @@ constexpr qsizetype making_factor = 8;
 // helpers. Runs are handed out in list order, their length sized by the pilots made so far.
 class PilotQueue {
 public:
-    PilotQueue(const QStringList& paths, int threads)
-        : m_paths(paths), m_most_runs(runs_per_thread * threads)
-    {
-    }
+    explicit PilotQueue(const QStringList& paths) : m_paths(paths) {}
+
+    // How many helper threads the pilots not yet handed out are worth, by their count and by
+    // the bytes of the pilot files read so far.
+    int helpers_wanted() const;
+    // `count` helper threads are making runs from now on.
+    void set_helpers(int count);
 
     // The next run in list order, made: by a helper, or by the caller itself while none is
     // ready for it. Null once every pilot has been written.
@@ -566,15 +571,19 @@ private:
     PilotRun& hand_out();
     void made(PilotRun& run);
 
+    qsizetype most_runs() const { return runs_per_thread * (m_helpers + 1); }
+
     const QStringList& m_paths;
-    const qsizetype m_most_runs; // handed out and not yet written
-    QMutex m_mutex;
+    int m_helpers = 0;
+    mutable QMutex m_mutex;
     QWaitCondition m_run_made;
     QWaitCondition m_room;
     std::deque<std::unique_ptr<PilotRun>> m_runs; // handed out, not yet written
     qsizetype m_next = 0;                         // the first pilot not handed out
     qsizetype m_ahead = 0;                        // pilots handed out, not yet written
     qsizetype m_largest_part = 0;
+    qsizetype m_pilots_made = 0;
+    qint64 m_bytes_made = 0; // of the pilot files made so far
     bool m_stopped = false;
 };
 
@@ -584,7 +593,7 @@ bool PilotQueue::may_hand_out() const
         return false;
     const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
     return m_runs.empty() ||
-           (qsizetype(m_runs.size()) < m_most_runs && m_ahead * pilot_bytes < pending_bytes);
+           (qsizetype(m_runs.size()) < most_runs() && m_ahead * pilot_bytes < pending_bytes);
 }
 
 PilotRun& PilotQueue::hand_out()
@@ -606,6 +615,8 @@ void PilotQueue::made(PilotRun& run)
 {
     run.made = true;
     m_largest_part = std::max(m_largest_part, run.largest_part);
+    m_pilots_made += run.count;
+    m_bytes_made += run.bytes_read;
     m_run_made.wakeAll();
 }
 
@@ -681,16 +692,31 @@ void PilotQueue::stop()
 }
 
 // A thread costs about as much to start as a few dozen pilots take to make, and the writing
-// thread makes runs too: a short list is made on it alone, a long one on no more threads than
-// the cores this process may run on.
+// thread makes runs too: a short list of small pilots is made on it alone, a long one, or one
+// of large pilots, on no more threads than the cores this process may run on. A megabyte takes
+// about as long to read and make as a few hundred small pilots.
 constexpr qsizetype pilots_per_thread = 256;
+constexpr qint64 bytes_per_thread = qint64(1) << 20;
 constexpr int most_threads = 8;
 
-int helpers_wanted(qsizetype pilot_count)
+int PilotQueue::helpers_wanted() const
 {
-    const qsizetype threads = std::min<qsizetype>(
-        {pilot_count / pilots_per_thread, QThread::idealThreadCount(), most_threads});
-    return static_cast<int>(std::max<qsizetype>(threads - 1, 0));
+    const QMutexLocker lock(&m_mutex);
+    const qsizetype left = total() - m_next;
+    qint64 threads = left / pilots_per_thread;
+    if (m_pilots_made > 0)
+        threads = std::max(threads, m_bytes_made / m_pilots_made * left / bytes_per_thread);
+    // More threads than the pilots that may be made ahead of the writing would only wait.
+    const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
+    threads = std::min<qint64>({threads, pending_bytes / pilot_bytes + 1,
+                                QThread::idealThreadCount(), most_threads});
+    return static_cast<int>(std::max<qint64>(threads - 1, m_helpers));
+}
+
+void PilotQueue::set_helpers(int count)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_helpers = count;
 }
 
 // The helper threads of one export, stopped and waited for when it ends, however it ends.
@@ -698,8 +724,13 @@ int helpers_wanted(qsizetype pilot_count)
 // when memory runs out rather than fail, and these threads need none.
 class Helpers {
 public:
-    Helpers(PilotQueue& queue, int count) : m_queue(queue)
+    explicit Helpers(PilotQueue& queue) : m_queue(queue) { m_threads.reserve(most_threads); }
+    // Starts threads until there are as many as the queue wants.
+    void grow()
     {
+        const int wanted = m_queue.helpers_wanted();
+        if (wanted <= int(m_threads.size()) || m_failed)
+            return;
         // The work needs little stack; less address space per thread also leaves more for a
         // process under a memory limit.
         constexpr size_t thread_stack = size_t(1024) * 1024;
@@ -707,14 +738,18 @@ public:
         if (pthread_attr_init(&attributes) != 0)
             return;
         pthread_attr_setstacksize(&attributes, thread_stack);
-        m_threads.reserve(static_cast<size_t>(count));
-        for (int started = 0; started < count; ++started) {
+        // Counted before they start, so that the first ones see room for the others' runs.
+        m_queue.set_helpers(wanted);
+        while (int(m_threads.size()) < wanted) {
             pthread_t thread;
             // Memory too short for another thread: the threads there are do the work.
-            if (pthread_create(&thread, &attributes, &Helpers::run, &queue) != 0)
+            if (pthread_create(&thread, &attributes, &Helpers::run, &m_queue) != 0) {
+                m_failed = true;
                 break;
+            }
             m_threads.push_back(thread);
         }
+        m_queue.set_helpers(int(m_threads.size()));
         pthread_attr_destroy(&attributes);
     }
     ~Helpers()
@@ -735,6 +770,7 @@ private:
 
     PilotQueue& m_queue;
     std::vector<pthread_t> m_threads;
+    bool m_failed = false;
 };
 
 // Every pilot is read and checked; the first few problems are told together, so that a user
@@ -783,18 +819,29 @@ public:
     explicit BufferedOutput(ScriptOutput& output) : m_output(output) {}
     Status write(const QByteArray& bytes)
     {
+        // Large parts go out as they are, without a copy or a buffer as large as they are.
+        if (m_pending.size() + bytes.size() > output_chunk) {
+            if (Status flushed = flush(); !flushed)
+                return flushed;
+            if (bytes.size() >= output_chunk)
+                return write_bytes(m_output, bytes);
+        }
+        if (m_pending.capacity() < output_chunk)
+            m_pending.reserve(output_chunk);
         m_pending += bytes;
-        return m_pending.size() >= output_chunk ? flush() : Status::success();
+        return Status::success();
     }
     Status flush()
     {
+        if (m_pending.isEmpty())
+            return Status::success();
         const Status written = write_bytes(m_output, m_pending);
         m_pending.resize(0); // keeps the capacity, unlike clear()
         return written;
     }
 
 private:
-    static constexpr qsizetype output_chunk = qsizetype(256) * 1024;
+    static constexpr qsizetype output_chunk = qsizetype(64) * 1024;
     ScriptOutput& m_output;
     QByteArray m_pending;
 };
@@ -830,15 +877,17 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
     number_items();
     robot_names();
     upper_bytes();
-    const int helpers_count = helpers_wanted(paths.size());
-    PilotQueue queue(paths, helpers_count + 1);
+    PilotQueue queue(paths);
     // Destroyed before the queue: its threads are stopped on any return.
-    const Helpers helpers(queue, helpers_count);
+    Helpers helpers(queue);
+    helpers.grow();
     ProblemList problems(paths.size());
     BufferedOutput tournament(tournament_script);
     BufferedOutput photo(photo_script);
     PilotItems items;
     while (const std::unique_ptr<PilotRun> run = queue.take(items)) {
+        // The pilots made so far tell how large the others are likely to be.
+        helpers.grow();
         if (problems.empty()) {
             if (Status written = tournament.write(run->blocks); !written)
                 return written;
