@@ -107,16 +107,19 @@ private:
         case 1:
             return QString::number(value) + QStringLiteral(".5"); // "9.5"
         case 2:
-            return value == 0 ? QStringLiteral("-0") : QString::number(value) + QStringLiteral(".0");
+            return value == 0 ? QStringLiteral("-0")
+                              : QString::number(value) + QStringLiteral(".0");
         case 3:
             return QStringLiteral(" ") + QString::number(value); // " 7"
         case 4:
-            return value >= 0 ? QStringLiteral("+") + QString::number(value) : QString::number(value);
+            return value >= 0 ? QStringLiteral("+") + QString::number(value)
+                              : QString::number(value);
         case 5:
             return QString::number(value) + QStringLiteral("e0"); // "7e0"
         case 6:
-            return value % 100 == 0 && value != 0 ? QString::number(value / 100) + QStringLiteral("e2")
-                                                  : QString::number(value) + QStringLiteral(".25");
+            return value % 100 == 0 && value != 0
+                       ? QString::number(value / 100) + QStringLiteral("e2")
+                       : QString::number(value) + QStringLiteral(".25");
         case 7:
             return QString::number(value) + QStringLiteral(".50");
         default:
@@ -135,10 +138,10 @@ private:
     static QString name(QRandomGenerator& random, bool beyond_ascii)
     {
         static const QStringList syllables = {
-            QStringLiteral("ka"), QStringLiteral("ri"),  QStringLiteral("to"),
-            QStringLiteral("mu"), QStringLiteral("sen"), QStringLiteral("dra"),
+            QStringLiteral("ka"),  QStringLiteral("ri"),  QStringLiteral("to"),
+            QStringLiteral("mu"),  QStringLiteral("sen"), QStringLiteral("dra"),
             QStringLiteral("vel"), QStringLiteral("zor"), QStringLiteral("an"),
-            QStringLiteral("ni"), QStringLiteral("el"),  QStringLiteral("brak"),
+            QStringLiteral("ni"),  QStringLiteral("el"),  QStringLiteral("brak"),
         };
         static const QStringList accented = {
             QStringLiteral("\u00e9"), QStringLiteral("\u00fc"), QStringLiteral("\u00f1"),
@@ -159,14 +162,14 @@ private:
     static QString quote(QRandomGenerator& random, bool beyond_ascii)
     {
         static const QStringList words = {
-            QStringLiteral("you"),   QStringLiteral("will"),   QStringLiteral("not"),
-            QStringLiteral("pass"),  QStringLiteral("my"),     QStringLiteral("robot"),
-            QStringLiteral("never"), QStringLiteral("loses"),  QStringLiteral("scrap"),
+            QStringLiteral("you"),   QStringLiteral("will"),    QStringLiteral("not"),
+            QStringLiteral("pass"),  QStringLiteral("my"),      QStringLiteral("robot"),
+            QStringLiteral("never"), QStringLiteral("loses"),   QStringLiteral("scrap"),
             QStringLiteral("metal"), QStringLiteral("tonight"), QStringLiteral("is"),
-            QStringLiteral("mine"),  QStringLiteral("the"),    QStringLiteral("arena"),
+            QStringLiteral("mine"),  QStringLiteral("the"),     QStringLiteral("arena"),
         };
         static const QStringList foreign = {
-            QStringLiteral("d\u00e9j\u00e0"),     QStringLiteral("\u00fcber"),
+            QStringLiteral("d\u00e9j\u00e0"),      QStringLiteral("\u00fcber"),
             QStringLiteral("ma\u00f1ana"),         QStringLiteral("gro\u00df"),
             QStringLiteral("\u00e0 bient\u00f4t"), QStringLiteral("n\u00e3o"),
             QStringLiteral("k\u00f8benhavn"),      QStringLiteral("na\u00efve"),
@@ -654,9 +657,7 @@ void BM_AddItemsToBareList(benchmark::State& state)
 BENCHMARK(BM_AddItemsToBareList)->Unit(benchmark::kMillisecond);
 
 // Registered last: the Load benchmarks above run on a fresh heap.
-BENCHMARK(BM_Export)
-    ->ArgsProduct({{100, 5000, 32767}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->ArgsProduct({{100, 5000, 32767}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -708,8 +708,8 @@ int PilotQueue::helpers_wanted() const
         threads = std::max(threads, m_bytes_made / m_pilots_made * left / bytes_per_thread);
     // More threads than the pilots that may be made ahead of the writing would only wait.
     const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
-    threads = std::min<qint64>({threads, pending_bytes / pilot_bytes + 1,
-                                QThread::idealThreadCount(), most_threads});
+    threads = std::min<qint64>(
+        {threads, pending_bytes / pilot_bytes + 1, QThread::idealThreadCount(), most_threads});
     return static_cast<int>(std::max<qint64>(threads - 1, m_helpers));
 }
 

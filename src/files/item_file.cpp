@@ -190,10 +190,9 @@ char* write_plain_decimal(double value, char* out)
     // Otherwise the shortest digits that read back as the same double, laid out without an
     // exponent: "1.5e+20" becomes 150000000000000000000, "1.5e-03" 0.0015.
     std::array<char, 32> scientific{};
-    const char* const end =
-        std::to_chars(scientific.data(), scientific.data() + scientific.size(), value,
-                      std::chars_format::scientific)
-            .ptr;
+    const char* const end = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
+                                          value, std::chars_format::scientific)
+                                .ptr;
     const char* at = scientific.data();
     char* written = out;
     if (*at == '-')

@@ -249,13 +249,48 @@ void TestItemFile::number_forms_as_with_the_locale_data()
 {
     QTest::addColumn<QString>("item");
     const char* const forms[] = {
-        "068", "9.5", "-0", "+3", "1e2", "1.50", ".5", "5.", "-.5", "+.5e1", "0.1", "-12.750",
-        "1.25E-2", "1e+5", "-1E-5", "1e-7", "0e999", "-0.0e-5", "00000000000000000042",
-        "1234567890123456", "9007199254740993", "123456789012345678901234567890", "1e15",
-        "-1e15", "999999999999999.5", "1e22", "1e23", "8.5e-1", "2.5", "0.3", "1e400", "-1e400",
-        "1e-400", "4e-324", "2.4703282292062328e-324", "2.4703282292062327e-324",
-        "2.2250738585072011e-308", "1.7976931348623157e308", "1.7976931348623159e308",
-        "1e-99999999999999999999", "1e99999999999999999999", "0e-99999999999999999999",
+        "068",
+        "9.5",
+        "-0",
+        "+3",
+        "1e2",
+        "1.50",
+        ".5",
+        "5.",
+        "-.5",
+        "+.5e1",
+        "0.1",
+        "-12.750",
+        "1.25E-2",
+        "1e+5",
+        "-1E-5",
+        "1e-7",
+        "0e999",
+        "-0.0e-5",
+        "00000000000000000042",
+        "1234567890123456",
+        "9007199254740993",
+        "123456789012345678901234567890",
+        "1e15",
+        "-1e15",
+        "999999999999999.5",
+        "1e22",
+        "1e23",
+        "8.5e-1",
+        "2.5",
+        "0.3",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4e-324",
+        "2.4703282292062328e-324",
+        "2.4703282292062327e-324",
+        "2.2250738585072011e-308",
+        "1.7976931348623157e308",
+        "1.7976931348623159e308",
+        "1e-99999999999999999999",
+        "1e99999999999999999999",
+        "0e-99999999999999999999",
     };
     for (const char* form : forms)
         QTest::newRow(form) << QString::fromLatin1(form);
@@ -406,12 +441,14 @@ void TestItemFile::code_page_as_the_converter_has_it()
     for (int unit = 0; unit < 0x10000; ++unit) {
         const QChar c(static_cast<char16_t>(unit));
         const QString text = QStringLiteral("a") + c + QStringLiteral("b");
-        QVERIFY2(codec.encode(text) == encoded_by_converter(text), qPrintable(QString::number(unit, 16)));
+        QVERIFY2(codec.encode(text) == encoded_by_converter(text),
+                 qPrintable(QString::number(unit, 16)));
         QCOMPARE(Windows1252::can_hold(QStringView(&c, 1)), held.contains(c));
     }
     QRandomGenerator random(1252);
     // Stray and paired surrogates (U+E0001 is dropped), invisible characters, substitutes.
-    const char16_t odd[] = {0xd800, 0xdb40, 0xdc01, 0xdfff, 0x200b, 0x20ac, 0xe9, 0x101, 0x1a, u'x'};
+    const char16_t odd[] = {0xd800, 0xdb40, 0xdc01, 0xdfff, 0x200b,
+                            0x20ac, 0xe9,   0x101,  0x1a,   u'x'};
     for (int round = 0; round < 5000; ++round) {
         QString text;
         for (int length = random.bounded(6); length > 0; --length)
