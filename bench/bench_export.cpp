@@ -2,7 +2,9 @@
 // Tournament "Check" of it, and File "Load" of a full pilot list beside a bare list box.
 //
 //   bench_export [benchmark options]
-//   bench_export --write-tournament FOLDER COUNT   (fixture for bench_cli_export.sh)
+//   bench_export --write-tournament FOLDER COUNT [simple|realistic|large]
+//       (fixtures for the scripts: bench/'s own simple pilots, pilots as users' hand-edited
+//       files hold them, or pilots of 1 MiB each)
 #include "export/export_scripts.h"
 #include "export/tournament_check.h"
 #include "files/pilot_record.h"
@@ -61,8 +63,167 @@ PilotRecord generated_pilot(int number)
     return pilot;
 }
 
+// Pilots as years of hand editing leave them, from a generator of their own: random names and
+// quotes, about a quarter of the texts with letters beyond ASCII (Windows-1252), about a third
+// of the numbers in the other forms item reading takes ("068", "9.5", "-0", " 7", "+3", "1e2").
+class RealisticPilots {
+public:
+    PilotRecord pilot(int number) const
+    {
+        QRandomGenerator random(static_cast<quint32>(number) * 2654435761U + 17);
+        PilotRecord pilot = generated_pilot(number);
+        // A quarter of the six texts beyond ASCII: half the names and quotes, a quarter of the
+        // photos and sexes; the robots keep the game's names.
+        pilot.name = name(random, random.bounded(2) == 0);
+        pilot.quote = quote(random, random.bounded(2) == 0);
+        pilot.photo_filename = random.bounded(4) == 0
+                                   ? QStringLiteral("caf\u00e9%1.pcx").arg(number % 50)
+                                   : QStringLiteral("face%1.pcx").arg(number % 50);
+        const bool female = number % 2 == 0;
+        if (random.bounded(4) == 0)
+            pilot.sex = female ? QStringLiteral("F\u00e9minin") : QStringLiteral("M\u00e2le");
+        for (int item = 1; item <= pilot_items::count; ++item) {
+            if (pilot_items::kind(item) != pilot_items::Kind::Text)
+                continue;
+            QString& text = text_item(pilot, item);
+            bool plain = !text.isEmpty();
+            for (QChar c : text)
+                plain = plain && (c.isDigit() || c == u'-');
+            if (plain)
+                text = typed(random, text.toInt());
+        }
+        return pilot;
+    }
+
+private:
+    // The number as a user may have typed it: a third in another form than plain digits.
+    static QString typed(QRandomGenerator& random, int value)
+    {
+        if (random.bounded(3) != 0)
+            return QString::number(value);
+        switch (random.bounded(9)) {
+        case 0:
+            return QStringLiteral("0") + QString::number(value); // "068"
+        case 1:
+            return QString::number(value) + QStringLiteral(".5"); // "9.5"
+        case 2:
+            return value == 0 ? QStringLiteral("-0")
+                              : QString::number(value) + QStringLiteral(".0");
+        case 3:
+            return QStringLiteral(" ") + QString::number(value); // " 7"
+        case 4:
+            return value >= 0 ? QStringLiteral("+") + QString::number(value)
+                              : QString::number(value);
+        case 5:
+            return QString::number(value) + QStringLiteral("e0"); // "7e0"
+        case 6:
+            return value % 100 == 0 && value != 0
+                       ? QString::number(value / 100) + QStringLiteral("e2")
+                       : QString::number(value) + QStringLiteral(".25");
+        case 7:
+            return QString::number(value) + QStringLiteral(".50");
+        default:
+            return QString::number(value) + QStringLiteral(" ");
+        }
+    }
+
+    static QString word(QRandomGenerator& random, const QStringList& parts, int count)
+    {
+        QString made;
+        for (int i = 0; i < count; ++i)
+            made += parts.at(random.bounded(int(parts.size())));
+        return made;
+    }
+
+    static QString name(QRandomGenerator& random, bool beyond_ascii)
+    {
+        static const QStringList syllables = {
+            QStringLiteral("ka"),  QStringLiteral("ri"),  QStringLiteral("to"),
+            QStringLiteral("mu"),  QStringLiteral("sen"), QStringLiteral("dra"),
+            QStringLiteral("vel"), QStringLiteral("zor"), QStringLiteral("an"),
+            QStringLiteral("ni"),  QStringLiteral("el"),  QStringLiteral("brak"),
+        };
+        static const QStringList accented = {
+            QStringLiteral("\u00e9"), QStringLiteral("\u00fc"), QStringLiteral("\u00f1"),
+            QStringLiteral("\u00f8"), QStringLiteral("\u00df"), QStringLiteral("\u00e5"),
+            QStringLiteral("\u00e7"), QStringLiteral("\u0153"), QStringLiteral("\u0161"),
+            QStringLiteral("\u017e"), QStringLiteral("\u00ff"), QStringLiteral("\u00b5"),
+            QStringLiteral("\u00f0"), QStringLiteral("\u00fe"), QStringLiteral("\u00ea"),
+        };
+        QString first = word(random, syllables, 1 + random.bounded(3));
+        QString last = word(random, syllables, 2 + random.bounded(2));
+        if (beyond_ascii)
+            last.insert(random.bounded(int(last.size()) + 1), word(random, accented, 1));
+        first[0] = first[0].toUpper();
+        last[0] = last[0].toUpper();
+        return first + u' ' + last;
+    }
+
+    static QString quote(QRandomGenerator& random, bool beyond_ascii)
+    {
+        static const QStringList words = {
+            QStringLiteral("you"),   QStringLiteral("will"),    QStringLiteral("not"),
+            QStringLiteral("pass"),  QStringLiteral("my"),      QStringLiteral("robot"),
+            QStringLiteral("never"), QStringLiteral("loses"),   QStringLiteral("scrap"),
+            QStringLiteral("metal"), QStringLiteral("tonight"), QStringLiteral("is"),
+            QStringLiteral("mine"),  QStringLiteral("the"),     QStringLiteral("arena"),
+        };
+        static const QStringList foreign = {
+            QStringLiteral("d\u00e9j\u00e0"),      QStringLiteral("\u00fcber"),
+            QStringLiteral("ma\u00f1ana"),         QStringLiteral("gro\u00df"),
+            QStringLiteral("\u00e0 bient\u00f4t"), QStringLiteral("n\u00e3o"),
+            QStringLiteral("k\u00f8benhavn"),      QStringLiteral("na\u00efve"),
+            QStringLiteral("\u0152uvre"),          QStringLiteral("s\u00e6r"),
+        };
+        QStringList said;
+        const int count = 3 + random.bounded(7);
+        for (int i = 0; i < count; ++i)
+            said.append(words.at(random.bounded(int(words.size()))));
+        if (beyond_ascii)
+            said.insert(random.bounded(count + 1), foreign.at(random.bounded(int(foreign.size()))));
+        said.front()[0] = said.front()[0].toUpper();
+        return said.join(u' ') + (random.bounded(2) ? QStringLiteral("!") : QStringLiteral("."));
+    }
+};
+
+// A pilot of about 1 MiB: its quote is one item of words, as long as a reader takes.
+PilotRecord large_pilot(int number)
+{
+    static const QStringList words = {
+        QStringLiteral("scrap"), QStringLiteral("metal"), QStringLiteral("arena"),
+        QStringLiteral("robot"), QStringLiteral("never"), QStringLiteral("loses"),
+    };
+    QRandomGenerator random(static_cast<quint32>(number) + 7);
+    PilotRecord pilot = generated_pilot(number);
+    constexpr qsizetype length = ItemFileReader::default_max_item_bytes - 256;
+    QString quote;
+    quote.reserve(length + 8);
+    while (quote.size() < length) {
+        quote += words.at(random.bounded(int(words.size())));
+        quote += u' ';
+    }
+    quote.truncate(length);
+    pilot.quote = quote.trimmed();
+    return pilot;
+}
+
+enum class PilotSet { Simple, Realistic, Large };
+
+PilotRecord pilot_of(PilotSet set, int number)
+{
+    switch (set) {
+    case PilotSet::Simple:
+        break;
+    case PilotSet::Realistic:
+        return RealisticPilots().pilot(number);
+    case PilotSet::Large:
+        return large_pilot(number);
+    }
+    return generated_pilot(number);
+}
+
 // Writes `count` pilot files into FOLDER/pilots and a project listing them as FOLDER/cup.tor.
-bool write_tournament(const QString& folder, int count)
+bool write_tournament(const QString& folder, int count, PilotSet set = PilotSet::Simple)
 {
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("pilots")))
@@ -74,7 +235,7 @@ bool write_tournament(const QString& folder, int count)
             dir.filePath(QStringLiteral("pilots/pilot%1.plr").arg(number, 5, 10, QChar(u'0')));
         // Written plainly: a fixture needs neither the sync nor the safe replacement of a save.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !write_pilot_file(file, generated_pilot(number)))
+        if (!file.open(QIODevice::WriteOnly) || !write_pilot_file(file, pilot_of(set, number)))
             return false;
         project.pilot_paths.append(path);
     }
@@ -86,14 +247,14 @@ struct Fixture {
     TournamentProject project;
 };
 
-// One generated tournament per size, made on first use.
-const Fixture& fixture(int count)
+// One generated tournament per size and set, made on first use.
+const Fixture& fixture(int count, PilotSet set = PilotSet::Simple)
 {
-    static std::map<int, std::unique_ptr<Fixture>> made;
-    auto& slot = made[count];
+    static std::map<std::pair<int, PilotSet>, std::unique_ptr<Fixture>> made;
+    auto& slot = made[{count, set}];
     if (!slot) {
         slot = std::make_unique<Fixture>();
-        if (!write_tournament(slot->dir.path(), count))
+        if (!write_tournament(slot->dir.path(), count, set))
             qFatal("cannot write the fixture");
         auto project = read_tournament_project(slot->dir.filePath(QStringLiteral("cup.tor")));
         if (!project)
@@ -103,9 +264,11 @@ const Fixture& fixture(int count)
     return *slot;
 }
 
+// Argument 2: 0 for bench/'s own pilots, 1 for the realistic ones.
 void BM_Export(benchmark::State& state)
 {
-    const Fixture& tournament = fixture(static_cast<int>(state.range(0)));
+    const Fixture& tournament = fixture(static_cast<int>(state.range(0)),
+                                        state.range(1) ? PilotSet::Realistic : PilotSet::Simple);
     const QString trn = tournament.dir.filePath(QStringLiteral("out.trn"));
     const QString pic = tournament.dir.filePath(QStringLiteral("out.pic"));
     for (auto _ : state) {
@@ -494,16 +657,24 @@ void BM_AddItemsToBareList(benchmark::State& state)
 BENCHMARK(BM_AddItemsToBareList)->Unit(benchmark::kMillisecond);
 
 // Registered last: the Load benchmarks above run on a fresh heap.
-BENCHMARK(BM_Export)->Arg(100)->Arg(5000)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->ArgsProduct({{100, 5000, 32767}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc == 4 && qstrcmp(argv[1], "--write-tournament") == 0) {
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--write-tournament") == 0) {
         QCoreApplication app(argc, argv);
-        const bool ok =
-            write_tournament(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        const QByteArray kind = argc == 5 ? QByteArray(argv[4]) : QByteArray("simple");
+        const std::map<QByteArray, PilotSet> sets = {{"simple", PilotSet::Simple},
+                                                     {"realistic", PilotSet::Realistic},
+                                                     {"large", PilotSet::Large}};
+        if (!sets.count(kind)) {
+            std::fputs("the pilot set is simple, realistic or large\n", stderr);
+            return 2;
+        }
+        const bool ok = write_tournament(QString::fromLocal8Bit(argv[2]),
+                                         QByteArray(argv[3]).toInt(), sets.at(kind));
         if (!ok)
             std::fputs("cannot write the tournament\n", stderr);
         return ok ? 0 : 1;

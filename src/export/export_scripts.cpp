@@ -16,6 +16,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -124,6 +125,51 @@ void append_upper_unicode(QString& out, QStringView text)
     }
 }
 
+// The capitals of every byte of the code page, as append_upper_unicode() makes them of the
+// character the byte stands for: the code page has one character per byte and the capital of
+// each character is its own, so a value's capitals are those of its bytes one after the other.
+// A capital can be longer than its letter ("\xdf" gives "SS").
+struct UpperBytes {
+    std::array<char, 4> bytes{};
+    unsigned char length = 0;
+};
+const std::array<UpperBytes, 256>& upper_bytes()
+{
+    static const std::array<UpperBytes, 256> table = [] {
+        std::array<UpperBytes, 256> built{};
+        Windows1252 codec;
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            QString upper;
+            append_upper_unicode(upper, codec.decode(QByteArrayView(&c, 1)));
+            const QByteArray bytes = codec.encode(upper);
+            Q_ASSERT(bytes.size() <= qsizetype(built[size_t(byte)].bytes.size()));
+            const auto length = std::min<size_t>(size_t(bytes.size()), 4);
+            std::copy_n(bytes.constData(), length, built[size_t(byte)].bytes.begin());
+            built[size_t(byte)].length = static_cast<unsigned char>(length);
+        }
+        return built;
+    }();
+    return table;
+}
+
+// The length of the plain ASCII start of `bytes`, eight bytes at a time.
+qsizetype ascii_length(QByteArrayView bytes)
+{
+    constexpr quint64 high_bits = 0x8080808080808080ULL;
+    const char* const data = bytes.data();
+    qsizetype at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, data + at, sizeof word);
+        if (word & high_bits)
+            break;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(data[at]) < 0x80)
+        ++at;
+    return at;
+}
+
 // Writes the pilots' lines straight into the bytes of both scripts: the keys are plain ASCII,
 // the values the bytes of the pilot file (Windows-1252), so a line is never made as a string.
 class PilotBlockWriter {
@@ -147,8 +193,7 @@ public:
     }
 
 private:
-    void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
-    void append_upper_unicode(QByteArray& script, QByteArrayView value);
+    static void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
     void write_item_line(const BlockLine& line, const PilotItems& items);
     // A value's text as ItemValue::text() gives it, in Windows-1252 bytes.
     QByteArrayView value_text(const PilotItems::Item& item);
@@ -162,12 +207,7 @@ private:
     QByteArray& m_tournament;
     QByteArray& m_photo;
     // Where a number's text is made; one value at a time is written.
-    std::array<char, 40> m_digits{};
-    QByteArray m_fraction;
-    // Only for values above ASCII.
-    Windows1252 m_codec;
-    QString m_text;
-    QString m_upper;
+    std::array<char, plain_decimal_room> m_digits{};
 };
 
 void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteArrayView value)
@@ -175,39 +215,32 @@ void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteA
     const qsizetype start = script.size();
     script.resize(start + key.size() + value.size() + 2);
     char* at = std::copy(key.begin(), key.end(), script.data() + start);
-    for (char c : value) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code >= 0x80) {
-            script.truncate(start + key.size());
-            append_upper_unicode(script, value);
-            script.append("\r\n", 2);
-            return;
+    // The plain ASCII start, as nearly every value is whole, without a test per byte.
+    const qsizetype ascii = ascii_length(value);
+    const char* const bytes = value.data();
+    for (qsizetype i = 0; i < ascii; ++i) {
+        const char c = bytes[i];
+        *at++ = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
+    }
+    if (ascii < value.size()) {
+        // Above ASCII, a capital may take more bytes than its letter.
+        script.truncate(at - script.constData());
+        const auto& table = upper_bytes();
+        for (char c : value.sliced(ascii)) {
+            const UpperBytes& upper = table[static_cast<unsigned char>(c)];
+            script.append(upper.bytes.data(), upper.length);
         }
-        *at++ = ascii_upper[code];
+        script.append("\r\n", 2);
+        return;
     }
     *at++ = '\r';
     *at = '\n';
 }
 
-// Above ASCII, the platform's capitals decide, as for every other text of the program.
-void PilotBlockWriter::append_upper_unicode(QByteArray& script, QByteArrayView value)
-{
-    m_text = m_codec.decode(value);
-    m_upper.resize(0); // keeps the capacity, unlike clear()
-    vrk::append_upper_unicode(m_upper, m_text);
-    m_codec.encode_into(script, m_upper);
-}
-
 QByteArrayView PilotBlockWriter::number_text(double number)
 {
-    if (number == std::floor(number) && std::fabs(number) < 1e15) {
-        char* const begin = m_digits.data();
-        const auto end =
-            std::to_chars(begin, begin + m_digits.size(), static_cast<qint64>(number)).ptr;
-        return {begin, end};
-    }
-    m_fraction = ItemValue::from_number(number).text().toLatin1();
-    return m_fraction;
+    char* const begin = m_digits.data();
+    return {begin, write_plain_decimal(number, begin)};
 }
 
 QByteArrayView PilotBlockWriter::value_text(const PilotItems::Item& item)
@@ -472,6 +505,7 @@ struct PilotRun {
     // Why pilots cannot be exported, by position in the list.
     std::vector<std::pair<qsizetype, Status>> problems;
     qsizetype largest_part = 0; // in bytes
+    qint64 bytes_read = 0;      // of the pilot files
     bool made = false;
     // Left unmade by a helper that ran out of memory, for the writing thread to make.
     bool orphaned = false;
@@ -489,6 +523,7 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
     for (qsizetype position = run.first; position < run.first + run.count; ++position) {
         const QString& path = paths.at(position);
         Status read = items.read(path);
+        run.bytes_read += items.file_size();
         if (read)
             read = check_pilot_for_export(items, path);
         if (!read) {
@@ -508,8 +543,8 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
 // are of one pilot; then they grow while pilots stay small, and large pilots (an item can hold
 // a megabyte) are made one or a few at a time, so that memory stays within a few tens of
 // megabytes whatever the pilots hold.
-constexpr qsizetype run_bytes = qsizetype(256) * 1024;
-constexpr qsizetype longest_run = 64;
+constexpr qsizetype run_bytes = qsizetype(64) * 1024;
+constexpr qsizetype longest_run = 16;
 constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
 // Enough runs in hand for every thread to go on while the writing thread writes one.
 constexpr qsizetype runs_per_thread = 2;
@@ -520,10 +555,13 @@ constexpr qsizetype making_factor = 8;
 // helpers. Runs are handed out in list order, their length sized by the pilots made so far.
 class PilotQueue {
 public:
-    PilotQueue(const QStringList& paths, int threads)
-        : m_paths(paths), m_most_runs(runs_per_thread * threads)
-    {
-    }
+    explicit PilotQueue(const QStringList& paths) : m_paths(paths) {}
+
+    // How many helper threads the pilots not yet handed out are worth, by their count and by
+    // the bytes of the pilot files read so far.
+    int helpers_wanted() const;
+    // `count` helper threads are making runs from now on.
+    void set_helpers(int count);
 
     // The next run in list order, made: by a helper, or by the caller itself while none is
     // ready for it. Null once every pilot has been written.
@@ -540,15 +578,19 @@ private:
     PilotRun& hand_out();
     void made(PilotRun& run);
 
+    qsizetype most_runs() const { return runs_per_thread * (m_helpers + 1); }
+
     const QStringList& m_paths;
-    const qsizetype m_most_runs; // handed out and not yet written
-    QMutex m_mutex;
+    int m_helpers = 0;
+    mutable QMutex m_mutex;
     QWaitCondition m_run_made;
     QWaitCondition m_room;
     std::deque<std::unique_ptr<PilotRun>> m_runs; // handed out, not yet written
     qsizetype m_next = 0;                         // the first pilot not handed out
     qsizetype m_ahead = 0;                        // pilots handed out, not yet written
     qsizetype m_largest_part = 0;
+    qsizetype m_pilots_made = 0;
+    qint64 m_bytes_made = 0; // of the pilot files made so far
     bool m_stopped = false;
 };
 
@@ -558,7 +600,7 @@ bool PilotQueue::may_hand_out() const
         return false;
     const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
     return m_runs.empty() ||
-           (qsizetype(m_runs.size()) < m_most_runs && m_ahead * pilot_bytes < pending_bytes);
+           (qsizetype(m_runs.size()) < most_runs() && m_ahead * pilot_bytes < pending_bytes);
 }
 
 PilotRun& PilotQueue::hand_out()
@@ -580,6 +622,8 @@ void PilotQueue::made(PilotRun& run)
 {
     run.made = true;
     m_largest_part = std::max(m_largest_part, run.largest_part);
+    m_pilots_made += run.count;
+    m_bytes_made += run.bytes_read;
     m_run_made.wakeAll();
 }
 
@@ -655,16 +699,31 @@ void PilotQueue::stop()
 }
 
 // A thread costs about as much to start as a few dozen pilots take to make, and the writing
-// thread makes runs too: a short list is made on it alone, a long one on no more threads than
-// the cores this process may run on.
+// thread makes runs too: a short list of small pilots is made on it alone, a long one, or one
+// of large pilots, on no more threads than the cores this process may run on. A megabyte takes
+// about as long to read and make as a few hundred small pilots.
 constexpr qsizetype pilots_per_thread = 256;
+constexpr qint64 bytes_per_thread = qint64(1) << 20;
 constexpr int most_threads = 8;
 
-int helpers_wanted(qsizetype pilot_count)
+int PilotQueue::helpers_wanted() const
 {
-    const qsizetype threads = std::min<qsizetype>(
-        {pilot_count / pilots_per_thread, QThread::idealThreadCount(), most_threads});
-    return static_cast<int>(std::max<qsizetype>(threads - 1, 0));
+    const QMutexLocker lock(&m_mutex);
+    const qsizetype left = total() - m_next;
+    qint64 threads = left / pilots_per_thread;
+    if (m_pilots_made > 0)
+        threads = std::max(threads, m_bytes_made / m_pilots_made * left / bytes_per_thread);
+    // More threads than the pilots that may be made ahead of the writing would only wait.
+    const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
+    threads = std::min<qint64>(
+        {threads, pending_bytes / pilot_bytes + 1, QThread::idealThreadCount(), most_threads});
+    return static_cast<int>(std::max<qint64>(threads - 1, m_helpers));
+}
+
+void PilotQueue::set_helpers(int count)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_helpers = count;
 }
 
 // The helper threads of one export, stopped and waited for when it ends, however it ends.
@@ -672,8 +731,13 @@ int helpers_wanted(qsizetype pilot_count)
 // when memory runs out rather than fail, and these threads need none.
 class Helpers {
 public:
-    Helpers(PilotQueue& queue, int count) : m_queue(queue)
+    explicit Helpers(PilotQueue& queue) : m_queue(queue) { m_threads.reserve(most_threads); }
+    // Starts threads until there are as many as the queue wants.
+    void grow()
     {
+        const int wanted = m_queue.helpers_wanted();
+        if (wanted <= int(m_threads.size()) || m_failed)
+            return;
         // The work needs little stack; less address space per thread also leaves more for a
         // process under a memory limit.
         constexpr size_t thread_stack = size_t(1024) * 1024;
@@ -681,14 +745,18 @@ public:
         if (pthread_attr_init(&attributes) != 0)
             return;
         pthread_attr_setstacksize(&attributes, thread_stack);
-        m_threads.reserve(static_cast<size_t>(count));
-        for (int started = 0; started < count; ++started) {
+        // Counted before they start, so that the first ones see room for the others' runs.
+        m_queue.set_helpers(wanted);
+        while (int(m_threads.size()) < wanted) {
             pthread_t thread;
             // Memory too short for another thread: the threads there are do the work.
-            if (pthread_create(&thread, &attributes, &Helpers::run, &queue) != 0)
+            if (pthread_create(&thread, &attributes, &Helpers::run, &m_queue) != 0) {
+                m_failed = true;
                 break;
+            }
             m_threads.push_back(thread);
         }
+        m_queue.set_helpers(int(m_threads.size()));
         pthread_attr_destroy(&attributes);
     }
     ~Helpers()
@@ -709,6 +777,7 @@ private:
 
     PilotQueue& m_queue;
     std::vector<pthread_t> m_threads;
+    bool m_failed = false;
 };
 
 // Every pilot is read and checked; the first few problems are told together, so that a user
@@ -757,18 +826,29 @@ public:
     explicit BufferedOutput(ScriptOutput& output) : m_output(output) {}
     Status write(const QByteArray& bytes)
     {
+        // Large parts go out as they are, without a copy or a buffer as large as they are.
+        if (m_pending.size() + bytes.size() > output_chunk) {
+            if (Status flushed = flush(); !flushed)
+                return flushed;
+            if (bytes.size() >= output_chunk)
+                return write_bytes(m_output, bytes);
+        }
+        if (m_pending.capacity() < output_chunk)
+            m_pending.reserve(output_chunk);
         m_pending += bytes;
-        return m_pending.size() >= output_chunk ? flush() : Status::success();
+        return Status::success();
     }
     Status flush()
     {
+        if (m_pending.isEmpty())
+            return Status::success();
         const Status written = write_bytes(m_output, m_pending);
         m_pending.resize(0); // keeps the capacity, unlike clear()
         return written;
     }
 
 private:
-    static constexpr qsizetype output_chunk = qsizetype(256) * 1024;
+    static constexpr qsizetype output_chunk = qsizetype(64) * 1024;
     ScriptOutput& m_output;
     QByteArray m_pending;
 };
@@ -803,16 +883,18 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
     photo_lines();
     number_items();
     robot_names();
-    Windows1252::can_hold(u"\u20ac"); // the code page's table
-    const int helpers_count = helpers_wanted(paths.size());
-    PilotQueue queue(paths, helpers_count + 1);
+    upper_bytes();
+    PilotQueue queue(paths);
     // Destroyed before the queue: its threads are stopped on any return.
-    const Helpers helpers(queue, helpers_count);
+    Helpers helpers(queue);
+    helpers.grow();
     ProblemList problems(paths.size());
     BufferedOutput tournament(tournament_script);
     BufferedOutput photo(photo_script);
     PilotItems items;
     while (const std::unique_ptr<PilotRun> run = queue.take(items)) {
+        // The pilots made so far tell how large the others are likely to be.
+        helpers.grow();
         if (problems.empty()) {
             if (Status written = tournament.write(run->blocks); !written)
                 return written;

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -110,14 +109,32 @@ template <class View> std::optional<double> plain_integer(View s)
     return negative ? -double(value) : double(value);
 }
 
-double to_double(QStringView s, bool* ok)
+// Characters that have passed looks_like_number(), correctly rounded to the nearest double. A
+// number too large for a double, or one that is not zero but too small for any double but zero,
+// is none: the item stays the text it was.
+std::optional<double> to_double(QByteArrayView s)
 {
-    return QLocale::c().toDouble(s, ok);
+    const char* begin = s.data();
+    const char* const end = begin + s.size();
+    if (begin != end && *begin == '+')
+        ++begin; // from_chars takes no plus sign
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(begin, end, value);
+    if (read.ec != std::errc() || read.ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 // Only ever plain ASCII here, having passed looks_like_number().
-double to_double(QByteArrayView s, bool* ok)
+std::optional<double> to_double(QStringView s)
 {
-    return QLocale::c().toDouble(QString::fromLatin1(s), ok);
+    constexpr qsizetype short_number = 64;
+    if (s.size() <= short_number) {
+        std::array<char, short_number> bytes{};
+        std::transform(s.begin(), s.end(), bytes.begin(),
+                       [](QChar c) { return static_cast<char>(c.unicode()); });
+        return to_double(QByteArrayView(bytes.data(), s.size()));
+    }
+    return to_double(QByteArrayView(s.toLatin1()));
 }
 
 // The number an unquoted item stands for, if it is one.
@@ -125,13 +142,8 @@ template <class View> std::optional<double> item_number(View s)
 {
     if (const std::optional<double> value = plain_integer(s))
         return value;
-    if (looks_like_number(s)) {
-        bool ok = false;
-        const double value = to_double(s, &ok);
-        // An exponent too large for a double keeps the item as the text it was.
-        if (ok && std::isfinite(value))
-            return value;
-    }
+    if (looks_like_number(s))
+        return to_double(s);
     return std::nullopt;
 }
 
@@ -170,13 +182,56 @@ ItemClass classify_item(QByteArrayView unquoted_bytes)
     return {ItemValue::Kind::Text, 0, false};
 }
 
+char* write_plain_decimal(double value, char* out)
+{
+    // Whole numbers that a double holds exactly, as nearly every number is: their digits.
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_chars(out, out + plain_decimal_room, static_cast<qint64>(value)).ptr;
+    // Otherwise the shortest digits that read back as the same double, laid out without an
+    // exponent: "1.5e+20" becomes 150000000000000000000, "1.5e-03" 0.0015.
+    std::array<char, 32> scientific{};
+    const char* const end = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
+                                          value, std::chars_format::scientific)
+                                .ptr;
+    const char* at = scientific.data();
+    char* written = out;
+    if (*at == '-')
+        *written++ = *at++;
+    std::array<char, 20> digits{};
+    int count = 0;
+    for (; at != end && *at != 'e'; ++at) {
+        if (*at != '.')
+            digits[size_t(count++)] = *at;
+    }
+    int exponent = 0;
+    if (at != end) {
+        ++at;
+        if (*at == '+')
+            ++at;
+        std::from_chars(at, end, exponent);
+    }
+    if (exponent < 0) {
+        written = std::fill_n(std::copy_n("0.", 2, written), -exponent - 1, '0');
+        return std::copy_n(digits.data(), count, written);
+    }
+    const int before_point = exponent + 1;
+    if (before_point >= count)
+        return std::fill_n(std::copy_n(digits.data(), count, written), before_point - count, '0');
+    written = std::copy_n(digits.data(), before_point, written);
+    *written++ = '.';
+    return std::copy_n(digits.data() + before_point, count - before_point, written);
+}
+
 QString ItemValue::text() const
 {
     switch (m_kind) {
     case Kind::Empty:
         return {};
-    case Kind::Number:
-        return QString::number(m_number, 'f', QLocale::FloatingPointShortest);
+    case Kind::Number: {
+        std::array<char, plain_decimal_room> text{};
+        const char* const end = write_plain_decimal(m_number, text.data());
+        return QString::fromLatin1(text.data(), end - text.data());
+    }
     case Kind::Text:
         return m_text;
     }
@@ -290,6 +345,46 @@ constexpr std::array<unsigned char, 256> byte_classes = [] {
     classes['"'] = quote;
     return classes;
 }();
+// A word with `byte` in each of its bytes.
+constexpr quint64 repeated(unsigned char byte)
+{
+    return 0x0101010101010101ULL * byte;
+}
+
+// The high bit of each zero byte of `word`, and perhaps of bytes after the first zero one:
+// the lowest bit set is that of the first zero byte.
+constexpr quint64 zero_bytes(quint64 word)
+{
+    return (word - repeated(0x01)) & ~word & repeated(0x80);
+}
+
+// The offset of the first byte from `at` up to `end` of one of `stop_classes`, or `end`. An item
+// can be as long as a megabyte: the bytes that end an item are looked for eight at a time.
+qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned stop_classes)
+{
+    if (stop_classes == quote) {
+        const void* found = std::memchr(bytes + at, '"', static_cast<size_t>(end - at));
+        return found ? static_cast<const char*>(found) - bytes : end;
+    }
+    if (stop_classes == ends_item) {
+        for (; at + 8 <= end; at += 8) {
+            quint64 word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            const quint64 stops = zero_bytes(word ^ repeated(',')) |
+                                  zero_bytes(word ^ repeated('\r')) |
+                                  zero_bytes(word ^ repeated('\n'));
+            if (stops != 0) {
+                // Little-endian or not, the loop below finds the byte within the word.
+                break;
+            }
+        }
+    }
+    const auto* unsigned_bytes = reinterpret_cast<const unsigned char*>(bytes);
+    while (at < end && !(byte_classes[unsigned_bytes[at]] & stop_classes))
+        ++at;
+    return at;
+}
+
 } // namespace
 
 ItemFileReader::ItemFileReader(QIODevice& device, qsizetype max_item_bytes)
@@ -376,9 +471,7 @@ qsizetype ItemFileReader::scan(unsigned stop_classes, qsizetype limit)
     for (;;) {
         const qsizetype available = m_buffer.size() - m_pos;
         const qsizetype end = limit < available ? limit + 1 : available;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.constData() + m_pos);
-        while (at < end && !(byte_classes[bytes[at]] & stop_classes))
-            ++at;
+        at = find_stop(m_buffer.constData() + m_pos, at, end, stop_classes);
         if (at < end)
             return at;
         if (at > limit)

@@ -45,6 +45,14 @@ private:
     QString m_text;
 };
 
+// Room for the plain decimal form of any double: 309 digits before the point of the largest,
+// or "0." and 323 zeros before the digits of the smallest, with a sign.
+inline constexpr qsizetype plain_decimal_room = 352;
+// Writes the plain decimal form of `value` that ItemValue::text() gives (no exponent, the
+// fewest digits that read back as the same double, "0" for -0) to `out`, which has room for
+// plain_decimal_room characters, and returns the end. No locale is involved.
+char* write_plain_decimal(double value, char* out);
+
 // What ItemValue::classify() makes of an unquoted item, told from its bytes without making a
 // value of them: the kind and, for a number, the number.
 struct ItemClass {

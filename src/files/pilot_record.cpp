@@ -383,6 +383,7 @@ Status PilotItems::read(const QString& path, int item_count)
 {
     Q_ASSERT(item_count >= 0 && item_count <= pilot_items::count);
     m_count = 0;
+    m_file_size = 0;
     // The buffer of a huge pilot is not kept for the ordinary ones after it.
     constexpr qsizetype kept_buffer = qsizetype(256) * 1024;
     if (m_buffer.capacity() > kept_buffer)
@@ -392,6 +393,7 @@ Status PilotItems::read(const QString& path, int item_count)
         return opened.status();
     const int descriptor = opened.value().descriptor;
     const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+    m_file_size = opened.value().size;
 
     ItemFileReader reader(descriptor, opened.value().size, m_buffer);
     for (int item = 1; item <= item_count; ++item) {

@@ -211,6 +211,8 @@ public:
     // Item `number` (1..the count read), valid until the next read().
     const Item& item(int number) const { return m_items[size_t(number - 1)]; }
     int count() const { return m_count; }
+    // The size of the file last read, as it was opened (0 when it could not be opened).
+    qint64 file_size() const { return m_file_size; }
     // The item as read_value() gives it.
     ItemValue value(int number) const;
 
@@ -219,6 +221,7 @@ private:
     std::array<Item, pilot_items::count> m_items{};
     std::array<ItemFileReader::ItemInPlace, pilot_items::count> m_places{};
     int m_count = 0;
+    qint64 m_file_size = 0;
 };
 
 // Fails for a text value the file cannot give back unchanged (comma, double quote, line break,

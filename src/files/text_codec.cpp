@@ -1,20 +1,10 @@
 #include "text_codec.h"
 
+#include <algorithm>
 #include <array>
-#include <bitset>
-#include <new>
 
 namespace vrk {
 namespace {
-
-bool is_ascii(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 bool is_ascii(QByteArrayView bytes)
 {
@@ -25,114 +15,115 @@ bool is_ascii(QByteArrayView bytes)
     return true;
 }
 
+// The characters of bytes 0x80 to 0x9f; five bytes the code page leaves unassigned stand for
+// the C1 control of their own number, as the platform's converter has them. Every other byte
+// stands for the character of its own number (ASCII and Latin-1).
+constexpr std::array<char16_t, 32> from_0x80 = {
+    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178,
+};
+
+char16_t character_of(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xa0 ? from_0x80[byte - 0x80] : char16_t(byte);
+}
+
+// The byte of a UTF-16 unit, or -1 when the code page has none.
+int byte_of(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xa0 && c <= 0xff))
+        return c;
+    const auto* found = std::find(from_0x80.begin(), from_0x80.end(), c);
+    return found == from_0x80.end() ? -1 : int(0x80 + (found - from_0x80.begin()));
+}
+
+// Characters that a converter drops rather than substitute when the code page lacks them: the
+// invisible ones Unicode says to ignore by default (ICU's list).
+bool dropped_when_lacking(char32_t c)
+{
+    return c == 0x00ad || c == 0x034f || c == 0x061c || c == 0x115f || c == 0x1160 ||
+           (c >= 0x17b4 && c <= 0x17b5) || (c >= 0x180b && c <= 0x180f) ||
+           (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2060 && c <= 0x206f) || c == 0x3164 || (c >= 0xfe00 && c <= 0xfe0f) ||
+           c == 0xfeff || c == 0xffa0 || (c >= 0xfff0 && c <= 0xfff8) ||
+           (c >= 0x1bca0 && c <= 0x1bca3) || (c >= 0x1d173 && c <= 0x1d17a) ||
+           (c >= 0xe0000 && c <= 0xe0fff);
+}
+
 } // namespace
 
 Windows1252::Windows1252() = default;
 
-QStringEncoder& Windows1252::encoder()
-{
-    if (!m_encoder) {
-        m_encoder.emplace("windows-1252");
-        Q_ASSERT_X(m_encoder->isValid(), "Windows1252",
-                   "this Qt build lacks the windows-1252 codec");
-        // Qt has the codec, so only memory can be short: better no text than empty bytes.
-        if (!m_encoder->isValid()) {
-            m_encoder.reset();
-            throw std::bad_alloc();
-        }
-    }
-    return *m_encoder;
-}
-
 void Windows1252::encode_into(QByteArray& out, QStringView text)
 {
-    if (!is_ascii(text)) {
-        out.append(encode(text));
-        return;
-    }
     const qsizetype start = out.size();
     out.resize(start + text.size());
     char* bytes = out.data() + start;
-    for (QChar c : text)
-        *bytes++ = static_cast<char>(c.unicode());
-}
-
-QByteArray Windows1252::encode(QStringView text)
-{
-    // Plain ASCII is the same in every code page involved; skip the converter for it.
-    if (is_ascii(text))
-        return text.toLatin1();
-
-    QStringEncoder& converter = encoder();
-    converter.resetState();
-    QByteArray bytes = converter.encode(text);
-    if (!converter.hasError())
-        return bytes;
-    converter.resetState();
-
-    // Single-byte code page: one output byte per code point, so substitutes can be found by
-    // position and replaced with "?".
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < text.size() && out < bytes.size(); ++i, ++out) {
+    bool substituted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *bytes++ = static_cast<char>(c);
+            continue;
+        }
+        if (const int byte = byte_of(c); byte >= 0) {
+            *bytes++ = static_cast<char>(byte);
+            continue;
+        }
+        // A character the code page lacks gives the substitute 0x1a, as from a converter: a
+        // pair of surrogates is one character, a high surrogate at the very end (waiting for
+        // its other half) and an invisible character give none.
+        substituted = true;
+        char32_t code_point = c;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 == text.size())
+                break;
+            if (QChar::isLowSurrogate(text[i + 1].unicode()))
+                code_point = QChar::surrogateToUcs4(c, text[++i].unicode());
+        }
+        if (!dropped_when_lacking(code_point))
+            *bytes++ = '\x1a';
+    }
+    out.truncate(bytes - out.constData());
+    if (!substituted)
+        return;
+    // The substitutes become "?", found position by position as they always have been: after
+    // a character that gave no byte the positions drift, and the same bytes as ever come out.
+    qsizetype at = start;
+    for (qsizetype i = 0; i < text.size() && at < out.size(); ++i, ++at) {
         char32_t code_point = text[i].unicode();
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code_point = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        if (bytes[out] == '\x1a' && code_point != 0x1a)
-            bytes[out] = '?';
+        if (out[at] == '\x1a' && code_point != 0x1a)
+            out[at] = '?';
     }
+}
+
+QByteArray Windows1252::encode(QStringView text)
+{
+    QByteArray bytes;
+    encode_into(bytes, text);
     return bytes;
 }
-
-namespace {
-
-// The code page is one byte per character and has no state, so the converter's answer for each
-// byte on its own, asked once, is its answer for every text.
-const std::array<char16_t, 256>& characters()
-{
-    static const std::array<char16_t, 256> table = [] {
-        QStringDecoder converter("windows-1252");
-        Q_ASSERT_X(converter.isValid(), "Windows1252",
-                   "this Qt build lacks the windows-1252 codec");
-        if (!converter.isValid())
-            throw std::bad_alloc(); // only memory can be short; made again on the next use
-        std::array<char16_t, 256> characters{};
-        for (int byte = 0; byte < 256; ++byte) {
-            const char c = static_cast<char>(byte);
-            converter.resetState();
-            const QString decoded = converter.decode(QByteArrayView(&c, 1));
-            characters[byte] = decoded.size() == 1 ? decoded.front().unicode() : char16_t(0xfffd);
-        }
-        return characters;
-    }();
-    return table;
-}
-
-} // namespace
 
 QString Windows1252::decode(QByteArrayView bytes)
 {
     if (is_ascii(bytes))
         return QString::fromLatin1(bytes);
-    const auto& table = characters();
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (char c : bytes)
-        *out++ = QChar(table[static_cast<unsigned char>(c)]);
+        *out++ = QChar(character_of(static_cast<unsigned char>(c)));
     return text;
 }
 
 bool Windows1252::can_hold(QStringView text)
 {
-    static const std::bitset<0x10000> held = [] {
-        std::bitset<0x10000> set;
-        for (char16_t c : characters())
-            set.set(c);
-        return set;
-    }();
     for (QChar c : text) {
-        if (!held.test(c.unicode()))
+        if (c.unicode() >= 0x80 && byte_of(c.unicode()) < 0)
             return false;
     }
     return true;

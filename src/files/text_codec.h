@@ -4,15 +4,13 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
-
-#include <optional>
 
 namespace vrk {
 
 // Item files are Windows-1252 on disk. A character the code page cannot hold is written as
-// "?", the way Windows does it: ICU's own substitute (0x1A) is end-of-file to DOS-era tools.
+// "?", the way Windows does it (0x1A, a converter's usual substitute, is end-of-file to DOS-era
+// tools). The code page is a table of 256 characters kept here: the platform's converter (ICU)
+// gives the same characters, and loading it would cost a reader more than a megabyte.
 class Windows1252 {
 public:
     Windows1252();
@@ -25,12 +23,6 @@ public:
     // Fails when `text` has a character the code page cannot hold; the message names the first
     // one, for a sentence such as "\"Name\" contains ...": the file would give back "?".
     static Status check_holds(QStringView text);
-
-private:
-    // Opened on first use: most texts are plain ASCII and never need it.
-    QStringEncoder& encoder();
-
-    std::optional<QStringEncoder> m_encoder;
 };
 
 } // namespace vrk

@@ -1,11 +1,19 @@
 #include "files/item_file.h"
+#include "files/text_codec.h"
 #include "support/non_regular_files.h"
 #include "support/test_files.h"
 
 #include <QBuffer>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -49,6 +57,55 @@ struct Reading {
     }
 };
 
+// How numbers were read and written while Qt's C locale did it, for items that have the form
+// of a number: the value, or none when the item stays a text.
+std::optional<double> number_by_locale(const QString& item)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(item, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value == 0 ? 0.0 : value;
+}
+QString text_by_locale(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+// Fails the test unless item reading (from characters and from bytes) and the plain decimal
+// form of the value agree with the locale's for `item`, which has the form of a number.
+void compare_with_locale(const QString& item)
+{
+    const std::optional<double> expected = number_by_locale(item);
+    const ItemValue value = ItemValue::classify(item);
+    const ItemClass from_bytes = classify_item(item.toLatin1());
+    QVERIFY2(value.is_number() == expected.has_value(), qPrintable(item));
+    QVERIFY2(from_bytes.kind == value.kind(), qPrintable(item));
+    if (!expected)
+        return;
+    QVERIFY2(value.number() == *expected, qPrintable(item));
+    QVERIFY2(value.number() != 0 || !std::signbit(value.number()), qPrintable(item)); // no -0
+    QVERIFY2(from_bytes.number == *expected, qPrintable(item));
+    QCOMPARE(value.text(), text_by_locale(*expected));
+}
+
+// The platform's converter (ICU), with its substitute for a character it lacks made "?" as the
+// files have it: what the code page's own table must match.
+QByteArray encoded_by_converter(QStringView text)
+{
+    QStringEncoder converter("windows-1252");
+    QByteArray bytes = converter.encode(text);
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < text.size() && out < bytes.size(); ++i, ++out) {
+        char32_t code_point = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            code_point = QChar::surrogateToUcs4(text[i], text[i + 1]), ++i;
+        if (bytes[out] == '\x1a' && code_point != 0x1a)
+            bytes[out] = '?';
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestItemFile : public QObject {
@@ -62,6 +119,10 @@ private Q_SLOTS:
     void item_reading();
     void values_data();
     void values();
+    void number_forms_as_with_the_locale_data();
+    void number_forms_as_with_the_locale();
+    void random_number_forms_as_with_the_locale();
+    void random_doubles_written_as_with_the_locale();
     void last_line_without_line_end();
     void one_item_past_the_end_fails();
     void read_chars_after_number_item();
@@ -69,6 +130,7 @@ private Q_SLOTS:
     void overlong_item_is_refused();
     void windows_1252_round_trip();
     void unrepresentable_characters_become_question_marks();
+    void code_page_as_the_converter_has_it();
     void only_regular_files_are_opened_data();
     void only_regular_files_are_opened();
     void regular_file_reads_as_usual();
@@ -181,6 +243,121 @@ void TestItemFile::values()
     QCOMPARE(value.value().text(), text);
 }
 
+// Numbers are read and written without a locale now; every form a user may type gives the
+// value and the text the locale gave.
+void TestItemFile::number_forms_as_with_the_locale_data()
+{
+    QTest::addColumn<QString>("item");
+    const char* const forms[] = {
+        "068",
+        "9.5",
+        "-0",
+        "+3",
+        "1e2",
+        "1.50",
+        ".5",
+        "5.",
+        "-.5",
+        "+.5e1",
+        "0.1",
+        "-12.750",
+        "1.25E-2",
+        "1e+5",
+        "-1E-5",
+        "1e-7",
+        "0e999",
+        "-0.0e-5",
+        "00000000000000000042",
+        "1234567890123456",
+        "9007199254740993",
+        "123456789012345678901234567890",
+        "1e15",
+        "-1e15",
+        "999999999999999.5",
+        "1e22",
+        "1e23",
+        "8.5e-1",
+        "2.5",
+        "0.3",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4e-324",
+        "2.4703282292062328e-324",
+        "2.4703282292062327e-324",
+        "2.2250738585072011e-308",
+        "1.7976931348623157e308",
+        "1.7976931348623159e308",
+        "1e-99999999999999999999",
+        "1e99999999999999999999",
+        "0e-99999999999999999999",
+    };
+    for (const char* form : forms)
+        QTest::newRow(form) << QString::fromLatin1(form);
+    QTest::newRow("400 digits") << QStringLiteral("1") + QString(400, u'0');
+    QTest::newRow("400 places") << QStringLiteral("0.") + QString(400, u'0') + u'1';
+    QTest::newRow("800 digits") << QString(800, u'7') + QStringLiteral(".25e-500");
+}
+
+void TestItemFile::number_forms_as_with_the_locale()
+{
+    QFETCH(QString, item);
+    compare_with_locale(item);
+}
+
+// Random items of the form of a number: sign, digits, a point, an exponent.
+void TestItemFile::random_number_forms_as_with_the_locale()
+{
+    QRandomGenerator random(32);
+    const auto digits = [&random](int most) {
+        QString made;
+        const int count = random.bounded(most + 1);
+        for (int i = 0; i < count; ++i)
+            made += QChar(u'0' + random.bounded(10));
+        return made;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        QString item;
+        if (const int sign = random.bounded(3); sign > 0)
+            item += sign == 1 ? u'+' : u'-';
+        item += digits(random.bounded(2) ? 3 : 20);
+        if (random.bounded(2))
+            item += u'.' + digits(random.bounded(2) ? 3 : 20);
+        if (!item.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+            item += u'0';
+        if (random.bounded(3) == 0) {
+            item += random.bounded(2) ? u'e' : u'E';
+            if (const int sign = random.bounded(3); sign > 0)
+                item += sign == 1 ? u'+' : u'-';
+            item += QString::number(random.bounded(random.bounded(2) ? 30 : 400));
+        }
+        compare_with_locale(item);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// Doubles of every magnitude, from random bits, in the plain decimal form.
+void TestItemFile::random_doubles_written_as_with_the_locale()
+{
+    QRandomGenerator random(64);
+    std::array<char, plain_decimal_room> text{};
+    for (int round = 0; round < 100000; ++round) {
+        const quint64 bits = random.generate64();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        // Short fractions too, as users type them.
+        if (round % 2)
+            value = double(random.bounded(-100000, 100000)) / double(1 << random.bounded(12));
+        if (!std::isfinite(value))
+            continue;
+        const char* const end = write_plain_decimal(value, text.data());
+        const QString written = QString::fromLatin1(text.data(), end - text.data());
+        const QString expected = value == 0 ? QStringLiteral("0") : text_by_locale(value);
+        QVERIFY2(written == expected, qPrintable(written + QStringLiteral(" / ") + expected));
+    }
+}
+
 void TestItemFile::last_line_without_line_end()
 {
     Reading r("first\r\nlast");
@@ -243,6 +420,42 @@ void TestItemFile::unrepresentable_characters_become_question_marks()
 {
     const QString text = QStringLiteral("a\u0101b\U0001F600c\u001a");
     QCOMPARE(written([&](ItemFileWriter& w) { w.write_text(text); }), QByteArray("a?b?c\x1a\r\n"));
+}
+
+// The code page's table gives every byte the character the converter gives it, and every
+// UTF-16 unit, surrogate pair and stray surrogate the converter's byte.
+void TestItemFile::code_page_as_the_converter_has_it()
+{
+    Windows1252 codec;
+    QStringDecoder decoder("windows-1252");
+    QString held;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        decoder.resetState();
+        const QString expected = decoder.decode(QByteArrayView(&c, 1));
+        QCOMPARE(codec.decode(QByteArrayView(&c, 1)), expected);
+        QVERIFY(Windows1252::can_hold(expected));
+        QCOMPARE(codec.encode(expected), QByteArray(1, c));
+        held += expected;
+    }
+    for (int unit = 0; unit < 0x10000; ++unit) {
+        const QChar c(static_cast<char16_t>(unit));
+        const QString text = QStringLiteral("a") + c + QStringLiteral("b");
+        QVERIFY2(codec.encode(text) == encoded_by_converter(text),
+                 qPrintable(QString::number(unit, 16)));
+        QCOMPARE(Windows1252::can_hold(QStringView(&c, 1)), held.contains(c));
+    }
+    QRandomGenerator random(1252);
+    // Stray and paired surrogates (U+E0001 is dropped), invisible characters, substitutes.
+    const char16_t odd[] = {0xd800, 0xdb40, 0xdc01, 0xdfff, 0x200b,
+                            0x20ac, 0xe9,   0x101,  0x1a,   u'x'};
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (int length = random.bounded(6); length > 0; --length)
+            text += QChar(odd[random.bounded(int(std::size(odd)))]);
+        QVERIFY2(codec.encode(text) == encoded_by_converter(text),
+                 qPrintable(QString::number(round)));
+    }
 }
 
 void TestItemFile::only_regular_files_are_opened_data()
