@@ -914,6 +914,11 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
         return targets;
     // Another export to the same folders waits until this one has put both scripts in place.
     const FolderLocks locks({tournament_script_path, photo_script_path});
+    // An export killed between its renames is finished first (its temporary files would
+    // otherwise be taken for leftovers and removed).
+    if (Status finished = finish_interrupted_commits({tournament_script_path, photo_script_path});
+        !finished)
+        return finished;
     // Both scripts go into temporary files beside them; whatever fails, those are removed and
     // the old scripts stay as they were.
     FileReplacement photo(photo_script_path);
@@ -927,7 +932,7 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
                                               {photo.device(), photo_script_path}, progress);
         !written)
         return written;
-    return commit_replacements({&photo, &tournament});
+    return commit_replacements_together({&photo, &tournament}, tournament_script_path);
 }
 
 } // namespace vrk

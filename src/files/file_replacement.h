@@ -2,6 +2,7 @@
 
 #include "result.h"
 
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,8 @@ public:
 
 private:
     friend Status commit_replacements(std::span<FileReplacement* const> files);
+    friend Status commit_replacements_together(std::span<FileReplacement* const> files,
+                                               const QString& note_beside);
     // Fails unless the target is a regular file or does not exist yet.
     Status check_target() const;
     Status sync();
@@ -57,8 +60,15 @@ private:
     protected:
         qint64 writeData(const char* data, qint64 size) override;
 
+    public:
+        // What has been written, for the note of a commit that must survive a kill.
+        qint64 written_size() const { return m_written; }
+        QByteArray written_sum() const { return m_sum.result(); }
+
     private:
         qint64 m_unflushed = 0;
+        qint64 m_written = 0;
+        QCryptographicHash m_sum{QCryptographicHash::Sha1};
     };
 
     QString m_target;
@@ -77,6 +87,29 @@ inline Status commit_replacements(std::initializer_list<FileReplacement*> files)
 {
     return commit_replacements(std::span<FileReplacement* const>(files.begin(), files.size()));
 }
+
+// Puts every new file in place all or nothing, even across a kill: once all are synced, a hidden
+// note naming each temporary file, its target and the size and check sum of what was written is
+// written and synced in the folder of `note_beside` (".vrk-pair-" and a check sum of that file's
+// name), then the files are renamed, then the note is removed. A note left by a kill is dealt
+// with by finish_interrupted_commits(). The caller holds FolderLocks of every target.
+Status commit_replacements_together(std::span<FileReplacement* const> files,
+                                    const QString& note_beside);
+inline Status commit_replacements_together(std::initializer_list<FileReplacement*> files,
+                                           const QString& note_beside)
+{
+    return commit_replacements_together(
+        std::span<FileReplacement* const>(files.begin(), files.size()), note_beside);
+}
+
+// Finishes what a kill interrupted in commit_replacements_together(), for every note in the
+// folders of `targets` whose files all lie in those folders (the caller holds their
+// FolderLocks; a note that names other folders is left to an export that writes there). Where
+// every file of a note is either still whole in its temporary file (its size and check sum as
+// noted) or already in place, the remaining renames are made; otherwise the note's temporary
+// files are removed and the old files stand. Either way the note goes; so does one that cannot
+// be read as a note. Fails only when a file cannot be renamed or removed.
+Status finish_interrupted_commits(const QStringList& targets);
 
 // True when `name` is what a FileReplacement of a file called `target_name` calls its
 // temporary file (a folder holds these only when a save was interrupted).
