@@ -374,60 +374,6 @@ Status ScriptWriter::finish()
     return m_photo.finish();
 }
 
-namespace {
-
-// Flags and forget must be numbers. An empty item counts as clear (and as a forget of 0); only
-// a text is refused. `text_at(number)` tells whether item `number` is a text.
-// The items that must hold numbers: flags and forget.
-const std::vector<int>& number_items()
-{
-    static const std::vector<int> numbers = [] {
-        std::vector<int> built;
-        for (int number = 1; number <= pilot_items::count; ++number) {
-            if (pilot_items::kind(number) != pilot_items::Kind::Text)
-                built.push_back(number);
-        }
-        return built;
-    }();
-    return numbers;
-}
-
-template <class IsText> int first_unfit_item(int count, const IsText& is_text)
-{
-    for (int number : number_items()) {
-        if (number <= count && is_text(number))
-            return number;
-    }
-    return 0;
-}
-
-Status unfit_item(const QString& path, int number, const QString& text)
-{
-    return Status::failure(
-        QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
-            .arg(path)
-            .arg(number)
-            .arg(pilot_items::field_name(number), sample_for_message(text)));
-}
-
-} // namespace
-
-Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path)
-{
-    const int count = static_cast<int>(std::min<qsizetype>(items.size(), pilot_items::count));
-    const int unfit =
-        first_unfit_item(count, [&items](int number) { return items.at(number - 1).is_text(); });
-    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.at(unfit - 1).text());
-}
-
-Status check_pilot_for_export(const PilotItems& items, const QString& path)
-{
-    const int unfit = first_unfit_item(items.count(), [&items](int number) {
-        return items.item(number).kind == ItemValue::Kind::Text;
-    });
-    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.value(unfit).text());
-}
-
 Status check_export_values(const TournamentProperties& properties, const QString& photo_script_name)
 {
     const auto refused = [](const QString& what, const Status& problem) {
@@ -794,7 +740,7 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
     // by a helper when memory is short, some of Qt's containers fail without throwing.
     block_lines();
     photo_lines();
-    number_items();
+    pilot_items::number_items();
     robot_names();
     Windows1252::can_hold(u"\u20ac"); // the code page's table
     const int helpers_count = helpers_wanted(paths.size());
