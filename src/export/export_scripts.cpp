@@ -867,8 +867,8 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
         return finished;
     // Both scripts go into temporary files beside them; whatever fails, those are removed and
     // the old scripts stay as they were.
-    FileReplacement photo(photo_script_path);
-    FileReplacement tournament(tournament_script_path);
+    FileReplacement photo(photo_script_path, FileReplacement::InPlace::Refused);
+    FileReplacement tournament(tournament_script_path, FileReplacement::InPlace::Refused);
     if (Status opened = photo.open(); !opened)
         return opened;
     if (Status opened = tournament.open(); !opened)

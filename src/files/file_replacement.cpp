@@ -404,8 +404,8 @@ bool is_replacement_leftover(const QString& name, const QString& target_name)
     return start.size() < target_name.size() && QStringView(target_name).startsWith(start);
 }
 
-FileReplacement::FileReplacement(const QString& target)
-    : m_target(target), m_final_path(followed_path(target))
+FileReplacement::FileReplacement(const QString& target, InPlace in_place)
+    : m_target(target), m_final_path(followed_path(target)), m_may_write_in_place(in_place)
 {
     const QFileInfo info(m_final_path);
     m_stem = temporary_stem(info.fileName(), longest_name(info.absolutePath()));
@@ -417,6 +417,8 @@ FileReplacement::~FileReplacement()
     // QTemporaryFile removes its file unless it was renamed into place.
     if (m_committed)
         m_file.setAutoRemove(false);
+    if (m_in_place_fd >= 0)
+        ::close(m_in_place_fd);
 }
 
 Status write_failure_of(const QString& path, const QString& reason)
@@ -440,8 +442,20 @@ Status FileReplacement::open()
         return replaceable;
     const QFileInfo info(m_final_path);
     remove_leftovers(info.absolutePath(), info.fileName(), m_stem);
-    if (!m_file.open_unbuffered())
-        return write_failure(m_file.errorString());
+    if (!m_file.open_unbuffered()) {
+        const QString reason = m_file.errorString();
+        if (!open_in_place())
+            return write_failure(reason);
+        if (m_may_write_in_place == InPlace::Allowed)
+            return Status::success();
+        ::close(m_in_place_fd);
+        m_in_place_fd = -1;
+        return write_failure(
+            QStringLiteral("no new file can be made in its folder \"%1\" (%2), and this file is "
+                           "only ever replaced through a new file beside it, together with the "
+                           "files written with it")
+                .arg(QDir::toNativeSeparators(info.absolutePath()), reason));
+    }
     // The new file gets the old one's permissions, or those a new file gets here; a temporary
     // file starts readable by its owner alone.
     struct stat old {};
@@ -450,6 +464,47 @@ Status FileReplacement::open()
     const mode_t mode = replaces ? (old.st_mode & 07777) : (0666 & ~current_umask());
     if (::fchmod(m_file.handle(), mode) != 0)
         return write_failure(qt_error_string(errno));
+    return Status::success();
+}
+
+bool FileReplacement::open_in_place()
+{
+    // Only a file that is there already, and never a pipe: opening one to write would wait.
+    const int fd =
+        ::open(QFile::encodeName(m_final_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !m_buffer.open(QIODevice::WriteOnly)) {
+        ::close(fd);
+        return false;
+    }
+    m_in_place_fd = fd;
+    return true;
+}
+
+Status FileReplacement::write_in_place()
+{
+    const QByteArray& bytes = m_buffer.data();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t step =
+            ::pwrite(m_in_place_fd, bytes.constData() + done, size_t(bytes.size() - done), done);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return write_failure(step < 0 ? qt_error_string(errno)
+                                          : QStringLiteral("the system took no more data"));
+        done += step;
+    }
+    if (::ftruncate(m_in_place_fd, off_t(bytes.size())) != 0 || ::fdatasync(m_in_place_fd) != 0)
+        return write_failure(qt_error_string(errno));
+    const int fd = std::exchange(m_in_place_fd, -1);
+    if (::close(fd) != 0)
+        return write_failure(qt_error_string(errno));
+    m_committed = true;
     return Status::success();
 }
 
@@ -483,6 +538,8 @@ qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
 
 Status FileReplacement::sync()
 {
+    if (in_place())
+        return write_in_place();
     if (!m_file.flush())
         return write_failure(m_file.errorString());
     if (m_file.error() != QFileDevice::NoError)
@@ -499,6 +556,8 @@ Status FileReplacement::sync()
 
 Status FileReplacement::rename_into_place()
 {
+    if (m_committed)
+        return Status::success(); // written in place
     const QString& temporary = m_temporary_path;
     m_file.close();
     if (::rename(QFile::encodeName(temporary).constData(),
@@ -509,8 +568,28 @@ Status FileReplacement::rename_into_place()
     return Status::success();
 }
 
+namespace {
+
+// A file written in place cannot be put in place in the same instant as others.
+Status refuse_in_place_among_others(std::span<FileReplacement* const> files)
+{
+    if (files.size() < 2)
+        return Status::success();
+    for (const FileReplacement* file : files) {
+        if (file->in_place())
+            return file->write_failure(
+                QStringLiteral("no new file can be made in its folder, and it cannot be "
+                               "replaced together with the other files in place"));
+    }
+    return Status::success();
+}
+
+} // namespace
+
 Status commit_replacements(std::span<FileReplacement* const> files)
 {
+    if (Status apart = refuse_in_place_among_others(files); !apart)
+        return apart;
     // All files start on their way to the disk together; then each is waited for.
     for (FileReplacement* file : files) {
         if (file->m_file.isOpen())
@@ -544,6 +623,8 @@ Status commit_replacements(std::span<FileReplacement* const> files)
 Status commit_replacements_together(std::span<FileReplacement* const> files,
                                     const QString& note_beside)
 {
+    if (Status apart = refuse_in_place_among_others(files); !apart)
+        return apart;
     for (FileReplacement* file : files) {
         if (file->m_file.isOpen())
             ::sync_file_range(file->m_file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);

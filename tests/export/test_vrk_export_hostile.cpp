@@ -52,6 +52,7 @@ private Q_SLOTS:
     void killed_while_replacing_the_scripts();
     void interrupted_pair_with_a_damaged_file_data();
     void interrupted_pair_with_a_damaged_file();
+    void folder_that_may_not_be_written();
     void full_disk();
     void file_size_limit();
     void memory_limit_data();
@@ -499,6 +500,27 @@ void TestVrkExportHostile::interrupted_pair_with_a_damaged_file()
     QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
     QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), QByteArray("old photo script"));
     QCOMPARE(names_in(m_dir->path()), names);
+}
+
+void TestVrkExportHostile::folder_that_may_not_be_written()
+{
+    make_project(3);
+    const QString folder = path(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    write_bytes(folder + QStringLiteral("/out.trn"), "old tournament script");
+    write_bytes(folder + QStringLiteral("/out.pic"), "old photo script");
+    const UnwritableFolder locked(folder);
+    if (!locked.made())
+        QSKIP(qPrintable(locked.reason()));
+    // The scripts could be written in place, but not both in one instant: refused.
+    const Run result = run({"cup.tor", "locked/out.trn", "locked/out.pic"});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Cannot write \"locked/out.pic\": no new file can "
+                                                "be made in its folder")),
+             qPrintable(result.err));
+    QCOMPARE(read_bytes(folder + QStringLiteral("/out.trn")), QByteArray("old tournament script"));
+    QCOMPARE(read_bytes(folder + QStringLiteral("/out.pic")), QByteArray("old photo script"));
+    QCOMPARE(names_in(folder), (QStringList{"out.pic", "out.trn"}));
 }
 
 void TestVrkExportHostile::full_disk()
