@@ -149,7 +149,7 @@ constexpr QLatin1StringView note_mark(".vrk-pair-");
 constexpr QByteArrayView note_header("vrk-pair 1\n");
 constexpr QByteArrayView note_end("end\n");
 // A note names a handful of files; anything larger is no note of ours.
-constexpr qsizetype most_note_bytes = 64 * 1024;
+constexpr qsizetype most_note_bytes = qsizetype{64} * 1024;
 
 QString note_path_beside(const QString& file)
 {

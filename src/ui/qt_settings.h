@@ -30,7 +30,7 @@ public:
     QString file_name() const { return m_file_name; }
 
     // The largest settings file that is read.
-    static constexpr qint64 largest_file = 1024 * 1024;
+    static constexpr qint64 largest_file = qint64{1024} * 1024;
 
 private:
     using Values = QHash<QString, QStringList>;
