@@ -414,60 +414,6 @@ Status ScriptWriter::finish()
     return m_photo.finish();
 }
 
-namespace {
-
-// Flags and forget must be numbers. An empty item counts as clear (and as a forget of 0); only
-// a text is refused. `text_at(number)` tells whether item `number` is a text.
-// The items that must hold numbers: flags and forget.
-const std::vector<int>& number_items()
-{
-    static const std::vector<int> numbers = [] {
-        std::vector<int> built;
-        for (int number = 1; number <= pilot_items::count; ++number) {
-            if (pilot_items::kind(number) != pilot_items::Kind::Text)
-                built.push_back(number);
-        }
-        return built;
-    }();
-    return numbers;
-}
-
-template <class IsText> int first_unfit_item(int count, const IsText& is_text)
-{
-    for (int number : number_items()) {
-        if (number <= count && is_text(number))
-            return number;
-    }
-    return 0;
-}
-
-Status unfit_item(const QString& path, int number, const QString& text)
-{
-    return Status::failure(
-        QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
-            .arg(path)
-            .arg(number)
-            .arg(pilot_items::field_name(number), sample_for_message(text)));
-}
-
-} // namespace
-
-Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path)
-{
-    const int count = static_cast<int>(std::min<qsizetype>(items.size(), pilot_items::count));
-    const int unfit =
-        first_unfit_item(count, [&items](int number) { return items.at(number - 1).is_text(); });
-    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.at(unfit - 1).text());
-}
-
-Status check_pilot_for_export(const PilotItems& items, const QString& path)
-{
-    const int unfit = first_unfit_item(items.count(), [&items](int number) {
-        return items.item(number).kind == ItemValue::Kind::Text;
-    });
-    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.value(unfit).text());
-}
-
 Status check_export_values(const TournamentProperties& properties, const QString& photo_script_name)
 {
     const auto refused = [](const QString& what, const Status& problem) {
@@ -881,7 +827,7 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
     // by a helper when memory is short, some of Qt's containers fail without throwing.
     block_lines();
     photo_lines();
-    number_items();
+    pilot_items::number_items();
     robot_names();
     upper_bytes();
     PilotQueue queue(paths);
@@ -1003,10 +949,15 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
         return targets;
     // Another export to the same folders waits until this one has put both scripts in place.
     const FolderLocks locks({tournament_script_path, photo_script_path});
+    // An export killed between its renames is finished first (its temporary files would
+    // otherwise be taken for leftovers and removed).
+    if (Status finished = finish_interrupted_commits({tournament_script_path, photo_script_path});
+        !finished)
+        return finished;
     // Both scripts go into temporary files beside them; whatever fails, those are removed and
     // the old scripts stay as they were.
-    FileReplacement photo(photo_script_path);
-    FileReplacement tournament(tournament_script_path);
+    FileReplacement photo(photo_script_path, FileReplacement::InPlace::Refused);
+    FileReplacement tournament(tournament_script_path, FileReplacement::InPlace::Refused);
     if (Status opened = photo.open(); !opened)
         return opened;
     if (Status opened = tournament.open(); !opened)
@@ -1016,7 +967,7 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
                                               {photo.device(), photo_script_path}, progress);
         !written)
         return written;
-    return commit_replacements({&photo, &tournament});
+    return commit_replacements_together({&photo, &tournament}, tournament_script_path);
 }
 
 } // namespace vrk

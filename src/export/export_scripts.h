@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/item_file.h"
+#include "files/pilot_record.h"
 #include "files/result.h"
 #include "files/tournament_project.h"
 
@@ -35,16 +36,9 @@ private:
     ItemFileWriter m_photo;
 };
 
-class PilotItems;
-
-// Refuses a pilot file's values that are unfit for the export (a check item or forget that is
-// not a number), naming `path`, the item and the field.
 // `text` in capitals as a script line writes it (a letter whose capital the script's code page
 // cannot hold keeps its case).
 QString script_upper_case(QStringView text);
-
-Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path);
-Status check_pilot_for_export(const PilotItems& items, const QString& path);
 
 // Refuses values that the scripts cannot carry as they are: a character of a tournament field
 // or of the photo script's name (written into the tournament script) that the code page lacks.

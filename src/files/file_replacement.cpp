@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <dirent.h>
@@ -144,6 +145,239 @@ void sync_folder(const QString& folder)
     }
 }
 
+constexpr QLatin1StringView note_mark(".vrk-pair-");
+constexpr QByteArrayView note_header("vrk-pair 1\n");
+constexpr QByteArrayView note_end("end\n");
+// A note names a handful of files; anything larger is no note of ours.
+constexpr qsizetype most_note_bytes = qsizetype{64} * 1024;
+
+QString note_path_beside(const QString& file)
+{
+    const QFileInfo info(followed_path(file));
+    return info.absoluteDir().filePath(note_mark + name_sum(info.fileName()));
+}
+
+bool is_note_name(QStringView name)
+{
+    if (name.size() != note_mark.size() + name_sum_digits || !name.startsWith(note_mark))
+        return false;
+    return std::all_of(name.begin() + note_mark.size(), name.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+}
+
+// One renamed file of a note, with native paths.
+struct NoteEntry {
+    QByteArray temporary;
+    QByteArray target;
+    qint64 size = 0;
+    QByteArray sum; // hex
+};
+
+// "vrk-pair 1", then a line "SIZE SHA1 TEMPORARY TARGET" for each file, the paths
+// percent-encoded (so that no name can break the lines), then "end".
+QByteArray note_text(const QList<NoteEntry>& entries)
+{
+    QByteArray text(note_header.data(), note_header.size());
+    for (const NoteEntry& entry : entries) {
+        text += QByteArray::number(entry.size) + ' ' + entry.sum + ' ' +
+                entry.temporary.toPercentEncoding() + ' ' + entry.target.toPercentEncoding() + '\n';
+    }
+    text += note_end.toByteArray();
+    return text;
+}
+
+// The entries of a whole note; none for anything else (a note cut short is no note).
+QList<NoteEntry> parsed_note(const QByteArray& text)
+{
+    if (!text.startsWith(note_header) || !text.endsWith(note_end))
+        return {};
+    const QByteArray body =
+        text.sliced(note_header.size(), text.size() - note_header.size() - note_end.size());
+    QList<NoteEntry> entries;
+    for (const QByteArray& line : body.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        bool number = false;
+        NoteEntry entry;
+        if (fields.size() == 4)
+            entry.size = fields.at(0).toLongLong(&number);
+        if (!number || entry.size < 0 || fields.at(1).size() != 40)
+            return {};
+        entry.sum = fields.at(1);
+        entry.temporary = QByteArray::fromPercentEncoding(fields.at(2));
+        entry.target = QByteArray::fromPercentEncoding(fields.at(3));
+        if (!entry.temporary.startsWith('/') || !entry.target.startsWith('/'))
+            return {};
+        entries.append(entry);
+    }
+    if (!body.endsWith('\n') && !body.isEmpty())
+        return {};
+    return entries;
+}
+
+// Opens a regular file for reading without following a link and without waiting on a pipe.
+int open_regular(const QByteArray& path, struct stat& info)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when `path` is a regular file of exactly the size and check sum noted.
+bool holds_noted(const QByteArray& path, const NoteEntry& entry)
+{
+    struct stat info {};
+    const int fd = open_regular(path, info);
+    if (fd < 0)
+        return false;
+    bool same = info.st_size == entry.size;
+    QCryptographicHash sum(QCryptographicHash::Sha1);
+    QByteArray buffer(qsizetype{1} << 16, Qt::Uninitialized);
+    qint64 total = 0;
+    while (same) {
+        const ssize_t got = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            same = false;
+        if (got <= 0)
+            break;
+        sum.addData(QByteArrayView(buffer.constData(), got));
+        total += got;
+    }
+    ::close(fd);
+    return same && total == entry.size && sum.result().toHex() == entry.sum;
+}
+
+QByteArray note_contents(const QByteArray& path)
+{
+    struct stat info {};
+    const int fd = open_regular(path, info);
+    if (fd < 0 || info.st_size > most_note_bytes) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    QByteArray text(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + done, size_t(text.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    ::close(fd);
+    text.truncate(done);
+    return text;
+}
+
+QByteArray folder_of(const QByteArray& path)
+{
+    return path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+}
+
+QByteArray name_of(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId&) const = default;
+};
+
+std::optional<FolderId> folder_id(const QByteArray& folder)
+{
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FolderId{info.st_dev, info.st_ino};
+}
+
+void sync_native_folders(const QList<QByteArray>& folders)
+{
+    for (const QByteArray& folder : folders)
+        sync_folder(QFile::decodeName(folder));
+}
+
+// A temporary file of `entry` that may be renamed or removed: beside its target and named
+// after it, so that a note can never move or delete any other file.
+bool plausible(const NoteEntry& entry)
+{
+    return folder_of(entry.temporary) == folder_of(entry.target) &&
+           is_replacement_leftover(QFile::decodeName(name_of(entry.temporary)),
+                                   QFile::decodeName(name_of(entry.target)));
+}
+
+Status native_failure(const QByteArray& path, int error)
+{
+    return write_failure_of(QFile::decodeName(path), qt_error_string(error));
+}
+
+// Finishes or undoes the commit that the note at `note` names.
+Status finish_noted(const QByteArray& note, const QList<NoteEntry>& entries)
+{
+    QList<QByteArray> folders{folder_of(note)};
+    bool all_there = !entries.isEmpty();
+    for (const NoteEntry& entry : entries) {
+        if (!folders.contains(folder_of(entry.target)))
+            folders.append(folder_of(entry.target));
+        struct stat info {};
+        const bool temporary_left = ::lstat(entry.temporary.constData(), &info) == 0;
+        const bool whole =
+            temporary_left ? holds_noted(entry.temporary, entry) : holds_noted(entry.target, entry);
+        all_there = all_there && whole;
+    }
+    for (const NoteEntry& entry : entries) {
+        struct stat info {};
+        if (::lstat(entry.temporary.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue; // renamed before the kill, or nothing of ours
+        if (all_there) {
+            // A target that became something else than a file meanwhile is not replaced.
+            struct stat target {};
+            if (::stat(entry.target.constData(), &target) == 0 && !S_ISREG(target.st_mode))
+                return write_failure_of(QFile::decodeName(entry.target),
+                                        not_a_file(target.st_mode));
+            if (::rename(entry.temporary.constData(), entry.target.constData()) != 0)
+                return native_failure(entry.target, errno);
+        } else if (::unlink(entry.temporary.constData()) != 0 && errno != ENOENT) {
+            return native_failure(entry.temporary, errno);
+        }
+    }
+    // The renames reach the disk before the note that would repeat them goes.
+    sync_native_folders(folders);
+    if (::unlink(note.constData()) != 0 && errno != ENOENT)
+        return native_failure(note, errno);
+    sync_folder(QFile::decodeName(folder_of(note)));
+    return Status::success();
+}
+
+bool write_whole(int fd, const QByteArray& bytes)
+{
+    // One call at the start of the file: a kill finds the note either empty or whole.
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t step =
+            ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        done += step;
+    }
+    return true;
+}
+
 } // namespace
 
 bool is_replacement_leftover(const QString& name, const QString& target_name)
@@ -170,8 +404,8 @@ bool is_replacement_leftover(const QString& name, const QString& target_name)
     return start.size() < target_name.size() && QStringView(target_name).startsWith(start);
 }
 
-FileReplacement::FileReplacement(const QString& target)
-    : m_target(target), m_final_path(followed_path(target))
+FileReplacement::FileReplacement(const QString& target, InPlace in_place)
+    : m_target(target), m_final_path(followed_path(target)), m_may_write_in_place(in_place)
 {
     const QFileInfo info(m_final_path);
     m_stem = temporary_stem(info.fileName(), longest_name(info.absolutePath()));
@@ -183,6 +417,8 @@ FileReplacement::~FileReplacement()
     // QTemporaryFile removes its file unless it was renamed into place.
     if (m_committed)
         m_file.setAutoRemove(false);
+    if (m_in_place_fd >= 0)
+        ::close(m_in_place_fd);
 }
 
 Status write_failure_of(const QString& path, const QString& reason)
@@ -206,8 +442,20 @@ Status FileReplacement::open()
         return replaceable;
     const QFileInfo info(m_final_path);
     remove_leftovers(info.absolutePath(), info.fileName(), m_stem);
-    if (!m_file.open_unbuffered())
-        return write_failure(m_file.errorString());
+    if (!m_file.open_unbuffered()) {
+        const QString reason = m_file.errorString();
+        if (!open_in_place())
+            return write_failure(reason);
+        if (m_may_write_in_place == InPlace::Allowed)
+            return Status::success();
+        ::close(m_in_place_fd);
+        m_in_place_fd = -1;
+        return write_failure(
+            QStringLiteral("no new file can be made in its folder \"%1\" (%2), and this file is "
+                           "only ever replaced through a new file beside it, together with the "
+                           "files written with it")
+                .arg(QDir::toNativeSeparators(info.absolutePath()), reason));
+    }
     // The new file gets the old one's permissions, or those a new file gets here; a temporary
     // file starts readable by its owner alone.
     struct stat old {};
@@ -216,6 +464,47 @@ Status FileReplacement::open()
     const mode_t mode = replaces ? (old.st_mode & 07777) : (0666 & ~current_umask());
     if (::fchmod(m_file.handle(), mode) != 0)
         return write_failure(qt_error_string(errno));
+    return Status::success();
+}
+
+bool FileReplacement::open_in_place()
+{
+    // Only a file that is there already, and never a pipe: opening one to write would wait.
+    const int fd =
+        ::open(QFile::encodeName(m_final_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !m_buffer.open(QIODevice::WriteOnly)) {
+        ::close(fd);
+        return false;
+    }
+    m_in_place_fd = fd;
+    return true;
+}
+
+Status FileReplacement::write_in_place()
+{
+    const QByteArray& bytes = m_buffer.data();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t step =
+            ::pwrite(m_in_place_fd, bytes.constData() + done, size_t(bytes.size() - done), done);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return write_failure(step < 0 ? qt_error_string(errno)
+                                          : QStringLiteral("the system took no more data"));
+        done += step;
+    }
+    if (::ftruncate(m_in_place_fd, off_t(bytes.size())) != 0 || ::fdatasync(m_in_place_fd) != 0)
+        return write_failure(qt_error_string(errno));
+    const int fd = std::exchange(m_in_place_fd, -1);
+    if (::close(fd) != 0)
+        return write_failure(qt_error_string(errno));
+    m_committed = true;
     return Status::success();
 }
 
@@ -236,6 +525,8 @@ qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
         written += step;
     }
     m_unflushed += written;
+    m_written += written;
+    m_sum.addData(QByteArrayView(data, written));
     constexpr qint64 writeback_step = 1 << 20;
     if (m_unflushed >= writeback_step) {
         // Starts the writing out and returns at once; the data's safety still rests on sync().
@@ -247,6 +538,8 @@ qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
 
 Status FileReplacement::sync()
 {
+    if (in_place())
+        return write_in_place();
     if (!m_file.flush())
         return write_failure(m_file.errorString());
     if (m_file.error() != QFileDevice::NoError)
@@ -263,6 +556,8 @@ Status FileReplacement::sync()
 
 Status FileReplacement::rename_into_place()
 {
+    if (m_committed)
+        return Status::success(); // written in place
     const QString& temporary = m_temporary_path;
     m_file.close();
     if (::rename(QFile::encodeName(temporary).constData(),
@@ -273,8 +568,28 @@ Status FileReplacement::rename_into_place()
     return Status::success();
 }
 
+namespace {
+
+// A file written in place cannot be put in place in the same instant as others.
+Status refuse_in_place_among_others(std::span<FileReplacement* const> files)
+{
+    if (files.size() < 2)
+        return Status::success();
+    for (const FileReplacement* file : files) {
+        if (file->in_place())
+            return file->write_failure(
+                QStringLiteral("no new file can be made in its folder, and it cannot be "
+                               "replaced together with the other files in place"));
+    }
+    return Status::success();
+}
+
+} // namespace
+
 Status commit_replacements(std::span<FileReplacement* const> files)
 {
+    if (Status apart = refuse_in_place_among_others(files); !apart)
+        return apart;
     // All files start on their way to the disk together; then each is waited for.
     for (FileReplacement* file : files) {
         if (file->m_file.isOpen())
@@ -302,6 +617,121 @@ Status commit_replacements(std::span<FileReplacement* const> files)
     }
     for (const QString& folder : folders)
         sync_folder(folder);
+    return Status::success();
+}
+
+Status commit_replacements_together(std::span<FileReplacement* const> files,
+                                    const QString& note_beside)
+{
+    if (Status apart = refuse_in_place_among_others(files); !apart)
+        return apart;
+    for (FileReplacement* file : files) {
+        if (file->m_file.isOpen())
+            ::sync_file_range(file->m_file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (FileReplacement* file : files) {
+        if (Status synced = file->sync(); !synced)
+            return synced;
+    }
+    for (FileReplacement* file : files) {
+        if (Status replaceable = file->check_target(); !replaceable)
+            return replaceable;
+    }
+    QList<NoteEntry> entries;
+    QList<QByteArray> folders;
+    for (const FileReplacement* file : files) {
+        NoteEntry entry{QFile::encodeName(QFileInfo(file->m_temporary_path).absoluteFilePath()),
+                        QFile::encodeName(QFileInfo(file->m_final_path).absoluteFilePath()),
+                        file->m_file.written_size(), file->m_file.written_sum().toHex()};
+        if (!folders.contains(folder_of(entry.target)))
+            folders.append(folder_of(entry.target));
+        entries.append(entry);
+    }
+    const QString note = note_path_beside(note_beside);
+    const QByteArray native_note = QFile::encodeName(note);
+    const int fd = ::open(native_note.constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return write_failure_of(note, qt_error_string(errno));
+    struct stat info {};
+    const bool noted = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                       write_whole(fd, note_text(entries)) && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!noted) {
+        if (S_ISREG(info.st_mode))
+            ::unlink(native_note.constData());
+        return write_failure_of(note, S_ISREG(info.st_mode) ? qt_error_string(error)
+                                                            : not_a_file(info.st_mode));
+    }
+    // The temporary files' names and the note's reach the disk before the first rename.
+    if (!folders.contains(folder_of(native_note)))
+        folders.append(folder_of(native_note));
+    sync_native_folders(folders);
+    for (qsizetype index = 0; index < qsizetype(files.size()); ++index) {
+        if (Status renamed = files[size_t(index)]->rename_into_place(); !renamed) {
+            if (index == 0) {
+                ::unlink(native_note.constData());
+                return renamed;
+            }
+            // Some files are new already: the note and the remaining temporary files stay, for
+            // the next export to finish.
+            for (size_t rest = size_t(index); rest < files.size(); ++rest)
+                files[rest]->m_file.setAutoRemove(false);
+            return renamed;
+        }
+    }
+    sync_native_folders(folders);
+    ::unlink(native_note.constData());
+    sync_folder(QFile::decodeName(folder_of(native_note)));
+    return Status::success();
+}
+
+Status finish_interrupted_commits(const QStringList& targets)
+{
+    QList<QByteArray> folders;
+    std::vector<FolderId> ids;
+    for (const QString& target : targets) {
+        const QByteArray folder =
+            QFile::encodeName(QFileInfo(followed_path(target)).absolutePath());
+        const std::optional<FolderId> id = folder_id(folder);
+        if (!id || std::find(ids.begin(), ids.end(), *id) != ids.end())
+            continue;
+        ids.push_back(*id);
+        folders.append(folder);
+    }
+    const auto held = [&ids](const QByteArray& folder) {
+        const std::optional<FolderId> id = folder_id(folder);
+        return id && std::find(ids.begin(), ids.end(), *id) != ids.end();
+    };
+    for (const QByteArray& folder : std::as_const(folders)) {
+        QList<QByteArray> notes;
+        if (DIR* dir = ::opendir(folder.constData())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                if (is_note_name(QString::fromLatin1(entry->d_name)))
+                    notes.append(folder + '/' + entry->d_name);
+            }
+            ::closedir(dir);
+        }
+        for (const QByteArray& note : std::as_const(notes)) {
+            struct stat info {};
+            if (::lstat(note.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            const QList<NoteEntry> entries = parsed_note(note_contents(note));
+            const bool ours = std::all_of(entries.begin(), entries.end(), [&](const NoteEntry& e) {
+                return plausible(e) && held(folder_of(e.target));
+            });
+            if (!ours)
+                continue; // another export's, of folders not locked here
+            if (entries.isEmpty()) {
+                // Cut short before it was synced: nothing was renamed after it.
+                ::unlink(note.constData());
+                continue;
+            }
+            if (Status finished = finish_noted(note, entries); !finished)
+                return finished;
+        }
+    }
     return Status::success();
 }
 

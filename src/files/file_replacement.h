@@ -2,6 +2,8 @@
 
 #include "result.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -20,21 +22,35 @@ Status write_failure_of(const QString& path, const QString& reason);
 // ".cup.trn.vrk-save-a1B2c3" beside "cup.trn" (for a name too long for that, the start of the
 // name, "~" and a check sum of the whole name stand in for it), and is removed again unless it
 // was committed, so a failed save leaves the folder as it was.
+//
+// Where no new file can be made in the folder (it may not be written) but the target is a file
+// that may, a file saved on its own is written in place instead, as QSaveFile's direct-write
+// fallback does: the new contents are gathered in memory and written over the old ones at the
+// commit. Only a failure then would leave the file damaged, and is told as any other.
 class FileReplacement {
 public:
+    enum class InPlace {
+        Allowed, // a file saved on its own
+        Refused, // a file replaced together with others: only ever through a new file
+    };
+
     // `target` may be a symbolic link: the file it leads to is replaced, the link stays.
-    explicit FileReplacement(const QString& target);
+    explicit FileReplacement(const QString& target, InPlace in_place = InPlace::Allowed);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Creates the temporary file; first removes what an interrupted save of the same target
     // left behind. Refuses a target that is neither a regular file nor missing (a device, a
-    // named pipe, a socket, a folder), naming it.
+    // named pipe, a socket, a folder), naming it. Where no temporary file can be made, opens
+    // the target to be written in place if that is allowed, and otherwise says why not.
     Status open();
     // Where the new contents go, unbuffered: every write reaches the system at once, so a full
-    // disk is told by the write that meets it.
-    QIODevice& device() { return m_file; }
+    // disk is told by the write that meets it. Written in place, they are kept in memory until
+    // the commit.
+    QIODevice& device() { return m_in_place_fd >= 0 ? static_cast<QIODevice&>(m_buffer) : m_file; }
+    // True once open() chose to write the target in place.
+    bool in_place() const { return m_in_place_fd >= 0; }
     // The target as given, for messages.
     const QString& target() const { return m_target; }
     // "Cannot write "target": reason."
@@ -42,10 +58,15 @@ public:
 
 private:
     friend Status commit_replacements(std::span<FileReplacement* const> files);
+    friend Status commit_replacements_together(std::span<FileReplacement* const> files,
+                                               const QString& note_beside);
     // Fails unless the target is a regular file or does not exist yet.
     Status check_target() const;
     Status sync();
     Status rename_into_place();
+    // Opens the target for writing in place; false where it cannot be.
+    bool open_in_place();
+    Status write_in_place();
 
     // QTemporaryFile's open(OpenMode) is protected; the writers want no buffer of Qt's. The
     // system is asked to start writing the data out as it comes, so that the sync before the
@@ -57,8 +78,15 @@ private:
     protected:
         qint64 writeData(const char* data, qint64 size) override;
 
+    public:
+        // What has been written, for the note of a commit that must survive a kill.
+        qint64 written_size() const { return m_written; }
+        QByteArray written_sum() const { return m_sum.result(); }
+
     private:
         qint64 m_unflushed = 0;
+        qint64 m_written = 0;
+        QCryptographicHash m_sum{QCryptographicHash::Sha1};
     };
 
     QString m_target;
@@ -67,16 +95,43 @@ private:
     QString m_temporary_path; // known once synced: Qt may give the file its name only then
     TemporaryFile m_file;
     bool m_committed = false;
+    InPlace m_may_write_in_place;
+    int m_in_place_fd = -1; // the target, open for writing in place
+    QBuffer m_buffer;       // what is written there
 };
 
 // Puts every new file in place: all of them are synced to the disk first, then renamed over
 // their targets one right after the other, so that an interruption leaves either the old or the
-// new version of every file, and a mix only in the instant between two renames.
+// new version of every file, and a mix only in the instant between two renames. A file written
+// in place is written over its target here; it is refused among others.
 Status commit_replacements(std::span<FileReplacement* const> files);
 inline Status commit_replacements(std::initializer_list<FileReplacement*> files)
 {
     return commit_replacements(std::span<FileReplacement* const>(files.begin(), files.size()));
 }
+
+// Puts every new file in place all or nothing, even across a kill: once all are synced, a hidden
+// note naming each temporary file, its target and the size and check sum of what was written is
+// written and synced in the folder of `note_beside` (".vrk-pair-" and a check sum of that file's
+// name), then the files are renamed, then the note is removed. A note left by a kill is dealt
+// with by finish_interrupted_commits(). The caller holds FolderLocks of every target.
+Status commit_replacements_together(std::span<FileReplacement* const> files,
+                                    const QString& note_beside);
+inline Status commit_replacements_together(std::initializer_list<FileReplacement*> files,
+                                           const QString& note_beside)
+{
+    return commit_replacements_together(
+        std::span<FileReplacement* const>(files.begin(), files.size()), note_beside);
+}
+
+// Finishes what a kill interrupted in commit_replacements_together(), for every note in the
+// folders of `targets` whose files all lie in those folders (the caller holds their
+// FolderLocks; a note that names other folders is left to an export that writes there). Where
+// every file of a note is either still whole in its temporary file (its size and check sum as
+// noted) or already in place, the remaining renames are made; otherwise the note's temporary
+// files are removed and the old files stand. Either way the note goes; so does one that cannot
+// be read as a note. Fails only when a file cannot be renamed or removed.
+Status finish_interrupted_commits(const QStringList& targets);
 
 // True when `name` is what a FileReplacement of a file called `target_name` calls its
 // temporary file (a folder holds these only when a save was interrupted).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 
 #include <unistd.h>
@@ -464,6 +465,65 @@ std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record)
             return UnstorableItem{item, storable.error()};
     }
     return std::nullopt;
+}
+
+const std::vector<int>& pilot_items::number_items()
+{
+    static const std::vector<int> numbers = [] {
+        std::vector<int> built;
+        for (int number = 1; number <= count; ++number) {
+            if (kind(number) != Kind::Text)
+                built.push_back(number);
+        }
+        return built;
+    }();
+    return numbers;
+}
+
+namespace {
+
+// Flags and forget must be numbers. An empty item counts as clear (and as a forget of 0); only
+// a text is refused. `is_text(number)` tells whether item `number` is a text.
+template <class IsText> int first_unfit_item(int count, const IsText& is_text)
+{
+    for (int number : pilot_items::number_items()) {
+        if (number <= count && is_text(number))
+            return number;
+    }
+    return 0;
+}
+
+Status unfit_item(const QString& path, int number, const QString& text)
+{
+    return Status::failure(
+        QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
+            .arg(path)
+            .arg(number)
+            .arg(pilot_items::field_name(number), sample_for_message(text)));
+}
+
+} // namespace
+
+Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path)
+{
+    const int count = static_cast<int>(std::min<qsizetype>(items.size(), pilot_items::count));
+    const int unfit =
+        first_unfit_item(count, [&items](int number) { return items.at(number - 1).is_text(); });
+    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.at(unfit - 1).text());
+}
+
+Status check_pilot_for_export(const PilotItems& items, const QString& path)
+{
+    const int unfit = first_unfit_item(items.count(), [&items](int number) {
+        return items.item(number).kind == ItemValue::Kind::Text;
+    });
+    return unfit == 0 ? Status::success() : unfit_item(path, unfit, items.value(unfit).text());
+}
+
+Status check_pilot_file(const QString& path)
+{
+    const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
+    return values ? check_pilot_for_export(values.value(), path) : values.status();
 }
 
 } // namespace vrk

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace vrk {
 
@@ -234,5 +235,20 @@ struct UnstorableItem {
     QString problem;
 };
 std::optional<UnstorableItem> first_unstorable_item(const PilotRecord& record);
+
+namespace pilot_items {
+// The items that must hold numbers: flags and forget.
+const std::vector<int>& number_items();
+} // namespace pilot_items
+
+// Refuses a pilot file's values that are unfit for the export (a check item or forget that is
+// not a number), naming `path`, the item and the field.
+Status check_pilot_for_export(const QList<ItemValue>& items, const QString& path);
+Status check_pilot_for_export(const PilotItems& items, const QString& path);
+
+// Add pilot's proof that `path` is a pilot file: reading the items up to the photo number
+// proves it a pilot file that far, and the number items among them must hold numbers, as the
+// export will need. That tells a pilot file from any other file with enough lines in it.
+Status check_pilot_file(const QString& path);
 
 } // namespace vrk

@@ -1,5 +1,7 @@
 #include "relink.h"
 
+#include "pilot_record.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -25,9 +27,11 @@ struct FoundFile {
 };
 
 // The files of `folder` and of its subfolders down to `levels` more levels, by lower-case name.
-// Folders reached through symbolic links are not entered: the search stays inside the
-// project's own tree.
-void index_files(const QString& folder, int levels, QHash<QString, QList<FoundFile>>& index)
+// Folders reached through symbolic links are not entered, and a linked file is taken only when
+// it lies in `tree` (a canonical path; empty: anywhere): the search stays inside the project's
+// own tree.
+void index_files(const QString& folder, int levels, const QString& tree,
+                 QHash<QString, QList<FoundFile>>& index)
 {
     const QDir dir(folder);
     const QString folder_name = dir.dirName();
@@ -36,14 +40,29 @@ void index_files(const QString& folder, int levels, QHash<QString, QList<FoundFi
     for (const QFileInfo& entry : entries) {
         if (entry.isDir()) {
             if (levels > 0 && !entry.isSymLink())
-                index_files(entry.absoluteFilePath(), levels - 1, index);
+                index_files(entry.absoluteFilePath(), levels - 1, tree, index);
             continue;
         }
         if (!entry.isFile())
             continue;
+        if (entry.isSymLink() && !tree.isEmpty() &&
+            !entry.canonicalFilePath().startsWith(tree + u'/'))
+            continue;
         index[entry.fileName().toLower()].append(
             {entry.absoluteFilePath(), entry.fileName(), folder_name});
     }
+}
+
+// The files found for `name` that read as pilot files, as Add pilot would take them: a file
+// of the right name may be anything (the project file itself, a note of the user's).
+QList<FoundFile> pilot_files(const QHash<QString, QList<FoundFile>>& index, const QString& name)
+{
+    QList<FoundFile> pilots;
+    for (const FoundFile& file : index.value(name.toLower())) {
+        if (check_pilot_file(file.path))
+            pilots.append(file);
+    }
+    return pilots;
 }
 
 // Narrows `files` to those `keep` accepts, unless none is.
@@ -91,13 +110,14 @@ RelinkSearch find_moved_pilots(const QStringList& paths, const QString& project_
         return search;
 
     QHash<QString, QList<FoundFile>> index;
-    index_files(QFileInfo(project_file).absolutePath(), 2, index);
+    const QString tree = QFileInfo(project_file).absolutePath();
+    index_files(tree, 2, QDir(tree).canonicalPath(), index);
     for (int position : std::as_const(search.missing)) {
         const QString& missing = paths.at(position);
         const QString name = last_path_part(missing);
         if (name.isEmpty())
             continue;
-        QList<FoundFile> files = index.value(name.toLower());
+        QList<FoundFile> files = pilot_files(index, name);
         if (files.isEmpty())
             continue;
         const QString folder = last_folder_part(missing);
@@ -122,13 +142,13 @@ RelinkSearch find_moved_pilots(const QStringList& paths, const QString& project_
 QList<int> relink_in_folder(QStringList& paths, const QList<int>& positions, const QString& folder)
 {
     QHash<QString, QList<FoundFile>> index;
-    index_files(folder, 0, index);
+    // The user chose this folder: what lies there is taken wherever a link leads.
+    index_files(folder, 0, {}, index);
     QList<int> found;
     for (int position : positions) {
         const QString name = last_path_part(paths.at(position));
-        const QList<FoundFile> files =
-            preferred(index.value(name.toLower()),
-                      [&name](const FoundFile& file) { return file.name == name; });
+        const QList<FoundFile> files = preferred(
+            pilot_files(index, name), [&name](const FoundFile& file) { return file.name == name; });
         if (files.size() != 1)
             continue;
         paths[position] = files.constFirst().path;

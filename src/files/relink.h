@@ -33,12 +33,16 @@ struct RelinkSearch {
 // of `project_file` and in its subfolders down to two levels. A file in a folder named as the
 // missing path's last folder is preferred (case-insensitively, as on Windows); within the files
 // left, a name of the same case is preferred, otherwise the name matches case-insensitively.
-// A name still found more than once is not relinked.
+// A name still found more than once is not relinked. Only files that read as pilot files (as
+// check_pilot_file() proves) count, and only inside the project's folder tree: folders reached
+// through symbolic links are not entered, and a linked file is taken only when it leads into
+// the tree.
 RelinkSearch find_moved_pilots(const QStringList& paths, const QString& project_file);
 
 // Looks for the entries at `positions` (missing files) in `folder` alone, by file name, exact
 // case first: "Locate..." of one entry also mends the others whose files lie beside it. Returns
-// the positions that were found, with `paths` changed for them.
+// the positions that were found, with `paths` changed for them. Only files that read as pilot
+// files count; the folder is the user's choice, so a linked file is taken wherever it leads.
 QList<int> relink_in_folder(QStringList& paths, const QList<int>& positions, const QString& folder);
 
 } // namespace vrk

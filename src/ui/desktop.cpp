@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vrk {
 namespace {
@@ -177,6 +178,64 @@ std::optional<QString> browse_for_file(Desktop& desktop, QWidget* parent, FileDi
 void show_error(Desktop& desktop, QWidget* parent, const QString& title, const QString& text)
 {
     desktop.show_message(parent, {title, text, QMessageBox::Ok, QMessageBox::NoIcon});
+}
+
+QString shortened_path(const QString& path, qsizetype most)
+{
+    static const QLatin1StringView gap("...");
+    if (path.size() <= most)
+        return path;
+    const auto is_separator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    // The start: "/home/" of "/home/me/cup.tor", "C:\" of "C:\VRK\CUP.TOR".
+    qsizetype head = 0;
+    while (head < path.size() && is_separator(path.at(head)))
+        ++head;
+    while (head < path.size() && !is_separator(path.at(head)))
+        ++head;
+    if (head < path.size())
+        ++head;
+    // The last parts, as many as fit after it.
+    qsizetype tail = path.size();
+    for (qsizetype at = path.size() - 1; at >= head; --at) {
+        if (!is_separator(path.at(at)))
+            continue;
+        if (head + gap.size() + (path.size() - at) > most)
+            break;
+        tail = at;
+    }
+    if (tail < path.size() && tail > head)
+        return path.first(head) + gap + path.sliced(tail);
+    // A name too long on its own: its end (the extension) and the path's start stay.
+    const qsizetype room = std::max<qsizetype>(most - gap.size(), 2);
+    return path.first(room / 3) + gap + path.last(room - room / 3);
+}
+
+MessageRequest with_short_paths(const MessageRequest& request)
+{
+    // A quoted text, or else a word, that holds a folder separator.
+    static const QRegularExpression candidate(
+        QStringLiteral(R"re("([^"\n]*[/\\][^"\n]*)"|([^\s"]*[/\\][^\s"]*))re"));
+    MessageRequest shown = request;
+    QString text;
+    qsizetype done = 0;
+    bool shortened = false;
+    for (const QRegularExpressionMatch& match : candidate.globalMatch(request.text)) {
+        const int group = match.capturedLength(1) > 0 ? 1 : 2;
+        if (match.capturedLength(group) <= longest_shown_path)
+            continue;
+        text += QStringView(request.text).sliced(done, match.capturedStart(group) - done);
+        text += shortened_path(match.captured(group));
+        done = match.capturedEnd(group);
+        shortened = true;
+    }
+    if (!shortened)
+        return shown;
+    text += QStringView(request.text).sliced(done);
+    shown.text = text;
+    shown.details = request.details.isEmpty()
+                        ? request.text
+                        : request.text + QStringLiteral("\n\n") + request.details;
+    return shown;
 }
 
 } // namespace vrk

@@ -47,6 +47,9 @@ struct MessageRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // Shown on request beside the text ("Show Details..."); empty: none. with_short_paths() puts
+    // the full text here when it shortens long paths in the text.
+    QString details = {};
 };
 
 // Everything the windows ask of the desktop. The real one is Qt's; tests script their own.
@@ -66,7 +69,8 @@ public:
     // every dialog that holds its pattern opens in the current folder.
     void keep_folders_in(Settings* settings) { m_folders = settings; }
 
-    // The default one of `buttons` is default_button()'s.
+    // The default one of `buttons` is default_button()'s. Long paths in the text are shown
+    // shortened in the middle, the full text going to the details (with_short_paths()).
     virtual QMessageBox::StandardButton show_message(QWidget* parent,
                                                      const MessageRequest& request) = 0;
     // Starts an outside program as start_process() does; the caller owns the running process.
@@ -87,6 +91,18 @@ private:
 
     Settings* m_folders = nullptr;
 };
+
+// The longest path a message box shows whole.
+inline constexpr qsizetype longest_shown_path = 80;
+
+// `path` in at most `most` characters: a longer one keeps its start up to its first folder and
+// as many of its last parts as fit, with "..." for the middle ("/home/.../cup.tor"); where even
+// its last part does not fit, the middle of the whole is cut.
+QString shortened_path(const QString& path, qsizetype most = longest_shown_path);
+
+// `request` with each path in its text longer than longest_shown_path shortened (a quoted text
+// or a word that holds a '/' or a '\'); the full text then leads the details.
+MessageRequest with_short_paths(const MessageRequest& request);
 
 // The button a message box with `buttons` presses on Enter.
 QMessageBox::StandardButton default_button(QMessageBox::StandardButtons buttons);

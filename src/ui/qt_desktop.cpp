@@ -52,10 +52,13 @@ std::optional<QStringList> QtDesktop::run_files_dialog(QWidget* parent, const Fi
     return run_dialog(box, dialog);
 }
 
-QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const MessageRequest& request)
+QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const MessageRequest& asked)
 {
+    const MessageRequest request = with_short_paths(asked);
     QMessageBox box(request.icon, request.title.isEmpty() ? application_title() : request.title,
                     request.text, request.buttons, parent);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
     if (const QMessageBox::StandardButton button = default_button(request.buttons);
         button != QMessageBox::NoButton)
         box.setDefaultButton(button);

@@ -2,9 +2,10 @@
 
 #include "settings.h"
 
-#include <memory>
+#include <QByteArray>
+#include <QHash>
 
-class QSettings;
+#include <optional>
 
 namespace vrk {
 
@@ -12,13 +13,15 @@ namespace vrk {
 // standard place for settings ($XDG_CONFIG_HOME, by default ~/.config).
 QString settings_file_name();
 
-// The settings file, through QSettings. A file that cannot be read, or that holds what QSettings
-// cannot take, is left as it is and the run keeps its settings in memory; a file that cannot be
-// written keeps them for this run too. Either is said once on standard error.
+// The settings file, in QSettings' INI format. Every read opens it afresh (another editor may
+// have written it), without waiting on a pipe, and only an ordinary file of at most 1 MB is
+// read; a write merges what is on disk with the change and replaces the file atomically. A file
+// that cannot be read, or is no such file, or holds what QSettings cannot take, is left as it
+// is, said once on standard error, and the run goes on with what it holds in memory; a file
+// that cannot be written keeps the values for this run too.
 class QtSettings final : public Settings {
 public:
     QtSettings();
-    ~QtSettings() override;
 
     QStringList strings(const QString& key) const override;
     void set_strings(const QString& key, const QStringList& values) override;
@@ -26,13 +29,24 @@ public:
 
     QString file_name() const { return m_file_name; }
 
+    // The largest settings file that is read.
+    static constexpr qint64 largest_file = qint64{1024} * 1024;
+
 private:
-    void note_problem(const QString& problem);
+    using Values = QHash<QString, QStringList>;
+
+    // What the file holds now; nothing when it cannot be used (said once).
+    std::optional<Values> read_file() const;
+    // Takes in what the file holds, with this run's changes that are not on disk yet; false when
+    // the file cannot be used.
+    bool refresh() const;
+    void note_problem(const QString& problem) const;
 
     QString m_file_name;
-    QString m_problem;
-    std::unique_ptr<QSettings> m_file; // null while the file cannot be used
-    MemorySettings m_memory;
+    mutable QString m_problem;
+    mutable Values m_values;
+    // Changes not on disk yet, an empty list for a key taken away.
+    Values m_unsaved;
 };
 
 } // namespace vrk

@@ -50,6 +50,9 @@ private Q_SLOTS:
     void the_second_export_waits_for_the_first();
     void killed_while_replacing_the_scripts_data();
     void killed_while_replacing_the_scripts();
+    void interrupted_pair_with_a_damaged_file_data();
+    void interrupted_pair_with_a_damaged_file();
+    void folder_that_may_not_be_written();
     void full_disk();
     void file_size_limit();
     void memory_limit_data();
@@ -360,11 +363,24 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<int>("when");
-    // Each temporary file is synced, then linked into the folder; then the renames, then the
-    // folder's sync. Counts past the last call of a kind kill nothing, which is fine too.
-    for (const char* call : {"fdatasync", "linkat", "rename", "fsync"}) {
-        for (int when = 1; when <= 3; ++when)
-            QTest::addRow("%s %d", call, when) << QString::fromLatin1(call) << when;
+    QTest::addColumn<QString>("finishing_call"); // empty: the next export is not killed
+    QTest::addColumn<int>("finishing_when");
+    // Each temporary file is synced and linked into the folder; the note is written in one call,
+    // synced, and so is the folder; then the renames, the folder's sync, the note's removal and
+    // the folder's sync again. Counts past the last call of a kind kill nothing, which is fine
+    // too.
+    const QList<std::pair<const char*, int>> calls{{"fdatasync", 3}, {"linkat", 3}, {"pwrite64", 2},
+                                                   {"fsync", 5},     {"rename", 3}, {"unlink", 2}};
+    for (const auto& [call, most] : calls) {
+        for (int when = 1; when <= most; ++when)
+            QTest::addRow("%s %d", call, when)
+                << QString::fromLatin1(call) << when << QString() << 0;
+    }
+    // Killed between the two renames, and then again while the next export finishes them.
+    for (const auto& [call, most] : calls) {
+        for (int when = 1; when <= most; ++when)
+            QTest::addRow("rename 2, then %s %d", call, when)
+                << QStringLiteral("rename") << 2 << QString::fromLatin1(call) << when;
     }
 }
 
@@ -372,49 +388,139 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts()
 {
     QFETCH(QString, call);
     QFETCH(int, when);
+    QFETCH(QString, finishing_call);
+    QFETCH(int, finishing_when);
     if (!can_run(QStringLiteral("strace"),
                  {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
         QSKIP("strace cannot trace here");
     make_project(300);
     // What a finished export writes, and the old scripts it replaces.
     QVERIFY(run({"cup.tor", "out.trn", "out.pic"}).exit_code == 0);
-    const QByteArray new_trn = read_bytes(path(QStringLiteral("out.trn")));
-    const QByteArray new_pic = read_bytes(path(QStringLiteral("out.pic")));
-    const QByteArray old_trn = "old tournament script", old_pic = "old photo script";
-    write_bytes(path(QStringLiteral("out.trn")), old_trn);
-    write_bytes(path(QStringLiteral("out.pic")), old_pic);
+    const auto new_pair = std::pair(read_bytes(path(QStringLiteral("out.trn"))),
+                                    read_bytes(path(QStringLiteral("out.pic"))));
+    const auto old_pair =
+        std::pair(QByteArray("old tournament script"), QByteArray("old photo script"));
+    write_bytes(path(QStringLiteral("out.trn")), old_pair.first);
+    write_bytes(path(QStringLiteral("out.pic")), old_pair.second);
     const QStringList names = names_in(m_dir->path());
+    const auto killed_export = [this](const QString& syscall, int count) {
+        return run_program(QStringLiteral("strace"),
+                           {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                            QStringLiteral("-e"), QStringLiteral("trace=%1").arg(syscall),
+                            QStringLiteral("-e"),
+                            QStringLiteral("inject=%1:signal=KILL:when=%2").arg(syscall).arg(count),
+                            test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
+                            QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    };
+    const auto pair_on_disk = [this] {
+        return std::pair(read_bytes(path(QStringLiteral("out.trn"))),
+                         read_bytes(path(QStringLiteral("out.pic"))));
+    };
 
-    const Run killed = run_program(
-        QStringLiteral("strace"),
-        {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-         QStringLiteral("-e"), QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
-         QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(when),
-         test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
-         QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    const Run killed = killed_export(call, when);
     QVERIFY(killed.exit_code != -2);
-    const QByteArray trn = read_bytes(path(QStringLiteral("out.trn")));
-    const QByteArray pic = read_bytes(path(QStringLiteral("out.pic")));
-    // Never a part of a script, and a new photo script beside the old tournament script only
-    // when the kill fell on the rename of the tournament script, the second one.
-    QVERIFY2(trn == old_trn || trn == new_trn, "the tournament script is partial");
-    QVERIFY2(pic == old_pic || pic == new_pic, "the photo script is partial");
-    const bool old_pair = trn == old_trn && pic == old_pic;
-    const bool new_pair = trn == new_trn && pic == new_pic;
-    if (call == u"rename" && when == 2)
-        QVERIFY2(trn == old_trn && pic == new_pic, "not killed between the two renames");
-    else
-        QVERIFY2(old_pair || new_pair, "old and new scripts mixed");
-    if (((call == u"fdatasync" || call == u"linkat") && when <= 2) ||
-        (call == u"rename" && when == 1))
-        QVERIFY2(old_pair && killed.exit_code == -1, "the kill did not come before the renames");
+    if (!finishing_call.isEmpty())
+        QVERIFY(killed_export(finishing_call, finishing_when).exit_code != -2);
+    // The next export first finishes what was interrupted; it is killed as it syncs its own
+    // new scripts, so that what it found is seen.
+    QVERIFY(killed_export(QStringLiteral("fdatasync"), 1).exit_code != -2);
+    const auto found = pair_on_disk();
+    QVERIFY2(found == old_pair || found == new_pair, "old and new scripts mixed");
+    // Once a rename has begun, the note was on disk, and the pair was completed.
+    if (call == u"rename")
+        QVERIFY2(found == new_pair, "an interrupted pair was not completed");
+    if ((call == u"fdatasync" || call == u"linkat") && when <= 2)
+        QVERIFY2(found == old_pair && killed.exit_code == -1,
+                 "the kill did not come before the renames");
+    QCOMPARE(names_in(m_dir->path()), names);
 
-    // The next export puts everything right and leaves no temporary file behind.
+    // The next export puts everything right and leaves no temporary file or note behind.
     const Run next = run({"cup.tor", "out.trn", "out.pic"});
     QVERIFY2(next.exit_code == 0, qPrintable(next.err));
-    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), new_trn);
-    QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), new_pic);
+    QVERIFY(pair_on_disk() == new_pair);
     QCOMPARE(names_in(m_dir->path()), names);
+}
+
+void TestVrkExportHostile::interrupted_pair_with_a_damaged_file_data()
+{
+    QTest::addColumn<QString>("script"); // whose temporary file is damaged
+    QTest::addColumn<QString>("damage");
+    for (const char* script : {"trn", "pic"}) {
+        for (const char* damage : {"removed", "cut short", "changed"})
+            QTest::addRow("%s %s", script, damage)
+                << QString::fromLatin1(script) << QString::fromLatin1(damage);
+    }
+}
+
+void TestVrkExportHostile::interrupted_pair_with_a_damaged_file()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, damage);
+    if (!can_run(QStringLiteral("strace"),
+                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+        QSKIP("strace cannot trace here");
+    make_project(30);
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    write_bytes(path(QStringLiteral("out.pic")), "old photo script");
+    const QStringList names = names_in(m_dir->path());
+    // Killed as it syncs the note: the note and both temporary files are there, whole.
+    const Run killed =
+        run_program(QStringLiteral("strace"),
+                    {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                     QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+                     QStringLiteral("inject=fsync:signal=KILL:when=1"),
+                     test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
+                     QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    QCOMPARE(killed.exit_code, -1);
+    const QStringList left = names_in(m_dir->path());
+    QCOMPARE(left.size(), names.size() + 3);
+    const QStringList damaged = left.filter(QStringLiteral(".out.%1.vrk-save-").arg(script));
+    QCOMPARE(damaged.size(), 1);
+    const QString file = path(damaged.constFirst());
+    QByteArray bytes = read_bytes(file);
+    if (damage == u"removed") {
+        QVERIFY(QFile::remove(file));
+    } else {
+        if (damage == u"cut short")
+            bytes.chop(1);
+        else
+            bytes[bytes.size() / 2] = bytes.at(bytes.size() / 2) == 'x' ? 'y' : 'x';
+        write_bytes(file, bytes);
+    }
+    // The next export finds the note, leaves the old pair and removes what was left; killed as
+    // it syncs its own scripts, to see that.
+    const Run next =
+        run_program(QStringLiteral("strace"),
+                    {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                     QStringLiteral("-e"), QStringLiteral("trace=fdatasync"), QStringLiteral("-e"),
+                     QStringLiteral("inject=fdatasync:signal=KILL:when=1"),
+                     test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
+                     QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    QCOMPARE(next.exit_code, -1);
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), QByteArray("old photo script"));
+    QCOMPARE(names_in(m_dir->path()), names);
+}
+
+void TestVrkExportHostile::folder_that_may_not_be_written()
+{
+    make_project(3);
+    const QString folder = path(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    write_bytes(folder + QStringLiteral("/out.trn"), "old tournament script");
+    write_bytes(folder + QStringLiteral("/out.pic"), "old photo script");
+    const UnwritableFolder locked(folder);
+    if (!locked.made())
+        QSKIP(qPrintable(locked.reason()));
+    // The scripts could be written in place, but not both in one instant: refused.
+    const Run result = run({"cup.tor", "locked/out.trn", "locked/out.pic"});
+    QCOMPARE(result.exit_code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Cannot write \"locked/out.pic\": no new file can "
+                                                "be made in its folder")),
+             qPrintable(result.err));
+    QCOMPARE(read_bytes(folder + QStringLiteral("/out.trn")), QByteArray("old tournament script"));
+    QCOMPARE(read_bytes(folder + QStringLiteral("/out.pic")), QByteArray("old photo script"));
+    QCOMPARE(names_in(folder), (QStringList{"out.pic", "out.trn"}));
 }
 
 void TestVrkExportHostile::full_disk()

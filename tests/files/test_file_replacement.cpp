@@ -1,9 +1,12 @@
 // Replacing a file through a temporary file beside it: what is left in the folder afterwards.
 #include "files/file_replacement.h"
 #include "files/item_file.h"
+#include "files/pilot_record.h"
+#include "files/tournament_project_file.h"
 #include "support/non_regular_files.h"
 #include "support/test_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +58,8 @@ private Q_SLOTS:
     void long_names();
     void long_names_keep_their_leftovers_apart();
     void a_folder_lock_waits_for_the_holder();
+    void a_folder_that_may_not_be_written_data();
+    void a_folder_that_may_not_be_written();
 };
 
 void TestFileReplacement::leftover_names_data()
@@ -352,6 +357,77 @@ void TestFileReplacement::a_folder_lock_waits_for_the_holder()
     // Nothing was added to either folder for the lock.
     QCOMPARE(names_in(dir.path()), QStringList{"other"});
     QVERIFY(names_in(folder.filePath(QStringLiteral("other"))).isEmpty());
+}
+
+void TestFileReplacement::a_folder_that_may_not_be_written_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("project") << "project" << true;
+    QTest::newRow("pilot") << "pilot" << true;
+    QTest::newRow("shorter than before") << "shorter" << true;
+    QTest::newRow("a new file") << "new" << false;
+    QTest::newRow("two files together") << "pair" << false;
+    QTest::newRow("a named pipe") << "named pipe" << false;
+}
+
+void TestFileReplacement::a_folder_that_may_not_be_written()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/file");
+    const QString other = folder + QStringLiteral("/other");
+    const QByteArray old_bytes(5000, 'o');
+    if (what == u"named pipe")
+        QVERIFY(QFile::rename(vrk::testing::make_special_file(dir.path(), what), target));
+    else if (what != u"new")
+        write_bytes(target, old_bytes);
+    write_bytes(other, "other");
+    TournamentProject project;
+    project.pilot_paths = QStringList{QStringLiteral("/pilots/ace.plr")};
+    PilotRecord pilot;
+    pilot.name = QStringLiteral("Ace");
+    const vrk::testing::UnwritableFolder locked(folder);
+    if (!locked.made())
+        QSKIP(qPrintable(locked.reason()));
+    const QStringList names = names_in(folder);
+
+    Status status = Status::success();
+    QByteArray expected = "new";
+    if (what == u"project")
+        status = write_tournament_project(target, project);
+    else if (what == u"pilot")
+        status = write_pilot_file(target, pilot);
+    else if (what == u"pair")
+        status = write_files_atomically({{target, "new"}, {other, "new"}});
+    else
+        status = write_text(target, expected);
+    QCOMPARE(status.ok(), written);
+    QCOMPARE(names_in(folder), names);
+    if (!written) {
+        QVERIFY2(status.error().startsWith(QStringLiteral("Cannot write \"%1\": ").arg(target)),
+                 qPrintable(status.error()));
+        if (what != u"named pipe" && what != u"new")
+            QCOMPARE(read_bytes(target), old_bytes);
+        QCOMPARE(read_bytes(other), QByteArray("other"));
+        return;
+    }
+    // Written in place, exactly as through a new file.
+    if (what == u"project") {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(write_tournament_project(buffer, project).ok());
+        expected = buffer.data();
+    } else if (what == u"pilot") {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(write_pilot_file(buffer, pilot).ok());
+        expected = buffer.data();
+    }
+    QCOMPARE(read_bytes(target), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)

@@ -1,5 +1,7 @@
 // Looking for a project's missing pilot files beside it.
+#include "files/pilot_record.h"
 #include "files/relink.h"
+#include "files/tournament_project_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +12,29 @@ using namespace vrk;
 
 namespace {
 
-void make_file(const QString& path)
+// Makes what `spec` says below `folder`: "NAME" a pilot file, "NAME (text)" a file of text
+// lines that is no pilot file, "NAME (project)" a project file, "NAME -> TARGET" a symbolic
+// link.
+void make_file(const QString& folder, const QString& spec)
 {
+    const qsizetype arrow = spec.indexOf(QStringLiteral(" -> "));
+    const QString name = spec.section(u' ', 0, 0);
+    const QString path = QDir(folder).filePath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x\r\n");
+    if (arrow >= 0) {
+        QVERIFY(QFile::link(spec.mid(arrow + 4), path));
+    } else if (spec.endsWith(QStringLiteral(" (project)"))) {
+        TournamentProject project;
+        project.pilot_paths = QStringList(3, QStringLiteral("C:\\CUP\\ACE.PLR"));
+        QVERIFY(write_tournament_project(path, project).ok());
+    } else if (spec.endsWith(QStringLiteral(" (text)"))) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int line = 0; line < 100; ++line)
+            file.write("some text\r\n");
+    } else {
+        QVERIFY(write_pilot_file(path, PilotRecord{}).ok());
+    }
 }
 
 QStringList with_folder(const QStringList& paths, const QString& folder)
@@ -120,6 +139,23 @@ void TestRelink::finds_moved_pilots_data()
     QTest::newRow("a folder of the name is no pilot file")
         << QStringList{"ace.plr/inside"} << QStringList{"/gone/ace.plr"}
         << QStringList{"/gone/ace.plr"} << QList<int>{0} << QList<int>{};
+    QTest::newRow("the project file itself is no pilot file")
+        << QStringList{"cup.tor (project)"} << QStringList{"C:\\CUP.TOR"}
+        << QStringList{"C:\\CUP.TOR"} << QList<int>{0} << QList<int>{};
+    QTest::newRow("a text file of the name is no pilot file")
+        << QStringList{"ace.plr (text)"} << QStringList{"/gone/ace.plr"}
+        << QStringList{"/gone/ace.plr"} << QList<int>{0} << QList<int>{};
+    QTest::newRow("a pilot beside a non-pilot of the same name")
+        << QStringList{"a/ace.plr (text)", "b/ace.plr"} << QStringList{"/gone/ace.plr"}
+        << QStringList{"%D/b/ace.plr"} << QList<int>{0} << QList<int>{};
+    QTest::newRow("a link out of the tree")
+        << QStringList{"../outside/secret.plr", "lnk.plr -> ../outside/secret.plr"}
+        << QStringList{"/gone/lnk.plr"} << QStringList{"/gone/lnk.plr"} << QList<int>{0}
+        << QList<int>{};
+    QTest::newRow("a link within the tree")
+        << QStringList{"pilots/real.plr", "lnk.plr -> pilots/real.plr"}
+        << QStringList{"/gone/lnk.plr"} << QStringList{"%D/lnk.plr"} << QList<int>{0}
+        << QList<int>{};
 }
 
 void TestRelink::finds_moved_pilots()
@@ -128,9 +164,10 @@ void TestRelink::finds_moved_pilots()
     QFETCH(QStringList, paths);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = QDir(dir.path()).canonicalPath();
+    // The project's tree, with room for what lies outside it.
+    const QString folder = QDir(dir.path()).canonicalPath() + QStringLiteral("/tree");
     for (const QString& file : files)
-        make_file(QDir(folder).filePath(file));
+        make_file(folder, file);
     const RelinkSearch search =
         find_moved_pilots(with_folder(paths, folder), QDir(folder).filePath("cup.tor"));
     QFETCH(QStringList, expected);
@@ -149,14 +186,16 @@ void TestRelink::locate_relinks_the_others_in_the_folder()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    make_file(dir.filePath("picked/ace.plr"));
-    make_file(dir.filePath("picked/BLAZE.PLR"));
+    make_file(dir.path(), QStringLiteral("picked/ace.plr"));
+    make_file(dir.path(), QStringLiteral("picked/BLAZE.PLR"));
+    make_file(dir.path(), QStringLiteral("picked/cobra.plr (text)"));
     QStringList paths{"C:\\CUP\\ACE.PLR", "C:\\CUP\\BLAZE.PLR", "C:\\CUP\\COBRA.PLR",
                       dir.filePath("picked/ace.plr")};
     const QList<int> found = relink_in_folder(paths, {0, 1, 2}, dir.filePath("picked"));
     QCOMPARE(found, (QList<int>{0, 1}));
     QCOMPARE(paths.at(0), QFileInfo(dir.filePath("picked/ace.plr")).absoluteFilePath());
     QCOMPARE(paths.at(1), QFileInfo(dir.filePath("picked/BLAZE.PLR")).absoluteFilePath());
+    // A file of the name that is no pilot file is not taken.
     QCOMPARE(paths.at(2), QStringLiteral("C:\\CUP\\COBRA.PLR"));
 }
 

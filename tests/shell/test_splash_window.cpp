@@ -1,6 +1,7 @@
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
 #include "shell/splash_window.h"
+#include "support/non_regular_files.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
 #include "support/test_windows.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void program_hands_over_and_exits();
     void recent_project_comes_back_in_the_next_run();
     void unusable_settings_leave_the_program_working();
+    void settings_swapped_while_running_data();
+    void settings_swapped_while_running();
     void exit_asks_before_changes_go();
     void ending_signals_end_it_data();
     void ending_signals_end_it();
@@ -393,6 +396,54 @@ void TestSplashWindow::unusable_settings_leave_the_program_working()
     QVERIFY2(output.contains(settings) && output.contains(u"is not a settings file"),
              qPrintable(output));
     QCOMPARE(vrk::testing::read_bytes(settings), garbage);
+}
+
+void TestSplashWindow::settings_swapped_while_running_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"named pipe", "folder", "/dev/zero", "large"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestSplashWindow::settings_swapped_while_running()
+{
+    QFETCH(QString, kind);
+    skip_without_xdotool();
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("config"));
+    const QString settings = config + QStringLiteral("/vrk-editor/vrk-editor.conf");
+    const QString cup = folder.filePath(QStringLiteral("cup.tor"));
+    QVERIFY(write_tournament_project(cup, {}));
+    Editor editor({cup}, config);
+    QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
+    const qint64 pid = editor.process.processId();
+    const QString window =
+        wait_for_window(pid, QStringLiteral("^cup\\.tor - Vorrkan - Tournament Editor$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(editor.output()));
+
+    // The loaded project went into the recent ones; then the file becomes something else.
+    QTRY_VERIFY(QFileInfo(settings).isFile());
+    QVERIFY(QFile::remove(settings));
+    if (kind == u"large") {
+        QFile large(settings);
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64{100} << 20));
+    } else {
+        const QString made =
+            vrk::testing::make_special_file(QFileInfo(settings).absolutePath(), kind);
+        QVERIFY(kind == u"/dev/zero"
+                    ? QFile::link(made, settings)
+                    : QFile::rename(made, settings) || QDir().rename(made, settings));
+    }
+    // Load reads the folder kept for projects, and its dialog still comes up; the File menu,
+    // with Open Recent, too.
+    press(window, {QStringLiteral("ctrl+o")});
+    const QString dialog = wait_for_window(pid, QStringLiteral("^Open$"), 10000);
+    QVERIFY2(!dialog.isEmpty(), "Load did not answer");
+    press(dialog, {QStringLiteral("Escape")});
+    QTRY_VERIFY(visible_window(pid, QStringLiteral("^Open$")).isEmpty());
+    press(window, {QStringLiteral("alt+f"), QStringLiteral("Escape"), QStringLiteral("ctrl+q")});
+    QVERIFY2(editor.ended(), "the program did not end");
+    QVERIFY2(editor.output().contains(u"settings are not kept"), qPrintable(editor.output()));
 }
 
 void TestSplashWindow::exit_asks_before_changes_go()

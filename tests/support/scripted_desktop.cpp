@@ -28,9 +28,11 @@ std::optional<QStringList> ScriptedDesktop::run_files_dialog(QWidget*, const Fil
     return next_file_answer(dialog, FileDialogMode::Open, true);
 }
 
-QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const MessageRequest& request)
+QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const MessageRequest& asked)
 {
-    messages.append({request.title, request.text, request.buttons, request.icon});
+    // What the real desktop shows.
+    const MessageRequest request = with_short_paths(asked);
+    messages.append({request.title, request.text, request.buttons, request.icon, request.details});
     if (!m_message_answers.isEmpty())
         return m_message_answers.dequeue();
     return default_button(request.buttons);

@@ -25,9 +25,10 @@ public:
     };
     struct MessageCall {
         QString title;
-        QString text;
+        QString text; // as shown: long paths shortened
         QMessageBox::StandardButtons buttons;
         QMessageBox::Icon icon;
+        QString details; // the "Show Details..." part
     };
 
     // Answers for the next file dialogs, in order: a path (relative ones count from the current

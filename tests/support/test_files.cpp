@@ -1,6 +1,10 @@
 #include "test_files.h"
 
 #include <QFile>
+#include <QFileDevice>
+#include <QProcess>
+
+#include <unistd.h>
 
 namespace vrk::testing {
 
@@ -49,6 +53,40 @@ QByteArray with_line(const QByteArray& bytes, int line, const QByteArray& conten
     QList<QByteArray> lines = split_crlf_lines(bytes);
     lines[line - 1] = content;
     return crlf_lines(lines);
+}
+
+UnwritableFolder::UnwritableFolder(const QString& folder) : m_folder(folder)
+{
+    if (::geteuid() != 0) {
+        if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+            m_reason = QStringLiteral("the folder's permissions cannot be changed");
+        return;
+    }
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), folder});
+    if (!chattr.waitForFinished(10000) || chattr.exitStatus() != QProcess::NormalExit ||
+        chattr.exitCode() != 0) {
+        m_reason = QStringLiteral("running as root, and chattr +i does not work here: %1")
+                       .arg(QString::fromLocal8Bit(chattr.readAllStandardError()).trimmed());
+        return;
+    }
+    m_immutable = true;
+    // Root may still make files where the file system ignores the flag.
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        m_reason = QStringLiteral("a file can still be made in an immutable folder here");
+    }
+}
+
+UnwritableFolder::~UnwritableFolder()
+{
+    if (m_immutable) {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+    } else if (::geteuid() != 0) {
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+    }
 }
 
 } // namespace vrk::testing

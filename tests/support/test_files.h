@@ -17,4 +17,24 @@ QByteArray first_lines(const QByteArray& bytes, int count);
 // CR LF text in which line `line` (counted from 1) holds `content` instead.
 QByteArray with_line(const QByteArray& bytes, int line, const QByteArray& content);
 
+// Makes `folder` one in which no file can be made or removed while the files in it can still
+// be written, for as long as it lives, root included (root ignores permissions): as root
+// `chattr +i`, otherwise no write permission for the folder. Where that cannot be done here,
+// made() is false and reason() says why.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString& folder);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+    bool made() const { return m_reason.isEmpty(); }
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_folder;
+    QString m_reason;
+    bool m_immutable = false;
+};
+
 } // namespace vrk::testing

@@ -17,6 +17,10 @@ private Q_SLOTS:
     void chosen_names();
     void cancel_changes_nothing();
     void several_files();
+    void long_paths_are_shortened_data();
+    void long_paths_are_shortened();
+    void messages_show_long_paths_short_data();
+    void messages_show_long_paths_short();
 
 private:
     QString m_start_folder;
@@ -106,6 +110,63 @@ void TestDesktop::several_files()
     desktop.cancel();
     QVERIFY(desktop.choose_files(nullptr, dialog).isEmpty());
     QVERIFY(dialog.holds_pattern());
+}
+
+void TestDesktop::long_paths_are_shortened_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("most");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short enough") << "/home/me/cup.tor" << 16 << "/home/me/cup.tor";
+    QTest::newRow("the middle goes") << "/home/me/cups/2026/cup.tor" << 20 << "/home/.../cup.tor";
+    QTest::newRow("as many last parts as fit")
+        << "/home/me/cups/2026/cup.tor" << 22 << "/home/.../2026/cup.tor";
+    QTest::newRow("windows") << "C:\\VRK\\CUPS\\2026\\CUP.TOR" << 16 << "C:\\...\\CUP.TOR";
+    QTest::newRow("a name too long on its own")
+        << "/home/" + QString(40, u'a') + ".tor" << 20 << "/home...aaaaaaaa.tor";
+}
+
+void TestDesktop::long_paths_are_shortened()
+{
+    QFETCH(QString, path);
+    QFETCH(int, most);
+    QFETCH(QString, shown);
+    QCOMPARE(shortened_path(path, most), shown);
+    QVERIFY(shortened_path(path, most).size() <= most);
+}
+
+void TestDesktop::messages_show_long_paths_short_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shortened");
+    const QString long_path = "/home/" + QString(10000, u'x') + "/cup.tor";
+    QTest::newRow("quoted") << QStringLiteral("Cannot read \"%1\": gone.").arg(long_path) << true;
+    QTest::newRow("a word") << QStringLiteral("Not found: %1").arg(long_path) << true;
+    QTest::newRow("with blanks")
+        << QStringLiteral("\"%1 and more/Ace Two.plr\" is no pilot file.").arg(long_path) << true;
+    QTest::newRow("short path") << QStringLiteral("Cannot read \"/home/me/cup.tor\".") << false;
+    QTest::newRow("a long text that is no path") << QString(200, u'y') << false;
+}
+
+void TestDesktop::messages_show_long_paths_short()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, shortened);
+    ScriptedDesktop desktop;
+    show_error(desktop, nullptr, QStringLiteral("File error"), text);
+    const ScriptedDesktop::MessageCall& shown = desktop.messages.constLast();
+    if (!shortened) {
+        QCOMPARE(shown.text, text);
+        QVERIFY(shown.details.isEmpty());
+        return;
+    }
+    QVERIFY2(shown.text.size() < 2 * longest_shown_path, qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(QStringLiteral("/home/...")), qPrintable(shown.text));
+    QVERIFY(shown.text.contains(QStringLiteral(".plr")) || shown.text.contains(u"cup.tor"));
+    // The text around the path stays, and the whole is in the details.
+    QCOMPARE(shown.text.first(4), text.first(4));
+    QCOMPARE(shown.text.last(4), text.last(4));
+    QCOMPARE(shown.details, text);
 }
 
 QTEST_GUILESS_MAIN(TestDesktop)

@@ -26,6 +26,9 @@ private Q_SLOTS:
     void unusable_file_is_left_alone_data();
     void unusable_file_is_left_alone();
     void unwritable_place_keeps_values_for_the_run();
+    void file_swapped_while_running_data();
+    void file_swapped_while_running();
+    void a_write_keeps_what_another_editor_wrote();
     void type_lists_name_the_kind_data();
     void type_lists_name_the_kind();
     void dialogs_open_in_their_kind_s_folder();
@@ -147,6 +150,95 @@ void TestSettings::unwritable_place_keeps_values_for_the_run()
     // Told once, not with every value.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     settings.set_strings(QStringLiteral("recent/projects"), {QStringLiteral("/b.tor")});
+}
+
+void TestSettings::file_swapped_while_running_data()
+{
+    QTest::addColumn<QString>("kind"); // a special file, "large" or "garbage"
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("named pipe") << "named pipe"
+                                << "is not an ordinary file";
+    QTest::newRow("folder") << "folder"
+                            << "is not an ordinary file";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "is not an ordinary file";
+    QTest::newRow("100 MB") << "large"
+                            << "is larger than 1 MB";
+    QTest::newRow("not a settings file") << "garbage"
+                                         << "is not a settings file";
+}
+
+void TestSettings::file_swapped_while_running()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    QtSettings settings;
+    const QString recent = QStringLiteral("recent/projects");
+    settings.set_strings(recent, {QStringLiteral("/a.tor")});
+    const QString file = settings.file_name();
+    QVERIFY(QFile::remove(file));
+    if (kind == u"large") {
+        QFile large(file);
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64{100} << 20));
+    } else if (kind == u"garbage") {
+        write_bytes(file, QByteArray("[General\n\xff\x00=x=\n[[", 16));
+    } else {
+        const QString made = vrk::testing::make_special_file(QFileInfo(file).absolutePath(), kind);
+        if (kind == u"/dev/zero")
+            QVERIFY(QFile::link(made, file));
+        else
+            QVERIFY(QFile::rename(made, file) || QDir().rename(made, file));
+    }
+    const QFileInfo before(file);
+    const QByteArray bytes_before = kind == u"garbage" ? read_bytes(file) : QByteArray();
+
+    // Said once, whatever is read or written after.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings are not kept")));
+    {
+        vrk::testing::HangGuard guard("Using a settings file that is no longer one",
+                                      std::chrono::seconds(10));
+        QCOMPARE(settings.strings(recent), QStringList{QStringLiteral("/a.tor")});
+        QVERIFY2(settings.problem().contains(problem), qPrintable(settings.problem()));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        settings.set_strings(recent, {QStringLiteral("/b.tor")});
+        QCOMPARE(settings.strings(recent), QStringList{QStringLiteral("/b.tor")});
+        settings.set_strings(recent, {});
+        QVERIFY(settings.strings(recent).isEmpty());
+        // As the next start would find it.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not kept")));
+        QtSettings next_start;
+        QVERIFY(next_start.strings(recent).isEmpty());
+    }
+    // Left as it was.
+    const QFileInfo after(file);
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    if (before.isFile())
+        QCOMPARE(after.size(), before.size());
+    if (kind == u"garbage")
+        QCOMPARE(read_bytes(file), bytes_before);
+}
+
+void TestSettings::a_write_keeps_what_another_editor_wrote()
+{
+    QtSettings first;
+    QtSettings second;
+    const QString recent = QStringLiteral("recent/projects");
+    const QString pilots = QStringLiteral("folders/pilots");
+    first.set_strings(recent, {QStringLiteral("/a.tor")});
+    second.set_strings(pilots, {QStringLiteral("/p")});
+    // Each reads what the other wrote.
+    QCOMPARE(second.strings(recent), QStringList{QStringLiteral("/a.tor")});
+    first.set_strings(recent, {QStringLiteral("/b.tor"), QStringLiteral("/a.tor")});
+    QCOMPARE(first.strings(pilots), QStringList{QStringLiteral("/p")});
+    QtSettings third;
+    QCOMPARE(third.strings(recent),
+             (QStringList{QStringLiteral("/b.tor"), QStringLiteral("/a.tor")}));
+    QCOMPARE(third.strings(pilots), QStringList{QStringLiteral("/p")});
+    // Replaced whole: nothing is left beside it.
+    QCOMPARE(QDir(QFileInfo(first.file_name()).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("vrk-editor.conf")});
 }
 
 void TestSettings::type_lists_name_the_kind_data()
