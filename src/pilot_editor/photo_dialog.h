@@ -10,19 +10,19 @@ class QPushButton;
 
 namespace vrk {
 
-// "Pilot Photo editor" (Form4): the pilot's face picture name, photo number and sex, items 56 to
-// 58 of the pilot. The picture itself is never read; only its name without folder is kept.
+// "Pilot Photo editor": the pilot's face picture name, photo number and sex. The picture itself
+// is never read; only its name without folder is kept.
 class PhotoDialog : public PilotPartDialog {
     Q_OBJECT
 public:
     PhotoDialog(Desktop& desktop, QWidget* parent);
 
     // Browse keeps its last name for as long as this window exists.
-    const FileDialog& browse_dialog() const { return CommonDialog1; }
+    const FileDialog& browse_dialog() const { return m_browse_dialog; }
 
 public Q_SLOTS:
-    void Command1_Click(); // Browse
-    void Command2_Click(); // Save and return
+    // Puts the name of a picture file the user picks into the Filename box.
+    void browse_for_photo();
 
 private:
     void arrange();
@@ -31,13 +31,12 @@ private:
     QLabel* m_filename_label = nullptr;
     QLabel* m_sex_label = nullptr;
     QLabel* m_number_label = nullptr;
-    QLineEdit* Text1 = nullptr;  // the picture's name
-    QComboBox* Combo1 = nullptr; // the sex
+    QLineEdit* m_filename = nullptr; // the picture's name
+    QComboBox* m_sex = nullptr;
     QWidget* m_number = nullptr; // the photo number, never shown
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    FileDialog CommonDialog1{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
-                             QStringLiteral("Open PCX image for face")};
+    QPushButton* m_browse = nullptr;
+    FileDialog m_browse_dialog{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
+                               QStringLiteral("Open PCX image for face")};
 };
 
 } // namespace vrk

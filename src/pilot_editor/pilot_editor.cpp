@@ -56,9 +56,9 @@ std::pair<int, int> row_pitch(const QGroupBox* box, int rows)
 
 } // namespace
 
-PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& form3, WindowSlot<PhotoDialog>& form4,
-                         Desktop& desktop, QWidget* parent)
-    : DataDialog(parent), m_form3(form3), m_form4(form4), m_desktop(desktop)
+PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options,
+                         WindowSlot<PhotoDialog>& photo, Desktop& desktop, QWidget* parent)
+    : DataDialog(parent), m_secret_options(secret_options), m_photo(photo), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Player add/edit"));
@@ -105,10 +105,10 @@ void PilotEditor::add_rows(Group& group, PilotGroup fields)
             arrows->setAccessibleDescription(caption);
             arrows->up_arrow()->setAccessibleName(QStringLiteral("Raise %1").arg(label));
             arrows->down_arrow()->setAccessibleName(QStringLiteral("Lower %1").arg(label));
-            VScroll29 = arrows;
-            connect(VScroll29, &QSlider::valueChanged, this, &PilotEditor::VScroll29_Change);
+            m_forget = arrows;
+            connect(m_forget, &QSlider::valueChanged, this, &PilotEditor::show_forget);
             // The box shows the starting position at once, not only after the first move.
-            VScroll29_Change();
+            show_forget();
             row.field = m_forget_shown;
         } else if (auto* box = qobject_cast<QLineEdit*>(control)) {
             if (!caption.isEmpty())
@@ -166,19 +166,18 @@ void PilotEditor::build()
     add_rows(add_group(m_misc, QStringLiteral("Misc."), twips_rect(4125, 5325, 3465, 2715)),
              PilotGroup::Misc);
 
-    connect_change_handlers(m_controls, *this, editor_change_handlers(),
-                            [](int item) { return editor_rule(item).has_value(); });
+    m_controls.connect_rules(PilotWindow::Editor);
 
     add_command("cmdsecret", QStringLiteral("Secret options"), twips_rect(7950, 5400, 1665, 540),
-                &PilotEditor::cmdsecret_Click);
+                &PilotEditor::show_secret_options);
     add_command("cmdphoto", QStringLiteral("Photo"), twips_rect(7950, 6075, 1665, 540),
-                &PilotEditor::cmdphoto_Click);
+                &PilotEditor::show_photo);
     add_command("cmdsave", QStringLiteral("Save"), twips_rect(150, 8175, 1515, 390),
-                &PilotEditor::cmdsave_Click);
+                &PilotEditor::save_pilot);
     add_command("cmdreturn", QStringLiteral("Return (w/o saving)"),
-                twips_rect(1875, 8175, 1590, 390), &PilotEditor::cmdreturn_Click);
+                twips_rect(1875, 8175, 1590, 390), &PilotEditor::return_without_saving);
     add_command("cmdload", QStringLiteral("Load"), twips_rect(3675, 8175, 1590, 390),
-                &PilotEditor::cmdload_Click);
+                &PilotEditor::load_pilot);
 }
 
 bool PilotEditor::arrange()
@@ -235,7 +234,7 @@ bool PilotEditor::arrange()
     QWidget* shown = m_forget_shown;
     const QRect box = shown->geometry();
     shown->setGeometry(box.adjusted(0, 0, -row_height, 0));
-    VScroll29->setGeometry(box.right() + 1 - row_height, box.top(), row_height, row_height);
+    m_forget->setGeometry(box.right() + 1 - row_height, box.top(), row_height, row_height);
 
     // A caption wider than its button widens the button to the right, short of its neighbour.
     for (const auto& [button, place] : m_buttons) {
@@ -278,8 +277,8 @@ PilotRecord PilotEditor::record() const
 {
     PilotRecord pilot;
     m_controls.read_into(pilot);
-    m_form3.get().read_into(pilot);
-    m_form4.get().read_into(pilot);
+    m_secret_options.get().read_into(pilot);
+    m_photo.get().read_into(pilot);
     return pilot;
 }
 
@@ -287,8 +286,8 @@ void PilotEditor::apply(const PilotRecord& pilot)
 {
     // Item order, as the file has them; each box's rule acts on what it is given.
     m_controls.apply(pilot);
-    m_form3.get().apply(pilot);
-    m_form4.get().apply(pilot);
+    m_secret_options.get().apply(pilot);
+    m_photo.get().apply(pilot);
 }
 
 Status PilotEditor::check_fields_storable(const PilotRecord& pilot) const
@@ -320,10 +319,10 @@ void report_not_loaded(Desktop& desktop, QWidget* editor, const QString& problem
 
 } // namespace
 
-void PilotEditor::cmdload_Click()
+void PilotEditor::load_pilot()
 {
-    while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Open)) {
-        const QString path = CommonDialog1.file_name;
+    while (m_desktop.choose_file(this, m_file_dialog, FileDialogMode::Open)) {
+        const QString path = m_file_dialog.file_name;
         QFile file(path);
         if (Status opened = open_for_reading(file); !opened) {
             QString question = QStringLiteral("File does not exist try again?");
@@ -344,7 +343,7 @@ void PilotEditor::cmdload_Click()
             m_save_name.clear();
         break;
     }
-    CommonDialog1.reset();
+    m_file_dialog.reset();
 }
 
 bool PilotEditor::load_file(const QString& path)
@@ -385,7 +384,7 @@ void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
     Q_EMIT pilot_saved(path);
 }
 
-void PilotEditor::cmdsave_Click()
+void PilotEditor::save_pilot()
 {
     const PilotRecord pilot = record();
     if (const Status storable = check_fields_storable(pilot); !storable) {
@@ -395,9 +394,9 @@ void PilotEditor::cmdsave_Click()
     // A pilot opened from the tournament's list goes back where it came from, unless the user
     // picks another name.
     if (!m_save_name.isEmpty())
-        CommonDialog1.file_name = m_save_name;
-    while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Save)) {
-        const QString path = CommonDialog1.file_name;
+        m_file_dialog.file_name = m_save_name;
+    while (m_desktop.choose_file(this, m_file_dialog, FileDialogMode::Save)) {
+        const QString path = m_file_dialog.file_name;
         if (QFileInfo::exists(path)) {
             const auto answer = m_desktop.show_message(
                 this,
@@ -411,10 +410,10 @@ void PilotEditor::cmdsave_Click()
         write_pilot(path, pilot);
         break;
     }
-    CommonDialog1.reset();
+    m_file_dialog.reset();
 }
 
-void PilotEditor::cmdreturn_Click()
+void PilotEditor::return_without_saving()
 {
     reject();
 }
@@ -436,146 +435,18 @@ template <class W> void show_over(QWidget& editor, WindowSlot<W>& slot)
 
 } // namespace
 
-void PilotEditor::cmdsecret_Click()
+void PilotEditor::show_secret_options()
 {
-    show_over(*this, m_form3);
+    show_over(*this, m_secret_options);
 }
-void PilotEditor::cmdphoto_Click()
+void PilotEditor::show_photo()
 {
-    show_over(*this, m_form4);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Field rules: each ruled box's change handler, connected through the table of handlers, runs
-// the range rule of the box's item.
-
-void PilotEditor::run_rule(void (PilotEditor::*handler)())
-{
-    const int item = handled_item(editor_change_handlers(), handler);
-    QLineEdit* box = m_controls.box(item);
-    replace_text(*box, range_rule_replacement(box->text(), *editor_rule(item)));
+    show_over(*this, m_photo);
 }
 
-void PilotEditor::txtarmsp_Change()
+void PilotEditor::show_forget()
 {
-    run_rule(&PilotEditor::txtarmsp_Change);
-}
-void PilotEditor::txtarmpw_Change()
-{
-    run_rule(&PilotEditor::txtarmpw_Change);
-}
-void PilotEditor::txtlegsp_Change()
-{
-    run_rule(&PilotEditor::txtlegsp_Change);
-}
-void PilotEditor::txtlegpw_Change()
-{
-    run_rule(&PilotEditor::txtlegpw_Change);
-}
-void PilotEditor::txtarmour_Change()
-{
-    run_rule(&PilotEditor::txtarmour_Change);
-}
-void PilotEditor::txtstunres_Change()
-{
-    run_rule(&PilotEditor::txtstunres_Change);
-}
-void PilotEditor::txtspeed_Change()
-{
-    run_rule(&PilotEditor::txtspeed_Change);
-}
-void PilotEditor::txtpower_Change()
-{
-    run_rule(&PilotEditor::txtpower_Change);
-}
-void PilotEditor::txtendur_Change()
-{
-    run_rule(&PilotEditor::txtendur_Change);
-}
-void PilotEditor::txtoff_Change()
-{
-    run_rule(&PilotEditor::txtoff_Change);
-}
-void PilotEditor::txtdef_Change()
-{
-    run_rule(&PilotEditor::txtdef_Change);
-}
-void PilotEditor::txtatnorm_Change()
-{
-    run_rule(&PilotEditor::txtatnorm_Change);
-}
-void PilotEditor::txtathyp_Change()
-{
-    run_rule(&PilotEditor::txtathyp_Change);
-}
-void PilotEditor::txtatjmp_Change()
-{
-    run_rule(&PilotEditor::txtatjmp_Change);
-}
-void PilotEditor::txtatdef_Change()
-{
-    run_rule(&PilotEditor::txtatdef_Change);
-}
-void PilotEditor::txtatsnyp_Change()
-{
-    run_rule(&PilotEditor::txtatsnyp_Change);
-}
-void PilotEditor::Text1_Change()
-{
-    run_rule(&PilotEditor::Text1_Change);
-}
-void PilotEditor::Text2_Change()
-{
-    run_rule(&PilotEditor::Text2_Change);
-}
-void PilotEditor::Text3_Change()
-{
-    run_rule(&PilotEditor::Text3_Change);
-}
-void PilotEditor::Text4_Change()
-{
-    run_rule(&PilotEditor::Text4_Change);
-}
-void PilotEditor::Text5_Change()
-{
-    run_rule(&PilotEditor::Text5_Change);
-}
-void PilotEditor::Text6_Change()
-{
-    run_rule(&PilotEditor::Text6_Change);
-}
-void PilotEditor::Text7_Change()
-{
-    run_rule(&PilotEditor::Text7_Change);
-}
-void PilotEditor::Text8_Change()
-{
-    run_rule(&PilotEditor::Text8_Change);
-}
-void PilotEditor::Text9_Change()
-{
-    run_rule(&PilotEditor::Text9_Change);
-}
-void PilotEditor::Text10_Change()
-{
-    run_rule(&PilotEditor::Text10_Change);
-}
-void PilotEditor::Text12_Change()
-{
-    run_rule(&PilotEditor::Text12_Change);
-}
-void PilotEditor::Text13_Change()
-{
-    run_rule(&PilotEditor::Text13_Change);
-}
-void PilotEditor::Text14_Change()
-{
-    run_rule(&PilotEditor::Text14_Change);
-}
-
-void PilotEditor::VScroll29_Change()
-{
-    m_forget_shown->setText(forget_display(VScroll29->value(), QLocale()));
+    m_forget_shown->setText(forget_display(m_forget->value(), QLocale()));
 }
 
 } // namespace vrk

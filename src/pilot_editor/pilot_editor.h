@@ -23,22 +23,22 @@ class PhotoDialog;
 class SecretOptionsDialog;
 class SpinArrows;
 
-// "Player add/edit" (Form2): builds one pilot, loads it from a pilot file and saves it to one.
-// It holds items 1 to 37 and 59 to 92 itself; the secret options (Form3) and photo (Form4)
-// dialogs hold the rest and outlive it.
+// "Player add/edit": builds one pilot, loads it from a pilot file and saves it to one. It holds
+// most of the pilot's fields itself; the secret options and photo dialogs hold the rest and
+// outlive it.
 class PilotEditor : public DataDialog {
     Q_OBJECT
 public:
     // The two sibling dialogs live in slots of the owner: they outlive the editor.
-    PilotEditor(WindowSlot<SecretOptionsDialog>& form3, WindowSlot<PhotoDialog>& form4,
+    PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options, WindowSlot<PhotoDialog>& photo,
                 Desktop& desktop, QWidget* parent);
 
-    // The pilot as the three windows hold it (Form3 and Form4 come into being if need be).
+    // The pilot as the three windows hold it (the two dialogs come into being if need be).
     PilotRecord record() const;
     // Puts a pilot into the three windows; every box's rule acts as on typed text.
     void apply(const PilotRecord& record);
 
-    const FileDialog& file_dialog() const { return CommonDialog1; }
+    const FileDialog& file_dialog() const { return m_file_dialog; }
 
     // Reads the pilot file at `path` as Load reads a chosen one, without a dialog; a file that
     // cannot be opened or read is reported and changes nothing. Once read, Save's dialog starts
@@ -50,42 +50,13 @@ Q_SIGNALS:
     void pilot_saved(const QString& path);
 
 public Q_SLOTS:
-    void cmdsave_Click();
-    void cmdreturn_Click();
-    void cmdload_Click();
-    void cmdsecret_Click();
-    void cmdphoto_Click();
-
-    void txtarmsp_Change();
-    void txtarmpw_Change();
-    void txtlegsp_Change();
-    void txtlegpw_Change();
-    void txtarmour_Change();
-    void txtstunres_Change();
-    void txtspeed_Change();
-    void txtpower_Change();
-    void txtendur_Change();
-    void txtoff_Change();
-    void txtdef_Change();
-    void txtatnorm_Change();
-    void txtathyp_Change();
-    void txtatjmp_Change();
-    void txtatdef_Change();
-    void txtatsnyp_Change();
-    void Text1_Change();
-    void Text2_Change();
-    void Text3_Change();
-    void Text4_Change();
-    void Text5_Change();
-    void Text6_Change();
-    void Text7_Change();
-    void Text8_Change();
-    void Text9_Change();
-    void Text10_Change();
-    void Text12_Change();
-    void Text13_Change();
-    void Text14_Change();
-    void VScroll29_Change();
+    // The command buttons.
+    void save_pilot();
+    // Closes the editor; its own fields are discarded without a question.
+    void return_without_saving();
+    void load_pilot();
+    void show_secret_options();
+    void show_photo();
 
 private:
     struct Row {
@@ -108,8 +79,8 @@ private:
                              void (PilotEditor::*handler)());
     // Places every row with the current font; false if some text does not fit.
     bool arrange();
-    // The range rule of the box that `handler` is connected to.
-    void run_rule(void (PilotEditor::*handler)());
+    // Shows Forget's position in its box.
+    void show_forget();
 
     // Load's reader: the whole file, then the three windows; a broken file is reported.
     bool read_pilot(QFile& file, const QString& path);
@@ -118,11 +89,11 @@ private:
     Status check_fields_storable(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
 
-    WindowSlot<SecretOptionsDialog>& m_form3;
-    WindowSlot<PhotoDialog>& m_form4;
+    WindowSlot<SecretOptionsDialog>& m_secret_options;
+    WindowSlot<PhotoDialog>& m_photo;
     Desktop& m_desktop;
 
-    PilotControls m_controls; // the fields holding items 1 to 37 and 59 to 92
+    PilotControls m_controls; // the fields of the editor itself
     QList<Group*> m_groups;
     QList<std::pair<QPushButton*, QRect>> m_buttons; // with their places as drawn
     Group m_personal, m_attitudes, m_specs, m_appreciations, m_money, m_misc;
@@ -130,11 +101,11 @@ private:
     QList<QLabel*> m_grid_labels; // the column numbers, then the robots
 
     std::array<std::array<QWidget*, 3>, robot_count> m_grid{};
-    QLineEdit* m_forget_shown = nullptr; // Text11
-    SpinArrows* VScroll29 = nullptr;
+    QLineEdit* m_forget_shown = nullptr; // Forget's position, as the game reads it
+    SpinArrows* m_forget = nullptr;
 
     // Load and Save share it; each command sets it back to its pattern when it ends.
-    FileDialog CommonDialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
+    FileDialog m_file_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
     // The file load_file() read, which Save offers first; empty: none.
     QString m_save_name;
 };

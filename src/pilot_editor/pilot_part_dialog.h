@@ -29,7 +29,8 @@ protected:
     PilotPartDialog(QWidget* parent, const QString& object_name, const QString& title,
                     const QString& frame_title);
 
-    // The "Save and return" button, named as its window names it; it ends the dialog.
+    // The "Save and return" button, with its object name; it hides the dialog, keeping its
+    // values.
     QPushButton* add_return_button(const QString& object_name);
     // The frame at the dialog's margin with `frame_size`, the button under it, and the window
     // fixed around both.

@@ -125,7 +125,7 @@ void TestPilotList::init()
 void TestPilotList::cleanup()
 {
     if (PilotEditor* editor = m_window->windows().form2.existing())
-        editor->cmdreturn_Click();
+        editor->return_without_saving();
     m_window.reset();
     m_desktop.reset();
     QDir::setCurrent(m_start_folder);
@@ -357,7 +357,7 @@ void TestPilotList::open_listed_pilot()
     QCOMPARE(m_window->pilot_paths(), paths);
 
     // Once the editor is closed, "Create/edit Pilot" starts afresh, and so does its Save.
-    editor->cmdreturn_Click();
+    editor->return_without_saving();
     drop_discarded_windows();
     QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Command1")),
                       Qt::LeftButton);
