@@ -7,9 +7,41 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace vrk {
+namespace {
+
+// Leaves the undo and redo keys to the window's history: a box's own undo knows nothing of the
+// rules, of Load or of the other fields, and a rule's replacement would end it anyway.
+class UndoKeysToWindow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+                // Not taken: the window's shortcut gets it, and the box never sees it.
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void leave_undo_keys_to_window(QWidget* box)
+{
+    if (box)
+        box->installEventFilter(new UndoKeysToWindow(box));
+}
+
+} // namespace
 
 QWidget* PilotControls::add(QWidget* parent, int item)
 {
@@ -39,6 +71,12 @@ QWidget* PilotControls::add(QWidget* parent, int item)
         break;
     }
     }
+    // A list hands its keys on to its box, past the box's filters.
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        leave_undo_keys_to_window(list);
+        leave_undo_keys_to_window(list->lineEdit());
+    }
+    leave_undo_keys_to_window(qobject_cast<QLineEdit*>(control));
     m_controls.insert(item, control);
     return control;
 }

@@ -9,6 +9,7 @@
 #include "ui/form_layout.h"
 #include "ui/modal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -16,8 +17,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QWindow>
 
 #include <limits>
@@ -63,13 +66,60 @@ PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options,
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Player add/edit"));
     make_fixed_dialog(*this, client_size);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setGeometry(QRect(QPoint(), client_size));
     build();
     fit_font(*this, [this] { return arrange(); });
+
+    PilotFieldsView& fields = *this;
+    m_history = std::make_unique<PilotHistory>(fields, shown_without_making());
+    record_edits(m_controls);
+    // Typing into a box is one step until the focus leaves it.
+    connect(qApp, &QApplication::focusChanged, this, [this] { m_history->end_typing(); });
+    build_menus();
+}
+
+PilotEditor::~PilotEditor()
+{
+    // The fields go before the history, which their last changes and the focus leaving them
+    // would otherwise reach.
+    disconnect(qApp, nullptr, this, nullptr);
+    delete m_client;
+    delete m_menu_bar;
+}
+
+void PilotEditor::build_menus()
+{
+    m_menu_bar = new QMenuBar(this);
+    m_menu_bar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* file = m_menu_bar->addMenu(QStringLiteral("&File"));
+    QAction* save = file->addAction(QStringLiteral("&Save"), this, &PilotEditor::save_pilot);
+    save->setShortcut(QKeySequence::Save);
+    QAction* save_as =
+        file->addAction(QStringLiteral("Save &As..."), this, &PilotEditor::save_pilot);
+    save_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addAction(QStringLiteral("&Load"), this, &PilotEditor::load_pilot);
+
+    QMenu* edit = m_menu_bar->addMenu(QStringLiteral("&Edit"));
+    m_undo = undo_stack().createUndoAction(this, QStringLiteral("Undo"));
+    m_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redo = undo_stack().createRedoAction(this, QStringLiteral("Redo"));
+    m_redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addAction(m_undo);
+    edit->addAction(m_redo);
+
+    // The bar stands above the fields, which keep their places; the window grows by its height.
+    const int bar_height = m_menu_bar->sizeHint().height();
+    m_menu_bar->setGeometry(0, 0, client_size.width(), bar_height);
+    m_client->move(0, bar_height);
+    make_fixed_dialog(*this, client_size + QSize(0, bar_height));
 }
 
 PilotEditor::Group& PilotEditor::add_group(Group& group, const QString& title, QRect place)
 {
-    group.box = new QGroupBox(title, this);
+    group.box = new QGroupBox(title, m_client);
     group.box->setGeometry(place);
     m_groups.append(&group);
     return group;
@@ -124,7 +174,7 @@ void PilotEditor::add_rows(Group& group, PilotGroup fields)
 QPushButton* PilotEditor::add_command(const char* name, const QString& caption, QRect place,
                                       void (PilotEditor::*handler)())
 {
-    QPushButton* button = add_button(this, QString::fromLatin1(name), caption, place);
+    QPushButton* button = add_button(m_client, QString::fromLatin1(name), caption, place);
     m_buttons.append({button, place});
     // Enter in a field must not save or load behind the user's back.
     button->setAutoDefault(false);
@@ -137,7 +187,7 @@ void PilotEditor::build()
     add_rows(add_group(m_personal, QStringLiteral("Personal"), twips_rect(150, 75, 3390, 4140)),
              PilotGroup::Personal);
 
-    m_enhancement = new QGroupBox(QStringLiteral("Robot Enhancement"), this);
+    m_enhancement = new QGroupBox(QStringLiteral("Robot Enhancement"), m_client);
     m_enhancement->setGeometry(twips_rect(3675, 75, 2340, 4140));
     for (int column = 0; column < 3; ++column) {
         auto* header = new QLabel(QString::number(column + 1), m_enhancement);
@@ -238,7 +288,7 @@ bool PilotEditor::arrange()
 
     // A caption wider than its button widens the button to the right, short of its neighbour.
     for (const auto& [button, place] : m_buttons) {
-        int limit = width() - gap;
+        int limit = m_client->width() - gap;
         for (const auto& [other, other_place] : m_buttons) {
             if (other_place.top() == place.top() && other_place.left() > place.left())
                 limit = std::min(limit, other_place.left() - gap);
@@ -277,17 +327,108 @@ PilotRecord PilotEditor::record() const
 {
     PilotRecord pilot;
     m_controls.read_into(pilot);
-    m_secret_options.get().read_into(pilot);
-    m_photo.get().read_into(pilot);
+    secret_options().read_into(pilot);
+    photo().read_into(pilot);
     return pilot;
 }
 
-void PilotEditor::apply(const PilotRecord& pilot)
+PilotRecord PilotEditor::shown_without_making() const
+{
+    PilotRecord pilot;
+    m_controls.read_into(pilot);
+    if (const SecretOptionsDialog* secret = m_secret_options.existing())
+        secret->read_into(pilot);
+    if (const PhotoDialog* shown = m_photo.existing())
+        shown->read_into(pilot);
+    return pilot;
+}
+
+void PilotEditor::apply(const PilotRecord& pilot, const QString& step)
 {
     // Item order, as the file has them; each box's rule acts on what it is given.
+    ++m_loading;
     m_controls.apply(pilot);
-    m_secret_options.get().apply(pilot);
-    m_photo.get().apply(pilot);
+    secret_options().apply(pilot);
+    photo().apply(pilot);
+    --m_loading;
+    m_history->fields_replaced(record(), step);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The history
+
+QWidget* PilotEditor::field_control(int item) const
+{
+    switch (pilot_field_window(item)) {
+    case PilotWindow::SecretOptions:
+        return secret_options().controls().control(item);
+    case PilotWindow::Photo:
+        return photo().controls().control(item);
+    case PilotWindow::Editor:
+        break;
+    }
+    return m_controls.control(item);
+}
+
+void PilotEditor::show_item(const PilotRecord& pilot, int item)
+{
+    switch (pilot_field_window(item)) {
+    case PilotWindow::SecretOptions:
+        secret_options().controls().apply_item(pilot, item);
+        break;
+    case PilotWindow::Photo:
+        photo().controls().apply_item(pilot, item);
+        break;
+    case PilotWindow::Editor:
+        m_controls.apply_item(pilot, item);
+        break;
+    }
+}
+
+void PilotEditor::on_field_edited(int item)
+{
+    if (m_loading > 0 || m_history->replaying())
+        return;
+    PilotRecord now = m_history->shown();
+    switch (pilot_field_window(item)) {
+    case PilotWindow::SecretOptions:
+        secret_options().controls().read_item(now, item);
+        break;
+    case PilotWindow::Photo:
+        photo().controls().read_item(now, item);
+        break;
+    case PilotWindow::Editor:
+        m_controls.read_item(now, item);
+        break;
+    }
+    // What the user types or picks while the field has the focus merges; a click on a check box
+    // or on Forget's arrows (which take no focus) is a step of its own.
+    const QWidget* control = field_control(item);
+    const QWidget* focused = QApplication::focusWidget();
+    const bool typing = !qobject_cast<const QCheckBox*>(control) && focused &&
+                        (focused == control || control->isAncestorOf(focused));
+    m_history->field_edited(item, now, typing);
+}
+
+void PilotEditor::record_edits(const PilotControls& controls) const
+{
+    // Connected from read-only uses too (record()), which may make a dialog.
+    auto* self = const_cast<PilotEditor*>(this);
+    controls.on_edited(self, [self](int item) { self->on_field_edited(item); });
+    for (const int item : controls.items()) {
+        if (auto* list = qobject_cast<QComboBox*>(controls.control(item)))
+            connect(list, &QComboBox::activated, self, [self] { self->m_history->end_typing(); });
+    }
+}
+
+template <class W> W& PilotEditor::dialog(WindowSlot<W>& slot, QPointer<W>& seen) const
+{
+    W& shown = slot.get();
+    if (seen != &shown) {
+        seen = &shown;
+        record_edits(shown.controls());
+    }
+    return shown;
 }
 
 Status PilotEditor::check_fields_storable(const PilotRecord& pilot) const
@@ -418,30 +559,39 @@ void PilotEditor::return_without_saving()
     reject();
 }
 
-namespace {
-
-// Shows one of the editor's dialogs over it. Leaving it by its close box discards its values.
-template <class W> void show_over(QWidget& editor, WindowSlot<W>& slot)
+template <class W>
+void PilotEditor::show_over(WindowSlot<W>& slot, QPointer<W>& seen, const QString& step)
 {
-    W& dialog = discard_unless_accepted(slot, &editor);
-    center_over(dialog, editor);
+    W& shown = dialog(slot, seen);
+    discard_unless_accepted(slot, this);
+    // Its close box discarded its values: the defaults its next use brings are a step of their
+    // own.
+    connect(
+        &shown, &QDialog::finished, this,
+        [this, step](int result) {
+            if (result != QDialog::Accepted)
+                m_history->fields_replaced(shown_without_making(), step);
+        },
+        Qt::SingleShotConnection);
+    // Ctrl+Z in the dialog goes to the pilot's history too.
+    shown.addAction(m_undo);
+    shown.addAction(m_redo);
+    center_over(shown, *this);
     // The dialog belongs to the main window, which it outlives the editor with; while shown it
     // stays on top of the editor.
-    dialog.winId();
-    if (QWindow* window = dialog.windowHandle())
-        window->setTransientParent(editor.windowHandle());
-    show_modal(dialog);
+    shown.winId();
+    if (QWindow* window = shown.windowHandle())
+        window->setTransientParent(windowHandle());
+    show_modal(shown);
 }
-
-} // namespace
 
 void PilotEditor::show_secret_options()
 {
-    show_over(*this, m_secret_options);
+    show_over(m_secret_options, m_seen_secret, QStringLiteral("Close Secret options"));
 }
 void PilotEditor::show_photo()
 {
-    show_over(*this, m_photo);
+    show_over(m_photo, m_seen_photo, QStringLiteral("Close Photo"));
 }
 
 void PilotEditor::show_forget()

@@ -3,19 +3,26 @@
 #include "files/pilot_record.h"
 #include "pilot_controls.h"
 #include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_history.h"
 #include "ui/data_dialog.h"
 #include "ui/desktop.h"
 #include "ui/window_slot.h"
 
 #include <QDialog>
 
-#include <array>
+#include <QPointer>
 
+#include <array>
+#include <memory>
+
+class QAction;
 class QFile;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
+class QUndoStack;
 
 namespace vrk {
 
@@ -26,17 +33,28 @@ class SpinArrows;
 // "Player add/edit": builds one pilot, loads it from a pilot file and saves it to one. It holds
 // most of the pilot's fields itself; the secret options and photo dialogs hold the rest and
 // outlive it.
-class PilotEditor : public DataDialog {
+//
+// Every edit of the pilot, in the editor and in its two dialogs, is a step of the pilot's history
+// (Edit > Undo, Ctrl+Z), which lasts while the pilot stays in the editor.
+class PilotEditor : public DataDialog, private PilotFieldsView {
     Q_OBJECT
 public:
     // The two sibling dialogs live in slots of the owner: they outlive the editor.
     PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options, WindowSlot<PhotoDialog>& photo,
                 Desktop& desktop, QWidget* parent);
+    ~PilotEditor() override;
 
     // The pilot as the three windows hold it (the two dialogs come into being if need be).
     PilotRecord record() const;
-    // Puts a pilot into the three windows; every box's rule acts as on typed text.
-    void apply(const PilotRecord& record);
+    // Puts a pilot into the three windows; every box's rule acts as on typed text. It is one
+    // step of the history, named `step`.
+    void apply(const PilotRecord& record, const QString& step = QStringLiteral("Load"));
+
+    // The pilot's history: its undo and redo, and its clean state (what was loaded or saved).
+    QUndoStack& undo_stack() { return m_history->stack(); }
+    // Edit > Undo and Redo, also reached from the two dialogs while they are shown over it.
+    QAction* undo_action() const { return m_undo; }
+    QAction* redo_action() const { return m_redo; }
 
     const FileDialog& file_dialog() const { return m_file_dialog; }
 
@@ -71,6 +89,7 @@ private:
     };
 
     void build();
+    void build_menus();
     Group& add_group(Group& group, const QString& title, QRect place);
     // The rows of the group's fields, in the table's order.
     void add_rows(Group& group, PilotGroup fields);
@@ -82,6 +101,24 @@ private:
     // Shows Forget's position in its box.
     void show_forget();
 
+    // The history's view of the three windows.
+    void show_item(const PilotRecord& record, int item) override;
+    // A control of one of the three windows changed its value.
+    void on_field_edited(int item);
+    // The control holding `item`, in whichever window holds it.
+    QWidget* field_control(int item) const;
+    // The dialog of `slot`, its edits going onto the history (a new one from now on).
+    template <class W> W& dialog(WindowSlot<W>& slot, QPointer<W>& seen) const;
+    SecretOptionsDialog& secret_options() const { return dialog(m_secret_options, m_seen_secret); }
+    PhotoDialog& photo() const { return dialog(m_photo, m_seen_photo); }
+    // The pilot as the windows hold it, a dialog not yet made counting with its defaults.
+    PilotRecord shown_without_making() const;
+    // Records the controls of `controls`' edits; a pick in a list is a step of its own.
+    void record_edits(const PilotControls& controls) const;
+    // Shows one of the two dialogs over the editor; leaving it by its close box discards its
+    // values, a step named `step`.
+    template <class W> void show_over(WindowSlot<W>& slot, QPointer<W>& seen, const QString& step);
+
     // Load's reader: the whole file, then the three windows; a broken file is reported.
     bool read_pilot(QFile& file, const QString& path);
 
@@ -92,6 +129,14 @@ private:
     WindowSlot<SecretOptionsDialog>& m_secret_options;
     WindowSlot<PhotoDialog>& m_photo;
     Desktop& m_desktop;
+    mutable QPointer<SecretOptionsDialog> m_seen_secret;
+    mutable QPointer<PhotoDialog> m_seen_photo;
+    std::unique_ptr<PilotHistory> m_history;
+    int m_loading = 0;           // while Load fills the fields, their edits are one step
+    QWidget* m_client = nullptr; // everything below the menu bar
+    QMenuBar* m_menu_bar = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
 
     PilotControls m_controls; // the fields of the editor itself
     QList<Group*> m_groups;

@@ -22,6 +22,7 @@ public:
     void apply(const PilotRecord& record) { m_controls.apply(record); }
     // The controls into the record's items that this dialog holds.
     void read_into(PilotRecord& record) const { m_controls.read_into(record); }
+    const PilotControls& controls() const { return m_controls; }
 
 protected:
     static constexpr int margin = 8;
