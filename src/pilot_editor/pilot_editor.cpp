@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +80,9 @@ PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options,
     // Typing into a box is one step until the focus leaves it.
     connect(qApp, &QApplication::focusChanged, this, [this] { m_history->end_typing(); });
     build_menus();
+    connect(&undo_stack(), &QUndoStack::cleanChanged, this, &PilotEditor::show_title);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &PilotEditor::check_file_on_disk);
 }
 
 PilotEditor::~PilotEditor()
@@ -97,7 +102,7 @@ void PilotEditor::build_menus()
     QAction* save = file->addAction(QStringLiteral("&Save"), this, &PilotEditor::save_pilot);
     save->setShortcut(QKeySequence::Save);
     QAction* save_as =
-        file->addAction(QStringLiteral("Save &As..."), this, &PilotEditor::save_pilot);
+        file->addAction(QStringLiteral("Save &As..."), this, &PilotEditor::save_pilot_as);
     save_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addAction(QStringLiteral("&Load"), this, &PilotEditor::load_pilot);
 
@@ -479,9 +484,10 @@ void PilotEditor::load_pilot()
                 continue;
             break;
         }
-        // Another pilot is on screen now: Save no longer offers the one opened before.
-        if (read_pilot(file, path))
-            m_save_name.clear();
+        if (std::optional<PilotRecord> pilot = read_pilot(file, path)) {
+            apply(*pilot, QStringLiteral("Load"));
+            keep_file(path);
+        }
         break;
     }
     m_file_dialog.reset();
@@ -495,23 +501,124 @@ bool PilotEditor::load_file(const QString& path)
         report_not_loaded(m_desktop, this, opened.error());
         return false;
     }
-    if (!read_pilot(file, path))
+    const std::optional<PilotRecord> pilot = read_pilot(file, path);
+    if (!pilot)
         return false;
-    m_save_name = path;
+    take_pilot(*pilot);
+    keep_file(path);
     return true;
 }
 
-bool PilotEditor::read_pilot(QFile& file, const QString& path)
+std::optional<PilotRecord> PilotEditor::read_pilot(QFile& file, const QString& path)
 {
     // The whole file is read before anything is shown: a broken file changes nothing.
     Result<PilotRecord> pilot = read_pilot_file(file, path);
     file.close();
     if (!pilot) {
         report_not_loaded(m_desktop, this, pilot.error());
-        return false;
+        return std::nullopt;
     }
-    apply(pilot.value());
-    return true;
+    return pilot.value();
+}
+
+void PilotEditor::take_pilot(const PilotRecord& pilot)
+{
+    ++m_loading;
+    m_controls.apply(pilot);
+    secret_options().apply(pilot);
+    photo().apply(pilot);
+    --m_loading;
+    m_history->restart(record());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pilot's file
+
+namespace {
+
+// The file's bytes as they are now; empty for a file that cannot be read.
+QByteArray bytes_of(const QString& path)
+{
+    QFile file(path);
+    if (!open_for_reading(file))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+void PilotEditor::keep_file(const QString& path)
+{
+    m_file = path;
+    m_file_bytes = bytes_of(path);
+    undo_stack().setClean();
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    // The folder, not the file: a save by rename replaces the file the watch would be on.
+    m_watcher.addPath(QFileInfo(path).absolutePath());
+    show_title();
+}
+
+void PilotEditor::show_title()
+{
+    const QString name =
+        m_file.isEmpty() ? QStringLiteral("Player add/edit")
+                         : QStringLiteral("%1 - Player add/edit").arg(QFileInfo(m_file).fileName());
+    setWindowTitle(undo_stack().isClean() ? name : u'*' + name);
+}
+
+void PilotEditor::check_file_on_disk()
+{
+    if (m_file.isEmpty() || m_asking_about_file)
+        return;
+    const QByteArray now = bytes_of(m_file);
+    // Our own saves leave what we know; a file gone or not readable is no new version.
+    if (now.isEmpty() || now == m_file_bytes)
+        return;
+    m_asking_about_file = true;
+    const auto answer = m_desktop.show_message(
+        this, {QString(),
+               QStringLiteral("%1 was changed by another program. Reload it?")
+                   .arg(QFileInfo(m_file).fileName()),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
+    m_asking_about_file = false;
+    if (answer == QMessageBox::Yes) {
+        QFile file(m_file);
+        if (Status opened = open_for_reading(file); !opened) {
+            report_not_loaded(m_desktop, this, opened.error());
+            return;
+        }
+        if (const std::optional<PilotRecord> pilot = read_pilot(file, m_file)) {
+            take_pilot(*pilot);
+            keep_file(m_file);
+        }
+        return;
+    }
+    // Keep mine: what is on screen now differs from the file, whatever the history says.
+    m_file_bytes = now;
+    undo_stack().resetClean();
+}
+
+void PilotEditor::closeEvent(QCloseEvent* event)
+{
+    if (!undo_stack().isClean()) {
+        const QString question =
+            m_file.isEmpty()
+                ? QStringLiteral("Save changes to the new pilot?")
+                : QStringLiteral("Save changes to %1?").arg(QFileInfo(m_file).fileName());
+        const auto answer = m_desktop.show_message(
+            this,
+            {QString(), question, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+             QMessageBox::Question});
+        if (answer == QMessageBox::Save)
+            save_pilot();
+        if (answer == QMessageBox::Cancel ||
+            (answer == QMessageBox::Save && !undo_stack().isClean())) {
+            event->ignore();
+            return;
+        }
+    }
+    DataDialog::closeEvent(event);
 }
 
 void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
@@ -522,20 +629,41 @@ void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
                    QStringLiteral("The pilot was not saved.\n\n%1").arg(written.error()));
         return;
     }
+    keep_file(path);
     Q_EMIT pilot_saved(path);
+}
+
+// The pilot as Save writes it, or nothing (and a message) when a field cannot be stored.
+std::optional<PilotRecord> PilotEditor::storable_record()
+{
+    PilotRecord pilot = record();
+    if (const Status storable = check_fields_storable(pilot); !storable) {
+        show_error(m_desktop, this, QStringLiteral("Pilot not saved"), storable.error());
+        return std::nullopt;
+    }
+    return pilot;
 }
 
 void PilotEditor::save_pilot()
 {
-    const PilotRecord pilot = record();
-    if (const Status storable = check_fields_storable(pilot); !storable) {
-        show_error(m_desktop, this, QStringLiteral("Pilot not saved"), storable.error());
+    if (m_file.isEmpty()) {
+        save_pilot_as();
         return;
     }
-    // A pilot opened from the tournament's list goes back where it came from, unless the user
-    // picks another name.
-    if (!m_save_name.isEmpty())
-        m_file_dialog.file_name = m_save_name;
+    // The pilot's own file: written back without a question.
+    if (const std::optional<PilotRecord> pilot = storable_record())
+        write_pilot(m_file, *pilot);
+}
+
+void PilotEditor::save_pilot_as()
+{
+    const std::optional<PilotRecord> storable = storable_record();
+    if (!storable)
+        return;
+    const PilotRecord& pilot = *storable;
+    // The dialog offers the pilot's own file first.
+    if (!m_file.isEmpty())
+        m_file_dialog.file_name = m_file;
     while (m_desktop.choose_file(this, m_file_dialog, FileDialogMode::Save)) {
         const QString path = m_file_dialog.file_name;
         if (QFileInfo::exists(path)) {

@@ -10,10 +10,12 @@
 
 #include <QDialog>
 
+#include <QFileSystemWatcher>
 #include <QPointer>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFile;
@@ -58,18 +60,23 @@ public:
 
     const FileDialog& file_dialog() const { return m_file_dialog; }
 
-    // Reads the pilot file at `path` as Load reads a chosen one, without a dialog; a file that
-    // cannot be opened or read is reported and changes nothing. Once read, Save's dialog starts
-    // at that name for as long as this editor lives (or until Load reads another file).
+    // Reads the pilot file at `path` as Load reads a chosen one, without a dialog, and starts
+    // the pilot's history afresh; a file that cannot be opened or read is reported and changes
+    // nothing. Once read, it is the pilot's file.
     bool load_file(const QString& path);
+    // The pilot's file: the one last loaded or saved; empty for a new pilot. Save writes to it,
+    // the title names it, and a change to it by another program is offered for reloading.
+    const QString& file() const { return m_file; }
 
 Q_SIGNALS:
     // Save wrote the pilot to the file at `path`.
     void pilot_saved(const QString& path);
 
 public Q_SLOTS:
-    // The command buttons.
+    // The command buttons and menus. Save writes the pilot to its file, or asks for a name as
+    // Save As does when it has none.
     void save_pilot();
+    void save_pilot_as();
     // Closes the editor; its own fields are discarded without a question.
     void return_without_saving();
     void load_pilot();
@@ -119,9 +126,24 @@ private:
     // values, a step named `step`.
     template <class W> void show_over(WindowSlot<W>& slot, QPointer<W>& seen, const QString& step);
 
-    // Load's reader: the whole file, then the three windows; a broken file is reported.
-    bool read_pilot(QFile& file, const QString& path);
+    // Load's reader: the whole file; a broken file is reported.
+    std::optional<PilotRecord> read_pilot(QFile& file, const QString& path);
+    // Puts a pilot into the three windows and starts a fresh history with it.
+    void take_pilot(const PilotRecord& record);
+    std::optional<PilotRecord> storable_record();
+    // `path` is the pilot's file now, as it stands on disk, and what the fields hold is clean.
+    void keep_file(const QString& path);
+    // "*ace.plr - Player add/edit": the file's name, "*" while the fields differ from it.
+    void show_title();
+    // The folder of the pilot's file changed: if another program changed the file, asks
+    // whether to reload it.
+    void check_file_on_disk();
 
+protected:
+    // The close box and Alt+F4 ask first when the fields differ from the pilot's file.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     // Fails for the first text field the pilot file cannot give back, telling the user which.
     Status check_fields_storable(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
@@ -151,8 +173,10 @@ private:
 
     // Load and Save share it; each command sets it back to its pattern when it ends.
     FileDialog m_file_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
-    // The file load_file() read, which Save offers first; empty: none.
-    QString m_save_name;
+    QString m_file;
+    QByteArray m_file_bytes;      // as last loaded or saved: a change by another program differs
+    QFileSystemWatcher m_watcher; // the folder of the pilot's file
+    bool m_asking_about_file = false;
 };
 
 } // namespace vrk
