@@ -83,6 +83,7 @@ PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options,
     connect(&undo_stack(), &QUndoStack::cleanChanged, this, &PilotEditor::show_title);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &PilotEditor::check_file_on_disk);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PilotEditor::check_file_on_disk);
 }
 
 PilotEditor::~PilotEditor()
@@ -90,6 +91,8 @@ PilotEditor::~PilotEditor()
     // The fields go before the history, which their last changes and the focus leaving them
     // would otherwise reach.
     disconnect(qApp, nullptr, this, nullptr);
+    // A stack going tells its clean state once more, to a title no longer there.
+    undo_stack().disconnect(this);
     delete m_client;
     delete m_menu_bar;
 }
@@ -552,10 +555,11 @@ void PilotEditor::keep_file(const QString& path)
     m_file = path;
     m_file_bytes = bytes_of(path);
     undo_stack().setClean();
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    // The folder, not the file: a save by rename replaces the file the watch would be on.
-    m_watcher.addPath(QFileInfo(path).absolutePath());
+    if (const QStringList watched = m_watcher.files() + m_watcher.directories(); !watched.isEmpty())
+        m_watcher.removePaths(watched);
+    // The folder sees a save that renames a new file into place, the file one that writes into
+    // it.
+    m_watcher.addPaths({QFileInfo(path).absolutePath(), path});
     show_title();
 }
 
@@ -571,6 +575,9 @@ void PilotEditor::check_file_on_disk()
 {
     if (m_file.isEmpty() || m_asking_about_file)
         return;
+    // A file replaced by a rename is a new file to watch.
+    if (!m_watcher.files().contains(m_file) && QFileInfo::exists(m_file))
+        m_watcher.addPath(m_file);
     const QByteArray now = bytes_of(m_file);
     // Our own saves leave what we know; a file gone or not readable is no new version.
     if (now.isEmpty() || now == m_file_bytes)

@@ -135,7 +135,7 @@ private:
     void keep_file(const QString& path);
     // "*ace.plr - Player add/edit": the file's name, "*" while the fields differ from it.
     void show_title();
-    // The folder of the pilot's file changed: if another program changed the file, asks
+    // The pilot's file or its folder changed: if another program changed the file, asks
     // whether to reload it.
     void check_file_on_disk();
 
@@ -175,7 +175,7 @@ private:
     FileDialog m_file_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
     QString m_file;
     QByteArray m_file_bytes;      // as last loaded or saved: a change by another program differs
-    QFileSystemWatcher m_watcher; // the folder of the pilot's file
+    QFileSystemWatcher m_watcher; // the pilot's file and its folder
     bool m_asking_about_file = false;
 };
 

@@ -26,6 +26,12 @@ private Q_SLOTS:
     void load_is_one_step();
     void dialog_edits_go_on_the_pilots_history();
     void menus();
+    void title_names_the_file_and_changes();
+    void ctrl_s_writes_an_opened_pilot_back();
+    void closing_with_changes_asks_data();
+    void closing_with_changes_asks();
+    void another_programs_change_data();
+    void another_programs_change();
 
 private:
     QAction* menu_action(const QString& menu, const QString& text_start);
@@ -176,6 +182,132 @@ void TestPilotEditorUndo::menus()
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QCOMPARE(menu_action("File", "Save")->shortcut(), QKeySequence(QKeySequence::Save));
     menu_action("File", "Load");
+}
+
+void TestPilotEditorUndo::title_names_the_file_and_changes()
+{
+    QCOMPARE(editor().windowTitle(), QStringLiteral("Player add/edit"));
+    QLineEdit* name = box(&editor(), QStringLiteral("txtname"));
+    retype(name, QStringLiteral("Ann"));
+    QCOMPARE(editor().windowTitle(), QStringLiteral("*Player add/edit"));
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor().windowTitle(), QStringLiteral("Player add/edit"));
+
+    write_bytes(path(QStringLiteral("ace.plr")), pilot_bytes(full_pilot()));
+    m_desktop->choose(path(QStringLiteral("ace.plr")));
+    click(&editor(), QStringLiteral("Load"));
+    QCOMPARE(editor().windowTitle(), QStringLiteral("ace.plr - Player add/edit"));
+    QCOMPARE(editor().file(), path(QStringLiteral("ace.plr")));
+    retype(name, QStringLiteral("Bo"));
+    QCOMPARE(editor().windowTitle(), QStringLiteral("*ace.plr - Player add/edit"));
+    // Undoing the typing is back at the file's state; undoing the Load is not.
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor().windowTitle(), QStringLiteral("ace.plr - Player add/edit"));
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor().windowTitle(), QStringLiteral("*ace.plr - Player add/edit"));
+
+    // Saved under another name, the title follows it.
+    m_desktop->choose(path(QStringLiteral("other.plr")));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor().windowTitle(), QStringLiteral("other.plr - Player add/edit"));
+}
+
+// A pilot opened from the list, changed, then Ctrl+S: written back with no dialog or question.
+void TestPilotEditorUndo::ctrl_s_writes_an_opened_pilot_back()
+{
+    const QString ace = path(QStringLiteral("ace.plr"));
+    write_bytes(ace, pilot_bytes(full_pilot()));
+    QVERIFY(editor().load_file(ace));
+    QVERIFY(!editor().undo_stack().canUndo()); // opening starts the history
+    QLineEdit* name = box(&editor(), QStringLiteral("txtname"));
+    retype(name, QStringLiteral("Bo"));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    PilotRecord saved = full_pilot();
+    saved.name = QStringLiteral("Bo");
+    QCOMPARE(vrk::testing::read_bytes(ace), pilot_bytes(saved));
+    QVERIFY(m_desktop->dialogs.isEmpty());
+    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(editor().windowTitle(), QStringLiteral("ace.plr - Player add/edit"));
+    // The editor's own save raises no question about a change by another program.
+    QTest::qWait(300);
+    QVERIFY(m_desktop->messages.isEmpty());
+}
+
+void TestPilotEditorUndo::closing_with_changes_asks_data()
+{
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("new pilot, Cancel") << false << QMessageBox::Cancel;
+    QTest::newRow("opened pilot, Cancel") << true << QMessageBox::Cancel;
+    QTest::newRow("opened pilot, Discard") << true << QMessageBox::Discard;
+    QTest::newRow("opened pilot, Save") << true << QMessageBox::Save;
+}
+
+// The close box and Alt+F4 close the window the same way; with changes they ask first.
+void TestPilotEditorUndo::closing_with_changes_asks()
+{
+    QFETCH(bool, opened);
+    QFETCH(QMessageBox::StandardButton, answer);
+    const QString ace = path(QStringLiteral("ace.plr"));
+    const QByteArray original = pilot_bytes(full_pilot());
+    if (opened) {
+        write_bytes(ace, original);
+        QVERIFY(editor().load_file(ace));
+    }
+    retype(box(&editor(), QStringLiteral("txtname")), QStringLiteral("Bo"));
+    const QPointer<PilotEditor> shown = &editor();
+    m_desktop->answer(answer);
+    shown->close();
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             opened ? QStringLiteral("Save changes to ace.plr?")
+                    : QStringLiteral("Save changes to the new pilot?"));
+    QCOMPARE(m_desktop->messages.first().buttons,
+             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(bool(m_window->windows().form2.existing()), answer == QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(shown->isVisible());
+        QCOMPARE(box(shown, QStringLiteral("txtname"))->text(), QStringLiteral("Bo"));
+    }
+    if (opened) {
+        PilotRecord saved = full_pilot();
+        saved.name = QStringLiteral("Bo");
+        QCOMPARE(vrk::testing::read_bytes(ace),
+                 answer == QMessageBox::Save ? pilot_bytes(saved) : original);
+    }
+}
+
+void TestPilotEditorUndo::another_programs_change_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("Reload") << QMessageBox::Yes;
+    QTest::newRow("Keep mine") << QMessageBox::No;
+}
+
+void TestPilotEditorUndo::another_programs_change()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    const QString ace = path(QStringLiteral("ace.plr"));
+    write_bytes(ace, pilot_bytes(full_pilot()));
+    QVERIFY(editor().load_file(ace));
+    PilotRecord theirs = full_pilot();
+    theirs.name = QStringLiteral("Changed elsewhere");
+    m_desktop->answer(answer);
+    write_bytes(ace, pilot_bytes(theirs));
+    QTRY_COMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("ace.plr was changed by another program. Reload it?"));
+    if (answer == QMessageBox::Yes) {
+        QCOMPARE(editor().record(), theirs);
+        QCOMPARE(editor().windowTitle(), QStringLiteral("ace.plr - Player add/edit"));
+        QVERIFY(!editor().undo_stack().canUndo());
+    } else {
+        QCOMPARE(editor().record(), full_pilot());
+        QCOMPARE(editor().windowTitle(), QStringLiteral("*ace.plr - Player add/edit"));
+    }
+    // The same version is not asked about twice.
+    QTest::qWait(300);
+    QCOMPARE(m_desktop->messages.size(), 1);
 }
 
 QTEST_MAIN(TestPilotEditorUndo)
