@@ -54,6 +54,9 @@ QAction* TestPilotEditorUndo::menu_action(const QString& menu, const QString& te
 // of that stay in the box; Ctrl+Shift+Z and Ctrl+Y bring it back.
 void TestPilotEditorUndo::typing_then_ctrl_z()
 {
+    // Shortcuts reach the active window only.
+    editor().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor()));
     QLineEdit* name = box(&editor(), QStringLiteral("txtname"));
     retype(name, QStringLiteral("Ann"));
     QLineEdit* quote = box(&editor(), QStringLiteral("txtquote"));
@@ -153,6 +156,8 @@ void TestPilotEditorUndo::dialog_edits_go_on_the_pilots_history()
     click(&editor(), QStringLiteral("Secret options"));
     QWidget* secret = window_named(QStringLiteral("Form3"));
     QVERIFY(QTest::qWaitForWindowExposed(secret));
+    secret->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(secret));
     QLineEdit* vitality = box(secret, QStringLiteral("Text3"));
     retype(vitality, QStringLiteral("150"));
     QCOMPARE(vitality->text(), QStringLiteral("100"));
@@ -186,6 +191,9 @@ void TestPilotEditorUndo::menus()
 
 void TestPilotEditorUndo::title_names_the_file_and_changes()
 {
+    // Shortcuts reach the active window only.
+    editor().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor()));
     QCOMPARE(editor().windowTitle(), QStringLiteral("Player add/edit"));
     QLineEdit* name = box(&editor(), QStringLiteral("txtname"));
     retype(name, QStringLiteral("Ann"));
@@ -215,6 +223,9 @@ void TestPilotEditorUndo::title_names_the_file_and_changes()
 // A pilot opened from the list, changed, then Ctrl+S: written back with no dialog or question.
 void TestPilotEditorUndo::ctrl_s_writes_an_opened_pilot_back()
 {
+    // Shortcuts reach the active window only.
+    editor().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor()));
     const QString ace = path(QStringLiteral("ace.plr"));
     write_bytes(ace, pilot_bytes(full_pilot()));
     QVERIFY(editor().load_file(ace));
