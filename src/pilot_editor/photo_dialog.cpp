@@ -27,14 +27,14 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent)
     };
     QWidget* picture = nullptr;
     std::tie(picture, m_filename_label) = add_row(&PilotRecord::photo_filename);
-    Text1 = qobject_cast<QLineEdit*>(picture);
-    Command1 = add_button(m_frame, QStringLiteral("Command1"), QStringLiteral("Browse"));
-    Command1->setAutoDefault(false);
-    connect(Command1, &QPushButton::clicked, this, &PhotoDialog::Command1_Click);
+    m_filename = qobject_cast<QLineEdit*>(picture);
+    m_browse = add_button(m_frame, QStringLiteral("Command1"), QStringLiteral("Browse"));
+    m_browse->setAutoDefault(false);
+    connect(m_browse, &QPushButton::clicked, this, &PhotoDialog::browse_for_photo);
 
     QWidget* sex = nullptr;
     std::tie(sex, m_sex_label) = add_row(&PilotRecord::sex);
-    Combo1 = qobject_cast<QComboBox*>(sex);
+    m_sex = qobject_cast<QComboBox*>(sex);
 
     // The photo number travels with the pilot but is not the user's to edit.
     std::tie(m_number, m_number_label) = add_row(&PilotRecord::photo_number);
@@ -42,33 +42,32 @@ PhotoDialog::PhotoDialog(Desktop& desktop, QWidget* parent)
     m_number_label->hide();
 
     m_preview = new PicturePreview({160, 120}, QStringLiteral("The pilot's photo"), m_frame);
-    connect(Text1, &QLineEdit::textChanged, m_preview, &PicturePreview::show_picture);
+    connect(m_filename, &QLineEdit::textChanged, m_preview, &PicturePreview::show_picture);
 
-    Command2 = add_return_button(QStringLiteral("Command2"));
-    connect(Command2, &QPushButton::clicked, this, &PhotoDialog::Command2_Click);
+    add_return_button(QStringLiteral("Command2"));
 
     arrange();
 }
 
 void PhotoDialog::arrange()
 {
-    const int row_height = std::max({21, Text1->sizeHint().height(), Combo1->sizeHint().height(),
-                                     Command1->sizeHint().height()});
+    const int row_height = std::max({21, m_filename->sizeHint().height(),
+                                     m_sex->sizeHint().height(), m_browse->sizeHint().height()});
     const int label_w =
         std::max(m_filename_label->sizeHint().width(), m_sex_label->sizeHint().width());
     const int field_x = margin + label_w + margin;
     const int name_w = fontMetrics().horizontalAdvance(u'M') * 18;
-    const int browse_w = Command1->sizeHint().width();
+    const int browse_w = m_browse->sizeHint().width();
     int frame_w = field_x + name_w + margin + browse_w + margin;
     const int top = m_frame->contentsRect().top() + 4;
     const int pitch = row_height + 8;
 
     m_filename_label->setGeometry(margin, top, label_w, row_height);
-    Text1->setGeometry(field_x, top, name_w, row_height);
-    Command1->setGeometry(field_x + name_w + margin, top, browse_w, row_height);
+    m_filename->setGeometry(field_x, top, name_w, row_height);
+    m_browse->setGeometry(field_x + name_w + margin, top, browse_w, row_height);
     m_sex_label->setGeometry(margin, top + pitch, label_w, row_height);
-    Combo1->setGeometry(field_x, top + pitch, std::max(Combo1->sizeHint().width(), name_w / 2),
-                        row_height);
+    m_sex->setGeometry(field_x, top + pitch, std::max(m_sex->sizeHint().width(), name_w / 2),
+                       row_height);
     m_number_label->setGeometry(frame_w - margin - 2 * label_w, 0, label_w, row_height);
     m_number->setGeometry(frame_w - margin - label_w, 0, label_w, row_height);
     // The picture right of the rows.
@@ -78,16 +77,11 @@ void PhotoDialog::arrange()
     fit_around_frame({frame_w, rows_bottom + margin});
 }
 
-void PhotoDialog::Command1_Click()
+void PhotoDialog::browse_for_photo()
 {
     // Only the picture's name is stored.
-    if (const auto name = browse_for_file(m_desktop, this, CommonDialog1, QString()))
-        Text1->setText(*name);
-}
-
-void PhotoDialog::Command2_Click()
-{
-    accept();
+    if (const auto name = browse_for_file(m_desktop, this, m_browse_dialog, QString()))
+        m_filename->setText(*name);
 }
 
 } // namespace vrk

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "change_handlers.h"
 #include "files/pilot_record.h"
+#include "pilot_editor/rules/pilot_fields.h"
 
 #include <QLineEdit>
 #include <QMap>
 #include <QString>
 
-#include <span>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 namespace vrk {
@@ -22,50 +23,29 @@ public:
 
     QWidget* control(int item) const { return m_controls.value(item); }
     QList<int> items() const { return m_controls.keys(); }
+    bool holds(int item) const { return m_controls.contains(item); }
     // The text box holding `item`, or nullptr.
     QLineEdit* box(int item) const;
 
+    // Connects every ruled box of `window`'s fields to its row's rule, one connection per row of
+    // the field table. A ruled row without its box, or a box connected to no rule, is a fault
+    // of the program: it stops, naming the field.
+    void connect_rules(PilotWindow window);
+    // Applies the rule of the box holding `item` to the box's text.
+    void on_rule_box_edited(int item) const;
+    // Calls `edited(item)` after each change of a control's value, once the box's rule has acted
+    // on it; `context` ends the connections.
+    void on_edited(QObject* context, const std::function<void(int item)>& edited) const;
+
     // The record's values into the controls, in item order; each box's rule acts as on typed text.
     void apply(const PilotRecord& record) const;
+    void apply_item(const PilotRecord& record, int item) const;
     // The controls' values into the record.
     void read_into(PilotRecord& record) const;
+    void read_item(PilotRecord& record, int item) const;
 
 private:
     QMap<int, QWidget*> m_controls;
 };
-
-// Connects each handler of `handlers` to the text box of its field among `controls`. Every box
-// that `is_ruled(item)` says has a rule must have its handler.
-template <class Window, class Ruled>
-void connect_change_handlers(const PilotControls& controls, Window& window,
-                             std::span<const ChangeHandler<Window>> handlers, Ruled is_ruled)
-{
-    QList<int> handled;
-    for (const auto& [field, handler] : handlers) {
-        const int item = pilot_items::item_of(field);
-        QLineEdit* box = controls.box(item);
-        Q_ASSERT_X(box, "connect_change_handlers", "a handler for a box the window lacks");
-        if (box)
-            QObject::connect(box, &QLineEdit::textChanged, &window, handler);
-        handled.append(item);
-    }
-    for (const int item : controls.items()) {
-        Q_ASSERT_X(!controls.box(item) || !is_ruled(item) || handled.contains(item),
-                   "connect_change_handlers", "a ruled box without its handler");
-        Q_UNUSED(item);
-    }
-}
-
-// The item of the box that `handler` is connected to.
-template <class Window>
-int handled_item(std::span<const ChangeHandler<Window>> handlers, void (Window::*handler)())
-{
-    for (const auto& entry : handlers) {
-        if (entry.handler == handler)
-            return pilot_items::item_of(entry.field);
-    }
-    Q_ASSERT_X(false, "handled_item", "a handler of no box");
-    return 0;
-}
 
 } // namespace vrk

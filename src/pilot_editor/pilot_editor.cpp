@@ -9,15 +9,20 @@
 #include "ui/form_layout.h"
 #include "ui/modal.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QWindow>
 
 #include <limits>
@@ -56,20 +61,73 @@ std::pair<int, int> row_pitch(const QGroupBox* box, int rows)
 
 } // namespace
 
-PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& form3, WindowSlot<PhotoDialog>& form4,
-                         Desktop& desktop, QWidget* parent)
-    : DataDialog(parent), m_form3(form3), m_form4(form4), m_desktop(desktop)
+PilotEditor::PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options,
+                         WindowSlot<PhotoDialog>& photo, Desktop& desktop, QWidget* parent)
+    : DataDialog(parent), m_secret_options(secret_options), m_photo(photo), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Player add/edit"));
     make_fixed_dialog(*this, client_size);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setGeometry(QRect(QPoint(), client_size));
     build();
     fit_font(*this, [this] { return arrange(); });
+
+    PilotFieldsView& fields = *this;
+    m_history = std::make_unique<PilotHistory>(fields, shown_without_making());
+    record_edits(m_controls);
+    // Typing into a box is one step until the focus leaves it.
+    connect(qApp, &QApplication::focusChanged, this, [this] { m_history->end_typing(); });
+    build_menus();
+    connect(&undo_stack(), &QUndoStack::cleanChanged, this, &PilotEditor::show_title);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &PilotEditor::check_file_on_disk);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &PilotEditor::check_file_on_disk);
+}
+
+PilotEditor::~PilotEditor()
+{
+    // The fields go before the history, which their last changes and the focus leaving them
+    // would otherwise reach.
+    disconnect(qApp, nullptr, this, nullptr);
+    // A stack going tells its clean state once more, to a title no longer there.
+    undo_stack().disconnect(this);
+    delete m_client;
+    delete m_menu_bar;
+}
+
+void PilotEditor::build_menus()
+{
+    m_menu_bar = new QMenuBar(this);
+    m_menu_bar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* file = m_menu_bar->addMenu(QStringLiteral("&File"));
+    QAction* save = file->addAction(QStringLiteral("&Save"), this, &PilotEditor::save_pilot);
+    save->setShortcut(QKeySequence::Save);
+    QAction* save_as =
+        file->addAction(QStringLiteral("Save &As..."), this, &PilotEditor::save_pilot_as);
+    save_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addAction(QStringLiteral("&Load"), this, &PilotEditor::load_pilot);
+
+    QMenu* edit = m_menu_bar->addMenu(QStringLiteral("&Edit"));
+    m_undo = undo_stack().createUndoAction(this, QStringLiteral("Undo"));
+    m_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redo = undo_stack().createRedoAction(this, QStringLiteral("Redo"));
+    m_redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addAction(m_undo);
+    edit->addAction(m_redo);
+
+    // The bar stands above the fields, which keep their places; the window grows by its height.
+    const int bar_height = m_menu_bar->sizeHint().height();
+    m_menu_bar->setGeometry(0, 0, client_size.width(), bar_height);
+    m_client->move(0, bar_height);
+    make_fixed_dialog(*this, client_size + QSize(0, bar_height));
 }
 
 PilotEditor::Group& PilotEditor::add_group(Group& group, const QString& title, QRect place)
 {
-    group.box = new QGroupBox(title, this);
+    group.box = new QGroupBox(title, m_client);
     group.box->setGeometry(place);
     m_groups.append(&group);
     return group;
@@ -105,10 +163,10 @@ void PilotEditor::add_rows(Group& group, PilotGroup fields)
             arrows->setAccessibleDescription(caption);
             arrows->up_arrow()->setAccessibleName(QStringLiteral("Raise %1").arg(label));
             arrows->down_arrow()->setAccessibleName(QStringLiteral("Lower %1").arg(label));
-            VScroll29 = arrows;
-            connect(VScroll29, &QSlider::valueChanged, this, &PilotEditor::VScroll29_Change);
+            m_forget = arrows;
+            connect(m_forget, &QSlider::valueChanged, this, &PilotEditor::show_forget);
             // The box shows the starting position at once, not only after the first move.
-            VScroll29_Change();
+            show_forget();
             row.field = m_forget_shown;
         } else if (auto* box = qobject_cast<QLineEdit*>(control)) {
             if (!caption.isEmpty())
@@ -124,7 +182,7 @@ void PilotEditor::add_rows(Group& group, PilotGroup fields)
 QPushButton* PilotEditor::add_command(const char* name, const QString& caption, QRect place,
                                       void (PilotEditor::*handler)())
 {
-    QPushButton* button = add_button(this, QString::fromLatin1(name), caption, place);
+    QPushButton* button = add_button(m_client, QString::fromLatin1(name), caption, place);
     m_buttons.append({button, place});
     // Enter in a field must not save or load behind the user's back.
     button->setAutoDefault(false);
@@ -137,7 +195,7 @@ void PilotEditor::build()
     add_rows(add_group(m_personal, QStringLiteral("Personal"), twips_rect(150, 75, 3390, 4140)),
              PilotGroup::Personal);
 
-    m_enhancement = new QGroupBox(QStringLiteral("Robot Enhancement"), this);
+    m_enhancement = new QGroupBox(QStringLiteral("Robot Enhancement"), m_client);
     m_enhancement->setGeometry(twips_rect(3675, 75, 2340, 4140));
     for (int column = 0; column < 3; ++column) {
         auto* header = new QLabel(QString::number(column + 1), m_enhancement);
@@ -166,19 +224,18 @@ void PilotEditor::build()
     add_rows(add_group(m_misc, QStringLiteral("Misc."), twips_rect(4125, 5325, 3465, 2715)),
              PilotGroup::Misc);
 
-    connect_change_handlers(m_controls, *this, editor_change_handlers(),
-                            [](int item) { return editor_rule(item).has_value(); });
+    m_controls.connect_rules(PilotWindow::Editor);
 
     add_command("cmdsecret", QStringLiteral("Secret options"), twips_rect(7950, 5400, 1665, 540),
-                &PilotEditor::cmdsecret_Click);
+                &PilotEditor::show_secret_options);
     add_command("cmdphoto", QStringLiteral("Photo"), twips_rect(7950, 6075, 1665, 540),
-                &PilotEditor::cmdphoto_Click);
+                &PilotEditor::show_photo);
     add_command("cmdsave", QStringLiteral("Save"), twips_rect(150, 8175, 1515, 390),
-                &PilotEditor::cmdsave_Click);
+                &PilotEditor::save_pilot);
     add_command("cmdreturn", QStringLiteral("Return (w/o saving)"),
-                twips_rect(1875, 8175, 1590, 390), &PilotEditor::cmdreturn_Click);
+                twips_rect(1875, 8175, 1590, 390), &PilotEditor::return_without_saving);
     add_command("cmdload", QStringLiteral("Load"), twips_rect(3675, 8175, 1590, 390),
-                &PilotEditor::cmdload_Click);
+                &PilotEditor::load_pilot);
 }
 
 bool PilotEditor::arrange()
@@ -235,11 +292,11 @@ bool PilotEditor::arrange()
     QWidget* shown = m_forget_shown;
     const QRect box = shown->geometry();
     shown->setGeometry(box.adjusted(0, 0, -row_height, 0));
-    VScroll29->setGeometry(box.right() + 1 - row_height, box.top(), row_height, row_height);
+    m_forget->setGeometry(box.right() + 1 - row_height, box.top(), row_height, row_height);
 
     // A caption wider than its button widens the button to the right, short of its neighbour.
     for (const auto& [button, place] : m_buttons) {
-        int limit = width() - gap;
+        int limit = m_client->width() - gap;
         for (const auto& [other, other_place] : m_buttons) {
             if (other_place.top() == place.top() && other_place.left() > place.left())
                 limit = std::min(limit, other_place.left() - gap);
@@ -278,17 +335,108 @@ PilotRecord PilotEditor::record() const
 {
     PilotRecord pilot;
     m_controls.read_into(pilot);
-    m_form3.get().read_into(pilot);
-    m_form4.get().read_into(pilot);
+    secret_options().read_into(pilot);
+    photo().read_into(pilot);
     return pilot;
 }
 
-void PilotEditor::apply(const PilotRecord& pilot)
+PilotRecord PilotEditor::shown_without_making() const
+{
+    PilotRecord pilot;
+    m_controls.read_into(pilot);
+    if (const SecretOptionsDialog* secret = m_secret_options.existing())
+        secret->read_into(pilot);
+    if (const PhotoDialog* shown = m_photo.existing())
+        shown->read_into(pilot);
+    return pilot;
+}
+
+void PilotEditor::apply(const PilotRecord& pilot, const QString& step)
 {
     // Item order, as the file has them; each box's rule acts on what it is given.
+    ++m_loading;
     m_controls.apply(pilot);
-    m_form3.get().apply(pilot);
-    m_form4.get().apply(pilot);
+    secret_options().apply(pilot);
+    photo().apply(pilot);
+    --m_loading;
+    m_history->fields_replaced(record(), step);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The history
+
+QWidget* PilotEditor::field_control(int item) const
+{
+    switch (pilot_field_window(item)) {
+    case PilotWindow::SecretOptions:
+        return secret_options().controls().control(item);
+    case PilotWindow::Photo:
+        return photo().controls().control(item);
+    case PilotWindow::Editor:
+        break;
+    }
+    return m_controls.control(item);
+}
+
+void PilotEditor::show_item(const PilotRecord& pilot, int item)
+{
+    switch (pilot_field_window(item)) {
+    case PilotWindow::SecretOptions:
+        secret_options().controls().apply_item(pilot, item);
+        break;
+    case PilotWindow::Photo:
+        photo().controls().apply_item(pilot, item);
+        break;
+    case PilotWindow::Editor:
+        m_controls.apply_item(pilot, item);
+        break;
+    }
+}
+
+void PilotEditor::on_field_edited(int item)
+{
+    if (m_loading > 0 || m_history->replaying())
+        return;
+    PilotRecord now = m_history->shown();
+    switch (pilot_field_window(item)) {
+    case PilotWindow::SecretOptions:
+        secret_options().controls().read_item(now, item);
+        break;
+    case PilotWindow::Photo:
+        photo().controls().read_item(now, item);
+        break;
+    case PilotWindow::Editor:
+        m_controls.read_item(now, item);
+        break;
+    }
+    // What the user types or picks while the field has the focus merges; a click on a check box
+    // or on Forget's arrows (which take no focus) is a step of its own.
+    const QWidget* control = field_control(item);
+    const QWidget* focused = QApplication::focusWidget();
+    const bool typing = !qobject_cast<const QCheckBox*>(control) && focused &&
+                        (focused == control || control->isAncestorOf(focused));
+    m_history->field_edited(item, now, typing);
+}
+
+void PilotEditor::record_edits(const PilotControls& controls) const
+{
+    // Connected from read-only uses too (record()), which may make a dialog.
+    auto* self = const_cast<PilotEditor*>(this);
+    controls.on_edited(self, [self](int item) { self->on_field_edited(item); });
+    for (const int item : controls.items()) {
+        if (auto* list = qobject_cast<QComboBox*>(controls.control(item)))
+            connect(list, &QComboBox::activated, self, [self] { self->m_history->end_typing(); });
+    }
+}
+
+template <class W> W& PilotEditor::dialog(WindowSlot<W>& slot, QPointer<W>& seen) const
+{
+    W& shown = slot.get();
+    if (seen != &shown) {
+        seen = &shown;
+        record_edits(shown.controls());
+    }
+    return shown;
 }
 
 Status PilotEditor::check_fields_storable(const PilotRecord& pilot) const
@@ -320,10 +468,10 @@ void report_not_loaded(Desktop& desktop, QWidget* editor, const QString& problem
 
 } // namespace
 
-void PilotEditor::cmdload_Click()
+void PilotEditor::load_pilot()
 {
-    while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Open)) {
-        const QString path = CommonDialog1.file_name;
+    while (m_desktop.choose_file(this, m_file_dialog, FileDialogMode::Open)) {
+        const QString path = m_file_dialog.file_name;
         QFile file(path);
         if (Status opened = open_for_reading(file); !opened) {
             QString question = QStringLiteral("File does not exist try again?");
@@ -339,12 +487,13 @@ void PilotEditor::cmdload_Click()
                 continue;
             break;
         }
-        // Another pilot is on screen now: Save no longer offers the one opened before.
-        if (read_pilot(file, path))
-            m_save_name.clear();
+        if (std::optional<PilotRecord> pilot = read_pilot(file, path)) {
+            apply(*pilot, QStringLiteral("Load"));
+            keep_file(path);
+        }
         break;
     }
-    CommonDialog1.reset();
+    m_file_dialog.reset();
 }
 
 bool PilotEditor::load_file(const QString& path)
@@ -355,23 +504,128 @@ bool PilotEditor::load_file(const QString& path)
         report_not_loaded(m_desktop, this, opened.error());
         return false;
     }
-    if (!read_pilot(file, path))
+    const std::optional<PilotRecord> pilot = read_pilot(file, path);
+    if (!pilot)
         return false;
-    m_save_name = path;
+    take_pilot(*pilot);
+    keep_file(path);
     return true;
 }
 
-bool PilotEditor::read_pilot(QFile& file, const QString& path)
+std::optional<PilotRecord> PilotEditor::read_pilot(QFile& file, const QString& path)
 {
     // The whole file is read before anything is shown: a broken file changes nothing.
     Result<PilotRecord> pilot = read_pilot_file(file, path);
     file.close();
     if (!pilot) {
         report_not_loaded(m_desktop, this, pilot.error());
-        return false;
+        return std::nullopt;
     }
-    apply(pilot.value());
-    return true;
+    return pilot.value();
+}
+
+void PilotEditor::take_pilot(const PilotRecord& pilot)
+{
+    ++m_loading;
+    m_controls.apply(pilot);
+    secret_options().apply(pilot);
+    photo().apply(pilot);
+    --m_loading;
+    m_history->restart(record());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pilot's file
+
+namespace {
+
+// The file's bytes as they are now; empty for a file that cannot be read.
+QByteArray bytes_of(const QString& path)
+{
+    QFile file(path);
+    if (!open_for_reading(file))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+void PilotEditor::keep_file(const QString& path)
+{
+    m_file = path;
+    m_file_bytes = bytes_of(path);
+    undo_stack().setClean();
+    if (const QStringList watched = m_watcher.files() + m_watcher.directories(); !watched.isEmpty())
+        m_watcher.removePaths(watched);
+    // The folder sees a save that renames a new file into place, the file one that writes into
+    // it.
+    m_watcher.addPaths({QFileInfo(path).absolutePath(), path});
+    show_title();
+}
+
+void PilotEditor::show_title()
+{
+    const QString name =
+        m_file.isEmpty() ? QStringLiteral("Player add/edit")
+                         : QStringLiteral("%1 - Player add/edit").arg(QFileInfo(m_file).fileName());
+    setWindowTitle(undo_stack().isClean() ? name : u'*' + name);
+}
+
+void PilotEditor::check_file_on_disk()
+{
+    if (m_file.isEmpty() || m_asking_about_file)
+        return;
+    // A file replaced by a rename is a new file to watch.
+    if (!m_watcher.files().contains(m_file) && QFileInfo::exists(m_file))
+        m_watcher.addPath(m_file);
+    const QByteArray now = bytes_of(m_file);
+    // Our own saves leave what we know; a file gone or not readable is no new version.
+    if (now.isEmpty() || now == m_file_bytes)
+        return;
+    m_asking_about_file = true;
+    const auto answer = m_desktop.show_message(
+        this, {QString(),
+               QStringLiteral("%1 was changed by another program. Reload it?")
+                   .arg(QFileInfo(m_file).fileName()),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
+    m_asking_about_file = false;
+    if (answer == QMessageBox::Yes) {
+        QFile file(m_file);
+        if (Status opened = open_for_reading(file); !opened) {
+            report_not_loaded(m_desktop, this, opened.error());
+            return;
+        }
+        if (const std::optional<PilotRecord> pilot = read_pilot(file, m_file)) {
+            take_pilot(*pilot);
+            keep_file(m_file);
+        }
+        return;
+    }
+    // Keep mine: what is on screen now differs from the file, whatever the history says.
+    m_file_bytes = now;
+    undo_stack().resetClean();
+}
+
+void PilotEditor::closeEvent(QCloseEvent* event)
+{
+    if (!undo_stack().isClean()) {
+        const QString question =
+            m_file.isEmpty()
+                ? QStringLiteral("Save changes to the new pilot?")
+                : QStringLiteral("Save changes to %1?").arg(QFileInfo(m_file).fileName());
+        const auto answer = m_desktop.show_message(
+            this,
+            {QString(), question, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+             QMessageBox::Question});
+        if (answer == QMessageBox::Save)
+            save_pilot();
+        if (answer == QMessageBox::Cancel ||
+            (answer == QMessageBox::Save && !undo_stack().isClean())) {
+            event->ignore();
+            return;
+        }
+    }
+    DataDialog::closeEvent(event);
 }
 
 void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
@@ -382,22 +636,43 @@ void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
                    QStringLiteral("The pilot was not saved.\n\n%1").arg(written.error()));
         return;
     }
+    keep_file(path);
     Q_EMIT pilot_saved(path);
 }
 
-void PilotEditor::cmdsave_Click()
+// The pilot as Save writes it, or nothing (and a message) when a field cannot be stored.
+std::optional<PilotRecord> PilotEditor::storable_record()
 {
-    const PilotRecord pilot = record();
+    PilotRecord pilot = record();
     if (const Status storable = check_fields_storable(pilot); !storable) {
         show_error(m_desktop, this, QStringLiteral("Pilot not saved"), storable.error());
+        return std::nullopt;
+    }
+    return pilot;
+}
+
+void PilotEditor::save_pilot()
+{
+    if (m_file.isEmpty()) {
+        save_pilot_as();
         return;
     }
-    // A pilot opened from the tournament's list goes back where it came from, unless the user
-    // picks another name.
-    if (!m_save_name.isEmpty())
-        CommonDialog1.file_name = m_save_name;
-    while (m_desktop.choose_file(this, CommonDialog1, FileDialogMode::Save)) {
-        const QString path = CommonDialog1.file_name;
+    // The pilot's own file: written back without a question.
+    if (const std::optional<PilotRecord> pilot = storable_record())
+        write_pilot(m_file, *pilot);
+}
+
+void PilotEditor::save_pilot_as()
+{
+    const std::optional<PilotRecord> storable = storable_record();
+    if (!storable)
+        return;
+    const PilotRecord& pilot = *storable;
+    // The dialog offers the pilot's own file first.
+    if (!m_file.isEmpty())
+        m_file_dialog.file_name = m_file;
+    while (m_desktop.choose_file(this, m_file_dialog, FileDialogMode::Save)) {
+        const QString path = m_file_dialog.file_name;
         if (QFileInfo::exists(path)) {
             const auto answer = m_desktop.show_message(
                 this,
@@ -411,171 +686,52 @@ void PilotEditor::cmdsave_Click()
         write_pilot(path, pilot);
         break;
     }
-    CommonDialog1.reset();
+    m_file_dialog.reset();
 }
 
-void PilotEditor::cmdreturn_Click()
+void PilotEditor::return_without_saving()
 {
     reject();
 }
 
-namespace {
-
-// Shows one of the editor's dialogs over it. Leaving it by its close box discards its values.
-template <class W> void show_over(QWidget& editor, WindowSlot<W>& slot)
+template <class W>
+void PilotEditor::show_over(WindowSlot<W>& slot, QPointer<W>& seen, const QString& step)
 {
-    W& dialog = discard_unless_accepted(slot, &editor);
-    center_over(dialog, editor);
+    W& shown = dialog(slot, seen);
+    discard_unless_accepted(slot, this);
+    // Its close box discarded its values: the defaults its next use brings are a step of their
+    // own.
+    connect(
+        &shown, &QDialog::finished, this,
+        [this, step](int result) {
+            if (result != QDialog::Accepted)
+                m_history->fields_replaced(shown_without_making(), step);
+        },
+        Qt::SingleShotConnection);
+    // Ctrl+Z in the dialog goes to the pilot's history too.
+    shown.addAction(m_undo);
+    shown.addAction(m_redo);
+    center_over(shown, *this);
     // The dialog belongs to the main window, which it outlives the editor with; while shown it
     // stays on top of the editor.
-    dialog.winId();
-    if (QWindow* window = dialog.windowHandle())
-        window->setTransientParent(editor.windowHandle());
-    show_modal(dialog);
+    shown.winId();
+    if (QWindow* window = shown.windowHandle())
+        window->setTransientParent(windowHandle());
+    show_modal(shown);
 }
 
-} // namespace
-
-void PilotEditor::cmdsecret_Click()
+void PilotEditor::show_secret_options()
 {
-    show_over(*this, m_form3);
+    show_over(m_secret_options, m_seen_secret, QStringLiteral("Close Secret options"));
 }
-void PilotEditor::cmdphoto_Click()
+void PilotEditor::show_photo()
 {
-    show_over(*this, m_form4);
+    show_over(m_photo, m_seen_photo, QStringLiteral("Close Photo"));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Field rules: each ruled box's change handler, connected through the table of handlers, runs
-// the range rule of the box's item.
-
-void PilotEditor::run_rule(void (PilotEditor::*handler)())
+void PilotEditor::show_forget()
 {
-    const int item = handled_item(editor_change_handlers(), handler);
-    QLineEdit* box = m_controls.box(item);
-    replace_text(*box, range_rule_replacement(box->text(), *editor_rule(item)));
-}
-
-void PilotEditor::txtarmsp_Change()
-{
-    run_rule(&PilotEditor::txtarmsp_Change);
-}
-void PilotEditor::txtarmpw_Change()
-{
-    run_rule(&PilotEditor::txtarmpw_Change);
-}
-void PilotEditor::txtlegsp_Change()
-{
-    run_rule(&PilotEditor::txtlegsp_Change);
-}
-void PilotEditor::txtlegpw_Change()
-{
-    run_rule(&PilotEditor::txtlegpw_Change);
-}
-void PilotEditor::txtarmour_Change()
-{
-    run_rule(&PilotEditor::txtarmour_Change);
-}
-void PilotEditor::txtstunres_Change()
-{
-    run_rule(&PilotEditor::txtstunres_Change);
-}
-void PilotEditor::txtspeed_Change()
-{
-    run_rule(&PilotEditor::txtspeed_Change);
-}
-void PilotEditor::txtpower_Change()
-{
-    run_rule(&PilotEditor::txtpower_Change);
-}
-void PilotEditor::txtendur_Change()
-{
-    run_rule(&PilotEditor::txtendur_Change);
-}
-void PilotEditor::txtoff_Change()
-{
-    run_rule(&PilotEditor::txtoff_Change);
-}
-void PilotEditor::txtdef_Change()
-{
-    run_rule(&PilotEditor::txtdef_Change);
-}
-void PilotEditor::txtatnorm_Change()
-{
-    run_rule(&PilotEditor::txtatnorm_Change);
-}
-void PilotEditor::txtathyp_Change()
-{
-    run_rule(&PilotEditor::txtathyp_Change);
-}
-void PilotEditor::txtatjmp_Change()
-{
-    run_rule(&PilotEditor::txtatjmp_Change);
-}
-void PilotEditor::txtatdef_Change()
-{
-    run_rule(&PilotEditor::txtatdef_Change);
-}
-void PilotEditor::txtatsnyp_Change()
-{
-    run_rule(&PilotEditor::txtatsnyp_Change);
-}
-void PilotEditor::Text1_Change()
-{
-    run_rule(&PilotEditor::Text1_Change);
-}
-void PilotEditor::Text2_Change()
-{
-    run_rule(&PilotEditor::Text2_Change);
-}
-void PilotEditor::Text3_Change()
-{
-    run_rule(&PilotEditor::Text3_Change);
-}
-void PilotEditor::Text4_Change()
-{
-    run_rule(&PilotEditor::Text4_Change);
-}
-void PilotEditor::Text5_Change()
-{
-    run_rule(&PilotEditor::Text5_Change);
-}
-void PilotEditor::Text6_Change()
-{
-    run_rule(&PilotEditor::Text6_Change);
-}
-void PilotEditor::Text7_Change()
-{
-    run_rule(&PilotEditor::Text7_Change);
-}
-void PilotEditor::Text8_Change()
-{
-    run_rule(&PilotEditor::Text8_Change);
-}
-void PilotEditor::Text9_Change()
-{
-    run_rule(&PilotEditor::Text9_Change);
-}
-void PilotEditor::Text10_Change()
-{
-    run_rule(&PilotEditor::Text10_Change);
-}
-void PilotEditor::Text12_Change()
-{
-    run_rule(&PilotEditor::Text12_Change);
-}
-void PilotEditor::Text13_Change()
-{
-    run_rule(&PilotEditor::Text13_Change);
-}
-void PilotEditor::Text14_Change()
-{
-    run_rule(&PilotEditor::Text14_Change);
-}
-
-void PilotEditor::VScroll29_Change()
-{
-    m_forget_shown->setText(forget_display(VScroll29->value(), QLocale()));
+    m_forget_shown->setText(forget_display(m_forget->value(), QLocale()));
 }
 
 } // namespace vrk

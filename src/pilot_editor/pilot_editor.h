@@ -3,19 +3,28 @@
 #include "files/pilot_record.h"
 #include "pilot_controls.h"
 #include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_history.h"
 #include "ui/data_dialog.h"
 #include "ui/desktop.h"
 #include "ui/window_slot.h"
 
 #include <QDialog>
 
-#include <array>
+#include <QFileSystemWatcher>
+#include <QPointer>
 
+#include <array>
+#include <memory>
+#include <optional>
+
+class QAction;
 class QFile;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPushButton;
+class QUndoStack;
 
 namespace vrk {
 
@@ -23,69 +32,56 @@ class PhotoDialog;
 class SecretOptionsDialog;
 class SpinArrows;
 
-// "Player add/edit" (Form2): builds one pilot, loads it from a pilot file and saves it to one.
-// It holds items 1 to 37 and 59 to 92 itself; the secret options (Form3) and photo (Form4)
-// dialogs hold the rest and outlive it.
-class PilotEditor : public DataDialog {
+// "Player add/edit": builds one pilot, loads it from a pilot file and saves it to one. It holds
+// most of the pilot's fields itself; the secret options and photo dialogs hold the rest and
+// outlive it.
+//
+// Every edit of the pilot, in the editor and in its two dialogs, is a step of the pilot's history
+// (Edit > Undo, Ctrl+Z), which lasts while the pilot stays in the editor.
+class PilotEditor : public DataDialog, private PilotFieldsView {
     Q_OBJECT
 public:
     // The two sibling dialogs live in slots of the owner: they outlive the editor.
-    PilotEditor(WindowSlot<SecretOptionsDialog>& form3, WindowSlot<PhotoDialog>& form4,
+    PilotEditor(WindowSlot<SecretOptionsDialog>& secret_options, WindowSlot<PhotoDialog>& photo,
                 Desktop& desktop, QWidget* parent);
+    ~PilotEditor() override;
 
-    // The pilot as the three windows hold it (Form3 and Form4 come into being if need be).
+    // The pilot as the three windows hold it (the two dialogs come into being if need be).
     PilotRecord record() const;
-    // Puts a pilot into the three windows; every box's rule acts as on typed text.
-    void apply(const PilotRecord& record);
+    // Puts a pilot into the three windows; every box's rule acts as on typed text. It is one
+    // step of the history, named `step`.
+    void apply(const PilotRecord& record, const QString& step = QStringLiteral("Load"));
 
-    const FileDialog& file_dialog() const { return CommonDialog1; }
+    // The pilot's history: its undo and redo, and its clean state (what was loaded or saved).
+    QUndoStack& undo_stack() { return m_history->stack(); }
+    // Edit > Undo and Redo, also reached from the two dialogs while they are shown over it.
+    QAction* undo_action() const { return m_undo; }
+    QAction* redo_action() const { return m_redo; }
 
-    // Reads the pilot file at `path` as Load reads a chosen one, without a dialog; a file that
-    // cannot be opened or read is reported and changes nothing. Once read, Save's dialog starts
-    // at that name for as long as this editor lives (or until Load reads another file).
+    const FileDialog& file_dialog() const { return m_file_dialog; }
+
+    // Reads the pilot file at `path` as Load reads a chosen one, without a dialog, and starts
+    // the pilot's history afresh; a file that cannot be opened or read is reported and changes
+    // nothing. Once read, it is the pilot's file.
     bool load_file(const QString& path);
+    // The pilot's file: the one last loaded or saved; empty for a new pilot. Save writes to it,
+    // the title names it, and a change to it by another program is offered for reloading.
+    const QString& file() const { return m_file; }
 
 Q_SIGNALS:
     // Save wrote the pilot to the file at `path`.
     void pilot_saved(const QString& path);
 
 public Q_SLOTS:
-    void cmdsave_Click();
-    void cmdreturn_Click();
-    void cmdload_Click();
-    void cmdsecret_Click();
-    void cmdphoto_Click();
-
-    void txtarmsp_Change();
-    void txtarmpw_Change();
-    void txtlegsp_Change();
-    void txtlegpw_Change();
-    void txtarmour_Change();
-    void txtstunres_Change();
-    void txtspeed_Change();
-    void txtpower_Change();
-    void txtendur_Change();
-    void txtoff_Change();
-    void txtdef_Change();
-    void txtatnorm_Change();
-    void txtathyp_Change();
-    void txtatjmp_Change();
-    void txtatdef_Change();
-    void txtatsnyp_Change();
-    void Text1_Change();
-    void Text2_Change();
-    void Text3_Change();
-    void Text4_Change();
-    void Text5_Change();
-    void Text6_Change();
-    void Text7_Change();
-    void Text8_Change();
-    void Text9_Change();
-    void Text10_Change();
-    void Text12_Change();
-    void Text13_Change();
-    void Text14_Change();
-    void VScroll29_Change();
+    // The command buttons and menus. Save writes the pilot to its file, or asks for a name as
+    // Save As does when it has none.
+    void save_pilot();
+    void save_pilot_as();
+    // Closes the editor; its own fields are discarded without a question.
+    void return_without_saving();
+    void load_pilot();
+    void show_secret_options();
+    void show_photo();
 
 private:
     struct Row {
@@ -100,6 +96,7 @@ private:
     };
 
     void build();
+    void build_menus();
     Group& add_group(Group& group, const QString& title, QRect place);
     // The rows of the group's fields, in the table's order.
     void add_rows(Group& group, PilotGroup fields);
@@ -108,21 +105,62 @@ private:
                              void (PilotEditor::*handler)());
     // Places every row with the current font; false if some text does not fit.
     bool arrange();
-    // The range rule of the box that `handler` is connected to.
-    void run_rule(void (PilotEditor::*handler)());
+    // Shows Forget's position in its box.
+    void show_forget();
 
-    // Load's reader: the whole file, then the three windows; a broken file is reported.
-    bool read_pilot(QFile& file, const QString& path);
+    // The history's view of the three windows.
+    void show_item(const PilotRecord& record, int item) override;
+    // A control of one of the three windows changed its value.
+    void on_field_edited(int item);
+    // The control holding `item`, in whichever window holds it.
+    QWidget* field_control(int item) const;
+    // The dialog of `slot`, its edits going onto the history (a new one from now on).
+    template <class W> W& dialog(WindowSlot<W>& slot, QPointer<W>& seen) const;
+    SecretOptionsDialog& secret_options() const { return dialog(m_secret_options, m_seen_secret); }
+    PhotoDialog& photo() const { return dialog(m_photo, m_seen_photo); }
+    // The pilot as the windows hold it, a dialog not yet made counting with its defaults.
+    PilotRecord shown_without_making() const;
+    // Records the controls of `controls`' edits; a pick in a list is a step of its own.
+    void record_edits(const PilotControls& controls) const;
+    // Shows one of the two dialogs over the editor; leaving it by its close box discards its
+    // values, a step named `step`.
+    template <class W> void show_over(WindowSlot<W>& slot, QPointer<W>& seen, const QString& step);
 
+    // Load's reader: the whole file; a broken file is reported.
+    std::optional<PilotRecord> read_pilot(QFile& file, const QString& path);
+    // Puts a pilot into the three windows and starts a fresh history with it.
+    void take_pilot(const PilotRecord& record);
+    std::optional<PilotRecord> storable_record();
+    // `path` is the pilot's file now, as it stands on disk, and what the fields hold is clean.
+    void keep_file(const QString& path);
+    // "*ace.plr - Player add/edit": the file's name, "*" while the fields differ from it.
+    void show_title();
+    // The pilot's file or its folder changed: if another program changed the file, asks
+    // whether to reload it.
+    void check_file_on_disk();
+
+protected:
+    // The close box and Alt+F4 ask first when the fields differ from the pilot's file.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     // Fails for the first text field the pilot file cannot give back, telling the user which.
     Status check_fields_storable(const PilotRecord& record) const;
     void write_pilot(const QString& path, const PilotRecord& record);
 
-    WindowSlot<SecretOptionsDialog>& m_form3;
-    WindowSlot<PhotoDialog>& m_form4;
+    WindowSlot<SecretOptionsDialog>& m_secret_options;
+    WindowSlot<PhotoDialog>& m_photo;
     Desktop& m_desktop;
+    mutable QPointer<SecretOptionsDialog> m_seen_secret;
+    mutable QPointer<PhotoDialog> m_seen_photo;
+    std::unique_ptr<PilotHistory> m_history;
+    int m_loading = 0;           // while Load fills the fields, their edits are one step
+    QWidget* m_client = nullptr; // everything below the menu bar
+    QMenuBar* m_menu_bar = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
 
-    PilotControls m_controls; // the fields holding items 1 to 37 and 59 to 92
+    PilotControls m_controls; // the fields of the editor itself
     QList<Group*> m_groups;
     QList<std::pair<QPushButton*, QRect>> m_buttons; // with their places as drawn
     Group m_personal, m_attitudes, m_specs, m_appreciations, m_money, m_misc;
@@ -130,13 +168,15 @@ private:
     QList<QLabel*> m_grid_labels; // the column numbers, then the robots
 
     std::array<std::array<QWidget*, 3>, robot_count> m_grid{};
-    QLineEdit* m_forget_shown = nullptr; // Text11
-    SpinArrows* VScroll29 = nullptr;
+    QLineEdit* m_forget_shown = nullptr; // Forget's position, as the game reads it
+    SpinArrows* m_forget = nullptr;
 
     // Load and Save share it; each command sets it back to its pattern when it ends.
-    FileDialog CommonDialog1{QStringLiteral("*.plr"), QStringLiteral("plr")};
-    // The file load_file() read, which Save offers first; empty: none.
-    QString m_save_name;
+    FileDialog m_file_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
+    QString m_file;
+    QByteArray m_file_bytes;      // as last loaded or saved: a change by another program differs
+    QFileSystemWatcher m_watcher; // the pilot's file and its folder
+    bool m_asking_about_file = false;
 };
 
 } // namespace vrk

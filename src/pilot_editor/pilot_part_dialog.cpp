@@ -19,6 +19,7 @@ PilotPartDialog::PilotPartDialog(QWidget* parent, const QString& object_name, co
 QPushButton* PilotPartDialog::add_return_button(const QString& object_name)
 {
     m_return = add_button(this, object_name, QStringLiteral("Save and return"));
+    connect(m_return, &QPushButton::clicked, this, &QDialog::accept);
     return m_return;
 }
 

@@ -22,6 +22,7 @@ public:
     void apply(const PilotRecord& record) { m_controls.apply(record); }
     // The controls into the record's items that this dialog holds.
     void read_into(PilotRecord& record) const { m_controls.read_into(record); }
+    const PilotControls& controls() const { return m_controls; }
 
 protected:
     static constexpr int margin = 8;
@@ -29,7 +30,8 @@ protected:
     PilotPartDialog(QWidget* parent, const QString& object_name, const QString& title,
                     const QString& frame_title);
 
-    // The "Save and return" button, named as its window names it; it ends the dialog.
+    // The "Save and return" button, with its object name; it hides the dialog, keeping its
+    // values.
     QPushButton* add_return_button(const QString& object_name);
     // The frame at the dialog's margin with `frame_size`, the button under it, and the window
     // fixed around both.

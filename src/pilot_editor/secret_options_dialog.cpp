@@ -1,7 +1,6 @@
 #include "secret_options_dialog.h"
 
 #include "pilot_controls.h"
-#include "pilot_editor/rules/field_rules.h"
 #include "pilot_editor/rules/pilot_fields.h"
 #include "ui/form_layout.h"
 
@@ -69,11 +68,8 @@ SecretOptionsDialog::SecretOptionsDialog(QWidget* parent)
         m_rows.append(row);
     }
 
-    connect_change_handlers(m_controls, *this, secret_options_change_handlers(),
-                            [](int item) { return secret_rule_bound(item).has_value(); });
-
-    Command1 = add_return_button(QStringLiteral("Command1"));
-    connect(Command1, &QPushButton::clicked, this, &SecretOptionsDialog::Command1_Click);
+    m_controls.connect_rules(PilotWindow::SecretOptions);
+    add_return_button(QStringLiteral("Command1"));
 
     arrange();
 }
@@ -114,38 +110,6 @@ void SecretOptionsDialog::arrange()
     const int rows_bottom = top + int(m_rows.size()) * pitch;
     m_line->setGeometry(line_x - 1, top, 3, rows_bottom - top - 4);
     fit_around_frame({frame_w, rows_bottom + 4});
-}
-
-void SecretOptionsDialog::Command1_Click()
-{
-    accept();
-}
-
-// Each ruled box's change handler, connected through the table of handlers, runs the rule of
-// the box's item.
-void SecretOptionsDialog::run_rule(void (SecretOptionsDialog::*handler)())
-{
-    const int item = handled_item(secret_options_change_handlers(), handler);
-    QLineEdit* box = m_controls.box(item);
-    replace_text(*box,
-                 whole_number_rule_replacement(box->text(), *secret_rule_bound(item), QLocale()));
-}
-
-void SecretOptionsDialog::Text3_Change()
-{
-    run_rule(&SecretOptionsDialog::Text3_Change);
-}
-void SecretOptionsDialog::Text4_Change()
-{
-    run_rule(&SecretOptionsDialog::Text4_Change);
-}
-void SecretOptionsDialog::Text5_Change()
-{
-    run_rule(&SecretOptionsDialog::Text5_Change);
-}
-void SecretOptionsDialog::Text6_Change()
-{
-    run_rule(&SecretOptionsDialog::Text6_Change);
 }
 
 } // namespace vrk

@@ -95,10 +95,11 @@ void TestPilotEditorFiles::load_then_save_gives_same_bytes()
     QCOMPARE(child<QComboBox>(photo, QStringLiteral("Combo1"))->currentText(),
              QStringLiteral("Robot"));
 
-    m_desktop->choose(file);
-    m_desktop->answer(QMessageBox::Yes);
+    // Save writes a loaded pilot back to its file, without a dialog or a question.
+    const qsizetype dialogs = m_desktop->dialogs.size();
     click(&editor(), QStringLiteral("Save"));
-    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->dialogs.size(), dialogs);
+    QVERIFY(m_desktop->messages.isEmpty());
     QCOMPARE(read_bytes(file), original);
 }
 
@@ -169,7 +170,7 @@ void TestPilotEditorFiles::load_applies_rules()
     QCOMPARE(box(window_named(window), field)->text(), shown);
 
     m_desktop->choose(path(QStringLiteral("out.plr")));
-    click(&editor(), QStringLiteral("Save"));
+    editor().save_pilot_as();
     const QByteArray written = read_bytes(path(QStringLiteral("out.plr")));
     QCOMPARE(item_line(written, item), saved);
     QCOMPARE(written, pilot_file_with(item, saved));

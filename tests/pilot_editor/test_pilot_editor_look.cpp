@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 
 using namespace vrk;
 using namespace pilot_test;
@@ -34,7 +35,10 @@ void TestPilotEditorLook::window_frame()
     PilotEditor& window = editor();
     QCOMPARE(window.objectName(), QStringLiteral("Form2"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Player add/edit"));
-    QCOMPARE(window.size(), QSize(665, 578));
+    // The menu bar above the fields makes the window that much taller.
+    const auto* bar = child<QMenuBar>(&window, QStringLiteral("menuBar"));
+    QCOMPARE(bar->geometry(), QRect(0, 0, 665, bar->sizeHint().height()));
+    QCOMPARE(window.size(), QSize(665, 578 + bar->height()));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));

@@ -73,15 +73,18 @@ void TestPilotEditorWindows::leaving_discards_the_editor()
     QFETCH(QString, how);
     retype(box(&editor(), QStringLiteral("txtname")), QStringLiteral("Gone soon"));
     const QPointer<PilotEditor> first = &editor();
-    if (how == u"button")
+    // The close box asks first about the changes; Return asks nothing.
+    if (how == u"button") {
         click(first, QStringLiteral("Return (w/o saving)"));
-    else
+    } else {
+        m_desktop->answer(QMessageBox::Discard);
         first->close();
+    }
 
     QVERIFY(!m_window->windows().form2.existing());
     drop_discarded_windows();
     QVERIFY(first.isNull());
-    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(m_desktop->messages.size(), how == u"button" ? 0 : 1);
 
     open_editor();
     QCOMPARE(editor().record(), PilotRecord{});
@@ -155,7 +158,7 @@ void TestPilotEditorWindows::dialogs_show_over_the_editor()
     drop_discarded_windows();
     QVERIFY(closed.isNull());
     m_desktop->choose(path(QStringLiteral("defaults.plr")));
-    click(&editor(), QStringLiteral("Save"));
+    editor().save_pilot_as();
     QCOMPARE(read_bytes(path(QStringLiteral("defaults.plr"))), default_pilot_file());
 }
 

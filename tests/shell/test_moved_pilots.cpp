@@ -107,7 +107,7 @@ void TestMovedPilots::init()
 void TestMovedPilots::cleanup()
 {
     if (PilotEditor* editor = m_window->windows().form2.existing())
-        editor->cmdreturn_Click();
+        editor->return_without_saving();
     m_window.reset();
     m_desktop.reset();
     QDir::setCurrent(m_start_folder);
@@ -214,7 +214,7 @@ void TestMovedPilots::names_follow_the_pilot_editor()
     editor->apply(pilot_named("Annabel", "Bladix"));
     m_desktop->choose(anna);
     m_desktop->answer(QMessageBox::Yes); // "File already exists overwrite?"
-    editor->cmdsave_Click();
+    editor->save_pilot();
     QVERIFY(names_read());
     for (int row : {0, 1})
         QTRY_COMPARE(list()->item(row)->data(PilotListWidget::NamesRole).toString(),
@@ -345,8 +345,8 @@ void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_st
     editor->apply(pilot_named("Bert", "Mirrex", 1));
     m_desktop->choose(bert);
     m_desktop->answer(QMessageBox::Yes);
-    editor->cmdsave_Click();
-    editor->cmdreturn_Click();
+    editor->save_pilot();
+    editor->return_without_saving();
 
     CheckWindow* window = check();
     QVERIFY(window);

@@ -125,7 +125,7 @@ void TestPilotList::init()
 void TestPilotList::cleanup()
 {
     if (PilotEditor* editor = m_window->windows().form2.existing())
-        editor->cmdreturn_Click();
+        editor->return_without_saving();
     m_window.reset();
     m_desktop.reset();
     QDir::setCurrent(m_start_folder);
@@ -334,30 +334,26 @@ void TestPilotList::open_listed_pilot()
     // No dialog was involved, so the current folder stays.
     QCOMPARE(QDir::currentPath(), folder);
 
-    // Save offers the file's own name; Cancel ends the command and writes nothing.
-    const QByteArray before = read_bytes(paths[1]);
+    // Save writes the changed pilot back to its own file, without a dialog or a question.
     auto* save = editor->findChild<QPushButton*>(QStringLiteral("cmdsave"));
-    m_desktop->cancel();
+    editor->findChild<QLineEdit*>(QStringLiteral("txtname"))->setText(QStringLiteral("Berta"));
     QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(m_desktop->messages.isEmpty() && m_desktop->dialogs.isEmpty());
+    shown.name = QStringLiteral("Berta");
+    QCOMPARE(read_bytes(paths[1]), pilot_bytes(shown));
+
+    // Save As offers the file's own name; Cancel ends the command and writes nothing.
+    const QByteArray before = read_bytes(paths[1]);
+    m_desktop->cancel();
+    editor->save_pilot_as();
     QCOMPARE(m_desktop->dialogs.last().file_name, paths[1]);
     QCOMPARE(m_desktop->dialogs.last().mode, FileDialogMode::Save);
     QCOMPARE(read_bytes(paths[1]), before);
-
-    // Confirmed as offered and with a Yes to the question, the changed pilot goes back there.
-    editor->findChild<QLineEdit*>(QStringLiteral("txtname"))->setText(QStringLiteral("Berta"));
-    m_desktop->choose(paths[1]);
-    m_desktop->answer(QMessageBox::Yes);
-    QTest::mouseClick(save, Qt::LeftButton);
-    QCOMPARE(m_desktop->dialogs.last().file_name, paths[1]);
-    QCOMPARE(m_desktop->messages.size(), 1);
-    QCOMPARE(m_desktop->messages.last().text, QStringLiteral("File already exists overwrite?"));
-    shown.name = QStringLiteral("Berta");
-    QCOMPARE(read_bytes(paths[1]), pilot_bytes(shown));
     QCOMPARE(shown_editor(), editor);
     QCOMPARE(m_window->pilot_paths(), paths);
 
     // Once the editor is closed, "Create/edit Pilot" starts afresh, and so does its Save.
-    editor->cmdreturn_Click();
+    editor->return_without_saving();
     drop_discarded_windows();
     QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Command1")),
                       Qt::LeftButton);

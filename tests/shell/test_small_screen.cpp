@@ -208,7 +208,7 @@ void TestSmallScreen::layout_and_tab_order_are_kept()
         }
     }
     properties.Command3_Click();
-    editor.cmdreturn_Click();
+    editor.return_without_saving();
 }
 
 QTEST_MAIN(TestSmallScreen)

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -182,6 +183,9 @@ void TestWindowLayouts::fixed_places()
     QFETCH(QList<QRect>, places);
     QWidget* shown = show(window);
     QVERIFY(shown);
+    // A menu bar at the top makes the window that much taller; the rest keeps its place.
+    if (const QMenuBar* bar = shown->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        size.rheight() += bar->height();
     QCOMPARE(shown->size(), size);
     QCOMPARE(shown->minimumSize(), shown->maximumSize());
     for (int i = 0; i < groups.size(); ++i) {

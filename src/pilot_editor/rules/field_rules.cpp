@@ -188,4 +188,49 @@ std::optional<int> secret_rule_bound(int item)
     return field.bounds->upper;
 }
 
+bool has_field_rule(int item)
+{
+    return editor_rule(item).has_value() || secret_rule_bound(item).has_value();
+}
+
+std::optional<QString> field_rule_replacement(int item, QStringView text, const QLocale& locale)
+{
+    if (const std::optional<RangeRule> rule = editor_rule(item))
+        return range_rule_replacement(text, *rule);
+    if (const std::optional<int> bound = secret_rule_bound(item))
+        return whole_number_rule_replacement(text, *bound, locale);
+    return std::nullopt;
+}
+
+QStringList rule_connection_faults(PilotWindow window, const QList<int>& boxes,
+                                   const QList<int>& connected)
+{
+    QStringList faults;
+    const auto name = [](int item) {
+        return QStringLiteral("\"%1\" (%2)")
+            .arg(pilot_field_label(item), pilot_field(item).control);
+    };
+    for (const int item : boxes) {
+        if (has_field_rule(item) && pilot_field_window(item) == window && !connected.contains(item))
+            faults.append(
+                QStringLiteral("%1 has a rule that its box is not connected to").arg(name(item)));
+    }
+    for (const int item : connected) {
+        if (item < 1 || item > pilot_items::count) {
+            faults.append(QStringLiteral("item %1 is no pilot file item").arg(item));
+            continue;
+        }
+        if (!has_field_rule(item) || pilot_field_window(item) != window)
+            faults.append(QStringLiteral("%1 has no rule in this window").arg(name(item)));
+        else if (!boxes.contains(item))
+            faults.append(QStringLiteral("%1 has no box in this window").arg(name(item)));
+        else if (connected.count(item) > 1)
+            faults.append(QStringLiteral("%1 is connected to its rule %2 times")
+                              .arg(name(item))
+                              .arg(connected.count(item)));
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 } // namespace vrk

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "pilot_fields.h"
+
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -42,5 +45,21 @@ std::optional<RangeRule> editor_rule(int item);
 
 // The upper bound of the secret options box holding item `item`, or nothing for a free box.
 std::optional<int> secret_rule_bound(int item);
+
+// Whether the box holding pilot file item `item` has a rule in its window: the pilot editor's
+// range rules and the secret options' caps. Lists, switches, Forget's arrows and the boxes that
+// take any text have none.
+bool has_field_rule(int item);
+
+// The text that the rule of the box holding `item` puts in place of `text` (`locale` is the
+// user's, which the secret options read numbers in), or nothing when the text stands.
+std::optional<QString> field_rule_replacement(int item, QStringView text, const QLocale& locale);
+
+// What is wrong with the rules that the window showing `window`'s fields connects: `boxes` are
+// the items of its text boxes, `connected` those whose rule it connected. One text per fault,
+// naming the field: a ruled row without its connection, a connection for a row that has no rule
+// or no box in the window, a row connected twice. Empty when all is well.
+QStringList rule_connection_faults(PilotWindow window, const QList<int>& boxes,
+                                   const QList<int>& connected);
 
 } // namespace vrk

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void forget_display_reads_back_for_every_position();
     void labels_data();
     void labels();
+    void rule_connections_data();
+    void rule_connections();
 };
 
 void TestFieldRules::leading_number_data()
@@ -350,6 +352,93 @@ void TestFieldRules::labels()
     QFETCH(PilotWindow, window);
     QCOMPARE(pilot_field_label(item), label);
     QCOMPARE(pilot_field_window(item), window);
+}
+
+namespace {
+
+// The items of `window`'s text boxes, and those of them whose rows have a rule, as the table
+// gives them.
+std::pair<QList<int>, QList<int>> boxes_and_rules(PilotWindow window)
+{
+    QList<int> boxes, ruled;
+    for (const PilotField& field : pilot_fields()) {
+        if (pilot_field_window(field.item) != window ||
+            pilot_items::kind(field.item) != pilot_items::Kind::Text ||
+            field.choices != PilotChoices::None)
+            continue;
+        boxes.append(field.item);
+        if (has_field_rule(field.item))
+            ruled.append(field.item);
+    }
+    return {boxes, ruled};
+}
+
+} // namespace
+
+// A window's connections from its boxes to their rules are checked against the table: a ruled
+// row left out, a connection for a row without a rule or from another window, a row connected
+// twice, and a ruled row without its box are each reported by the field's name.
+void TestFieldRules::rule_connections_data()
+{
+    QTest::addColumn<PilotWindow>("window");
+    QTest::addColumn<QList<int>>("boxes");
+    QTest::addColumn<QList<int>>("connected");
+    // The field and what is wrong, both named in the one fault expected; empty: none.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("fault");
+
+    const int speed = pilot_items::item_of(&PilotRecord::speed);
+    const int money = pilot_items::item_of(&PilotRecord::money);
+    const int vitality = pilot_items::item_of(&PilotRecord::required_vitality);
+    const int enemy = pilot_items::item_of(&PilotRecord::required_enemy);
+    for (const PilotWindow window : {PilotWindow::Editor, PilotWindow::SecretOptions}) {
+        const bool editor = window == PilotWindow::Editor;
+        const auto [boxes, ruled] = boxes_and_rules(window);
+        const char* name = editor ? "editor" : "secret options";
+        const int a_ruled = editor ? speed : vitality;
+        const QString a_label = editor ? "\"Speed\"" : "\"Required Vitality\"";
+        const int a_free = editor ? money : enemy;
+        const QString free_label = editor ? "\"Money\"" : "\"Required Enemy\"";
+        const int foreign = editor ? vitality : speed;
+        const QString foreign_label = editor ? "\"Required Vitality\"" : "\"Speed\"";
+
+        QTest::newRow(qPrintable(QStringLiteral("%1, as the table says").arg(name)))
+            << window << boxes << ruled << QString() << QString();
+        QList<int> left_out = ruled;
+        left_out.removeOne(a_ruled);
+        QTest::newRow(qPrintable(QStringLiteral("%1, a ruled row left out").arg(name)))
+            << window << boxes << left_out << a_label << "has a rule that its box is not connected";
+        QTest::newRow(qPrintable(QStringLiteral("%1, a row without a rule").arg(name)))
+            << window << boxes << (ruled + QList<int>{a_free}) << free_label
+            << "has no rule in this window";
+        QTest::newRow(qPrintable(QStringLiteral("%1, a row of another window").arg(name)))
+            << window << boxes << (ruled + QList<int>{foreign}) << foreign_label
+            << "has no rule in this window";
+        QTest::newRow(qPrintable(QStringLiteral("%1, a row connected twice").arg(name)))
+            << window << boxes << (ruled + QList<int>{a_ruled}) << a_label
+            << "is connected to its rule 2 times";
+        QList<int> without_box = boxes;
+        without_box.removeOne(a_ruled);
+        QTest::newRow(qPrintable(QStringLiteral("%1, a ruled row without its box").arg(name)))
+            << window << without_box << ruled << a_label << "has no box in this window";
+    }
+}
+
+void TestFieldRules::rule_connections()
+{
+    QFETCH(PilotWindow, window);
+    QFETCH(QList<int>, boxes);
+    QFETCH(QList<int>, connected);
+    QFETCH(QString, field);
+    QFETCH(QString, fault);
+    const QStringList faults = rule_connection_faults(window, boxes, connected);
+    if (fault.isEmpty()) {
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        return;
+    }
+    QCOMPARE(faults.size(), 1);
+    QVERIFY2(faults.first().startsWith(field) && faults.first().contains(fault),
+             qPrintable(faults.first()));
 }
 
 QTEST_GUILESS_MAIN(TestFieldRules)
