@@ -7,11 +7,13 @@
 
 namespace vrk {
 
-DataWindows::DataWindows(QWidget* owner, Desktop& desktop)
+DataWindows::DataWindows(QWidget* owner, Desktop& desktop, TournamentDocument* document)
     : form2([this, owner, &desktop] { return new PilotEditor(form3, form4, desktop, owner); }),
       form3([owner] { return new SecretOptionsDialog(owner); }),
       form4([owner, &desktop] { return new PhotoDialog(desktop, owner); }),
-      form5([owner, &desktop] { return new TournamentPropertiesDialog(desktop, owner); })
+      form5([owner, &desktop, document] {
+          return new TournamentPropertiesDialog(desktop, owner, document);
+      })
 {
 }
 

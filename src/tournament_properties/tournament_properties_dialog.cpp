@@ -1,5 +1,6 @@
 #include "tournament_properties_dialog.h"
 
+#include "document/tournament_document.h"
 #include "files/item_file.h"
 #include "files/tournament_project_file.h"
 #include "ui/form_layout.h"
@@ -105,8 +106,9 @@ QLineEdit* add_field(QWidget* parent, int index, const FieldPlace& row, QRect la
 
 } // namespace
 
-TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent)
-    : DataDialog(parent, fixed_dialog_flags), m_desktop(desktop)
+TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent,
+                                                       TournamentDocument* document)
+    : DataDialog(parent, fixed_dialog_flags), m_desktop(desktop), m_document(document)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Tournament Properties "));
@@ -118,9 +120,42 @@ TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget
     Command3 = add_button(this, QStringLiteral("Command3"), QStringLiteral("Save and Return"),
                           {20, 465, 756, 31});
     Command3->setDefault(true);
-    connect(Command3, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command3_Click);
+    connect(Command3, &QPushButton::clicked, this, &QDialog::accept);
 
-    set_properties(TournamentProperties{});
+    if (!m_document) {
+        set_properties(TournamentProperties{});
+        return;
+    }
+    show_document();
+    for (QLineEdit* field : m_text)
+        connect(field, &QLineEdit::textChanged, this,
+                &TournamentPropertiesDialog::send_to_document);
+    connect(Text17, &QPlainTextEdit::textChanged, this,
+            &TournamentPropertiesDialog::send_to_document);
+    connect(m_document, &TournamentDocument::properties_changed, this,
+            &TournamentPropertiesDialog::show_document);
+}
+
+void TournamentPropertiesDialog::showEvent(QShowEvent* event)
+{
+    if (m_document)
+        m_edit = m_document->begin_properties_edit();
+    DataDialog::showEvent(event);
+}
+
+void TournamentPropertiesDialog::send_to_document()
+{
+    if (!m_showing && m_document)
+        m_document->set_properties(properties(), m_edit);
+}
+
+void TournamentPropertiesDialog::show_document()
+{
+    if (properties() == m_document->properties())
+        return;
+    m_showing = true;
+    set_properties(m_document->properties());
+    m_showing = false;
 }
 
 void TournamentPropertiesDialog::build_properties_frame()
@@ -143,13 +178,13 @@ void TournamentPropertiesDialog::build_properties_frame()
         add_button(frame, QStringLiteral("Command1"), QStringLiteral("Browse"), {305, 35, 121, 21});
     Command1->setAccessibleName(QStringLiteral("Browse for the tournament picture"));
     Command1->setAutoDefault(false);
-    connect(Command1, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, [this] { browse(CommonDialog1, m_text[0]); });
 
     Command2 =
         add_button(frame, QStringLiteral("Command2"), QStringLiteral("Browse"), {305, 65, 121, 21});
     Command2->setAccessibleName(QStringLiteral("Browse for the tournament end"));
     Command2->setAutoDefault(false);
-    connect(Command2, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command2_Click);
+    connect(Command2, &QPushButton::clicked, this, [this] { browse(CommonDialog2, m_text[1]); });
 
     // Each Browse button follows its field in the tab order.
     setTabOrder(m_text[0], Command1);
@@ -244,21 +279,6 @@ void TournamentPropertiesDialog::browse(FileDialog& dialog, QLineEdit* field)
 {
     if (const auto name = browse_for_file(m_desktop, this, dialog, QStringLiteral("File error")))
         field->setText(*name);
-}
-
-void TournamentPropertiesDialog::Command1_Click()
-{
-    browse(CommonDialog1, m_text[0]);
-}
-
-void TournamentPropertiesDialog::Command2_Click()
-{
-    browse(CommonDialog2, m_text[1]);
-}
-
-void TournamentPropertiesDialog::Command3_Click()
-{
-    accept();
 }
 
 } // namespace vrk

@@ -16,9 +16,11 @@ class QPushButton;
 
 namespace vrk {
 
-// "Tournament Properties " (Form5): edits and, while the program runs, holds the current
-// TournamentProperties. Its fields are the store: properties() reads them and set_properties()
-// writes them, so File "Save", "Load" and "Export to VRK" see exactly what the user sees.
+class TournamentDocument;
+
+// "Tournament Properties " (Form5): shows and edits the document's TournamentProperties. Each
+// edit goes to the document at once, and the edits of one opening make one step of its
+// history; what the document's properties become (a load, an undo) the fields show.
 class TournamentPropertiesDialog : public DataDialog {
     Q_OBJECT
 public:
@@ -26,21 +28,28 @@ public:
     // (a line break is two characters there).
     static constexpr qsizetype max_description_length = 65535;
 
-    TournamentPropertiesDialog(Desktop& desktop, QWidget* parent);
+    // Without a document the dialog holds the properties itself.
+    TournamentPropertiesDialog(Desktop& desktop, QWidget* parent,
+                               TournamentDocument* document = nullptr);
 
+    // What the fields hold.
     TournamentProperties properties() const;
+    // Puts `properties` in the fields (and so into the document).
     void set_properties(const TournamentProperties& properties);
 
     // The two Browse dialogs keep their last name for as long as this window exists.
     const FileDialog& picture_dialog() const { return CommonDialog1; }
     const FileDialog& end_dialog() const { return CommonDialog2; }
 
-public Q_SLOTS:
-    void Command1_Click(); // Browse for the tournament picture
-    void Command2_Click(); // Browse for the tournament end
-    void Command3_Click(); // Save and Return
+protected:
+    // Each opening is one step of the document's history.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // A field was edited: the document takes the fields' properties.
+    void send_to_document();
+    // The document's properties changed: the fields show them.
+    void show_document();
     void build_properties_frame();
     void build_description_frame();
     // Lets `dialog` pick a file that can be opened and puts its name (without folder) in `field`.
@@ -61,6 +70,10 @@ private:
 
     qsizetype m_description_length = 0;
     bool m_setting_description = false;
+    TournamentDocument* m_document = nullptr;
+    // The fields are being filled from the document.
+    bool m_showing = false;
+    int m_edit = 0;
 };
 
 } // namespace vrk

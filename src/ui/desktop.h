@@ -31,6 +31,8 @@ struct FileDialog {
     QString type_name; // what the type list calls the pattern's files, e.g. "Pilot files"
     // Where the dialog opens while it holds its pattern; empty: the current folder.
     QString folder;
+    // A save dialog asks before it replaces a file that exists.
+    bool confirm_overwrite = false;
 
     // The type list's entry: "Pilot files (*.plr)".
     QString filter() const;

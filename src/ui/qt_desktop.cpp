@@ -12,8 +12,12 @@ namespace {
 std::optional<QStringList> run_dialog(QFileDialog& box, const FileDialog& dialog)
 {
     box.setObjectName(QStringLiteral("fileDialog"));
-    box.setOption(QFileDialog::DontConfirmOverwrite);
-    // The default extension is added by choose_file(), the same way for every desktop.
+    // The default extension is added by choose_file(), the same way for every desktop; a
+    // dialog that asks before replacing a file needs it to know the name it asks about.
+    if (dialog.confirm_overwrite)
+        box.setDefaultSuffix(dialog.default_suffix);
+    else
+        box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setNameFilter(dialog.filter());
     if (dialog.holds_pattern()) {
         box.setDirectory(dialog.folder.isEmpty() ? QDir::current() : QDir(dialog.folder));

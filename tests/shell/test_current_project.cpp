@@ -2,9 +2,9 @@
 // dialog, Save As, and "Open Recent".
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
-#include "shell/main_window.h"
 #include "shell/project_memory.h"
 #include "shell/start_up.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
@@ -82,7 +82,7 @@ private:
         const QString file = path(name);
         if (!write_tournament_project(file, project))
             qFatal("cannot write %s", qPrintable(file));
-        m_window->load_project_file(file);
+        m_window->open_project_file(file, false);
         return file;
     }
     QStringList recent_entries() const
@@ -122,7 +122,7 @@ void TestCurrentProject::cleanup()
 void TestCurrentProject::title_names_the_project_and_its_changes()
 {
     QCOMPARE(title(), plain_title);
-    QVERIFY(m_window->project_file().isEmpty());
+    QVERIFY(m_window->document().file().isEmpty());
 
     // "Add pilot", as a user adds one.
     const QString pilot = path(QStringLiteral("ace.plr"));
@@ -130,15 +130,15 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
     m_desktop->choose(pilot);
     QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Command4")),
                       Qt::LeftButton);
-    QCOMPARE(m_window->pilot_paths(), QStringList{pilot});
+    QCOMPARE(m_window->document().pilot_entries(), QStringList{pilot});
     QCOMPARE(title(), u'*' + plain_title);
 
     m_desktop->choose(path(QStringLiteral("cup")));
     trigger("mnufilesafe");
-    QCOMPARE(m_window->project_file(), path(QStringLiteral("cup.tor")));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("cup.tor")));
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
 
-    m_window->set_pilot_paths({pilot, QStringLiteral("/p/b.plr")});
+    m_window->document().replace_pilots({pilot, QStringLiteral("/p/b.plr")});
     QCOMPARE(title(), QStringLiteral("*cup.tor - ") + plain_title);
     trigger("mnufilesafe");
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
@@ -148,7 +148,7 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
 
     trigger("mnufilenew");
     QCOMPARE(title(), plain_title);
-    QVERIFY(m_window->project_file().isEmpty());
+    QVERIFY(m_window->document().file().isEmpty());
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
 
     // The window system is given the name as it is, even one that holds Qt's placeholder.
@@ -162,22 +162,22 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
 void TestCurrentProject::changes_are_found_by_comparing()
 {
     load(QStringLiteral("cup.tor"));
-    QVERIFY(!m_window->is_changed());
+    QVERIFY(!m_window->document().is_changed());
 
     // Moving a pilot and moving it back, or typing a value and taking it out again, leaves
     // the project Save would write as it was.
-    m_window->set_pilot_paths({cup().pilot_paths.at(1), cup().pilot_paths.at(0)});
-    QVERIFY(m_window->is_changed());
-    m_window->set_pilot_paths(cup().pilot_paths);
-    QVERIFY(!m_window->is_changed());
+    m_window->document().replace_pilots({cup().pilot_paths.at(1), cup().pilot_paths.at(0)});
+    QVERIFY(m_window->document().is_changed());
+    m_window->document().replace_pilots(cup().pilot_paths);
+    QVERIFY(!m_window->document().is_changed());
 
     TournamentProperties typed = cup().properties;
     typed.all_page_3 = QStringLiteral("x");
     properties().set_properties(typed);
-    QVERIFY(m_window->is_changed());
+    QVERIFY(m_window->document().is_changed());
     QCOMPARE(title(), QStringLiteral("*cup.tor - ") + plain_title);
     properties().set_properties(cup().properties);
-    QVERIFY(!m_window->is_changed());
+    QVERIFY(!m_window->document().is_changed());
 }
 
 void TestCurrentProject::properties_closed_by_their_close_box_are_a_change()
@@ -200,18 +200,18 @@ void TestCurrentProject::save_writes_to_the_project_file_without_a_dialog()
     const QString file = load(QStringLiteral("cup.tor"));
     TournamentProject changed = cup();
     changed.pilot_paths.append(QStringLiteral("/pilots/three.plr"));
-    m_window->set_pilot_paths(changed.pilot_paths);
+    m_window->document().replace_pilots(changed.pilot_paths);
     trigger("mnufilesafe");
     QVERIFY(m_desktop->dialogs.isEmpty());
     QVERIFY(m_desktop->messages.isEmpty());
     QCOMPARE(read_bytes(file), project_bytes(changed));
-    QVERIFY(!m_window->is_changed());
+    QVERIFY(!m_window->document().is_changed());
 }
 
 void TestCurrentProject::failed_save_keeps_the_project_as_it_was()
 {
     const QString file = load(QStringLiteral("cup.tor"));
-    m_window->set_pilot_paths({QStringLiteral("/p/x.plr")});
+    m_window->document().replace_pilots({QStringLiteral("/p/x.plr")});
     // Save As to a folder fails: the tournament keeps its file and stays changed.
     const QString folder = path(QStringLiteral("a folder.tor"));
     QDir().mkpath(folder);
@@ -219,7 +219,7 @@ void TestCurrentProject::failed_save_keeps_the_project_as_it_was()
     trigger("mnufilesaveas");
     QCOMPARE(m_desktop->messages.size(), 1);
     QVERIFY(m_desktop->messages.first().text.contains(u"not saved"));
-    QCOMPARE(m_window->project_file(), file);
+    QCOMPARE(m_window->document().file(), file);
     QCOMPARE(title(), QStringLiteral("*cup.tor - ") + plain_title);
     QCOMPARE(read_bytes(file), project_bytes(cup()));
 }
@@ -278,7 +278,7 @@ void TestCurrentProject::question_before_changes_go()
         changed.pilot_paths.append(QStringLiteral("/pilots/new.plr"));
     if (!has_file)
         changed.properties = {};
-    m_window->set_pilot_paths(changed.pilot_paths);
+    m_window->document().replace_pilots(changed.pilot_paths);
     if (fails) {
         // The project file has turned into a folder.
         QFile::remove(file);
@@ -341,21 +341,21 @@ void TestCurrentProject::question_before_changes_go()
             return;
     } else if (goes_on) {
         const TournamentProject expected = command == u"New" ? TournamentProject{} : other;
-        QCOMPARE(m_window->pilot_paths(), expected.pilot_paths);
+        QCOMPARE(m_window->document().pilot_entries(), expected.pilot_paths);
         QCOMPARE(properties().properties(), expected.properties);
-        QVERIFY(!m_window->is_changed());
+        QVERIFY(!m_window->document().is_changed());
         return;
     }
     // Everything stays as it was: the list, the file, the mark.
-    QCOMPARE(m_window->pilot_paths(), changed.pilot_paths);
-    QCOMPARE(m_window->project_file(), file);
-    QVERIFY(m_window->is_changed());
+    QCOMPARE(m_window->document().pilot_entries(), changed.pilot_paths);
+    QCOMPARE(m_window->document().file(), file);
+    QVERIFY(m_window->document().is_changed());
 }
 
 void TestCurrentProject::save_as_keeps_the_old_file()
 {
     const QString file = load(QStringLiteral("cup.tor"));
-    m_window->set_pilot_paths({QStringLiteral("/p/x.plr")});
+    m_window->document().replace_pilots({QStringLiteral("/p/x.plr")});
     m_desktop->choose(path(QStringLiteral("copy.tor")));
     trigger("mnufilesaveas");
     QCOMPARE(m_desktop->dialogs.size(), 1);
@@ -369,7 +369,7 @@ void TestCurrentProject::save_as_keeps_the_old_file()
     // Cancel keeps the file it had; the next Save As still starts with its name.
     m_desktop->cancel();
     trigger("mnufilesaveas");
-    QCOMPARE(m_window->project_file(), path(QStringLiteral("copy.tor")));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("copy.tor")));
     QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("copy.tor")));
     // Load still starts with the pattern.
     m_desktop->cancel();
@@ -381,23 +381,23 @@ void TestCurrentProject::reload_after_saving_shows_what_was_saved()
 {
     const QString file = load(QStringLiteral("cup.tor"));
     const QStringList changed{QStringLiteral("/pilots/changed.plr")};
-    m_window->set_pilot_paths(changed);
+    m_window->document().replace_pilots(changed);
     // Load of the same file; its question's Save writes the changes there first.
     m_desktop->choose(file);
     m_desktop->answer(QMessageBox::Save);
     trigger("mnufileload");
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(read_bytes(file), project_bytes({cup().properties, changed}));
-    QCOMPARE(m_window->pilot_paths(), changed);
-    QVERIFY(!m_window->is_changed());
+    QCOMPARE(m_window->document().pilot_entries(), changed);
+    QVERIFY(!m_window->document().is_changed());
 
     // Discard instead goes back to what the file holds.
-    m_window->set_pilot_paths({});
+    m_window->document().replace_pilots({});
     m_desktop->choose(file);
     m_desktop->answer(QMessageBox::Discard);
     trigger("mnufileload");
-    QCOMPARE(m_window->pilot_paths(), changed);
-    QVERIFY(!m_window->is_changed());
+    QCOMPARE(m_window->document().pilot_entries(), changed);
+    QVERIFY(!m_window->document().is_changed());
 }
 
 void TestCurrentProject::keys_data()
@@ -437,7 +437,7 @@ void TestCurrentProject::recent_projects_most_recent_first()
                                             QStringLiteral("Clear list")}));
 
     trigger("mnufilerecent2");
-    QCOMPARE(m_window->project_file(), b);
+    QCOMPARE(m_window->document().file(), b);
     QCOMPARE(m_window->recent_projects(), (QStringList{b, a}));
     QVERIFY(m_desktop->messages.isEmpty());
 }
@@ -447,7 +447,7 @@ void TestCurrentProject::recent_project_that_is_gone_is_dropped()
     const QString gone = load(QStringLiteral("gone.tor"));
     const QString kept = load(QStringLiteral("kept.tor"));
     QFile::remove(gone);
-    m_window->set_pilot_paths({QStringLiteral("/p/changed.plr")});
+    m_window->document().replace_pilots({QStringLiteral("/p/changed.plr")});
 
     trigger("mnufilerecent2");
     // No question: nothing would be loaded.
@@ -456,8 +456,8 @@ void TestCurrentProject::recent_project_that_is_gone_is_dropped()
     QVERIFY2(m_desktop->messages.first().text.contains(gone),
              qPrintable(m_desktop->messages.first().text));
     QCOMPARE(m_window->recent_projects(), QStringList{kept});
-    QCOMPARE(m_window->pilot_paths(), QStringList{QStringLiteral("/p/changed.plr")});
-    QCOMPARE(m_window->project_file(), kept);
+    QCOMPARE(m_window->document().pilot_entries(), QStringList{QStringLiteral("/p/changed.plr")});
+    QCOMPARE(m_window->document().file(), kept);
 }
 
 void TestCurrentProject::recent_list_is_cleared()
@@ -468,7 +468,7 @@ void TestCurrentProject::recent_list_is_cleared()
     QVERIFY(m_settings->strings(QStringLiteral("recent/projects")).isEmpty());
     QCOMPARE(recent_entries(), QStringList{QStringLiteral("Clear list")});
     // The project itself stays open.
-    QCOMPARE(m_window->project_file(), path(QStringLiteral("a.tor")));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("a.tor")));
 }
 
 void TestCurrentProject::recent_list_holds_ten()
@@ -496,7 +496,7 @@ void TestCurrentProject::command_line_project_counts_as_recent()
     const QString file = path(QStringLiteral("cup.tor"));
     QVERIFY(write_tournament_project(file, cup()));
     open_files(*m_window, *m_desktop, {file});
-    QCOMPARE(m_window->project_file(), file);
+    QCOMPARE(m_window->document().file(), file);
     QCOMPARE(m_window->recent_projects(), QStringList{file});
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
 }

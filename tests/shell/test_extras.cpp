@@ -1,14 +1,13 @@
 #include "shell/banner_window.h"
-#include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
 #include "ui/drag_image.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -83,9 +82,9 @@ void TestExtras::cleanup()
 QDialog* TestExtras::open_help_window(const QString& name)
 {
     if (name == QLatin1String("Form6"))
-        m_main->mnuabout_Click();
+        m_main->findChild<QAction*>(QStringLiteral("mnuabout"))->trigger();
     else
-        m_main->mnunotes_Click();
+        m_main->findChild<QAction*>(QStringLiteral("mnunotes"))->trigger();
     return qobject_cast<QDialog*>(shown_window(name));
 }
 
@@ -325,15 +324,15 @@ void TestExtras::banner_leaves_the_main_window_usable()
     // It stays until the program ends.
     QVERIFY(banner->isVisible());
 
-    m_main->set_pilot_paths({QStringLiteral("/pilots/one.plr")});
-    auto* list = m_main->findChild<QListWidget*>(QStringLiteral("List1"));
-    list->setCurrentRow(0);
+    m_main->document().replace_pilots({QStringLiteral("/pilots/one.plr")});
+    auto* list = m_main->findChild<vrk::PilotListView*>(QStringLiteral("List1"));
+    list->select_row(0);
     QCOMPARE(m_main->selected_pilot(), 0);
     // A click as the window system delivers it, which a modal window would block.
     auto* remove = m_main->findChild<QPushButton*>(QStringLiteral("Command2"));
     QTest::mouseClick(m_main->windowHandle(), Qt::LeftButton, {},
                       remove->mapTo(m_main.get(), remove->rect().center()));
-    QCOMPARE(m_main->pilot_paths(), QStringList());
+    QCOMPARE(m_main->document().pilot_entries(), QStringList());
 }
 
 QTEST_MAIN(TestExtras)

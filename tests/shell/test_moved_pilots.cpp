@@ -3,9 +3,8 @@
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
 #include "shell/check_window.h"
-#include "shell/main_window.h"
-#include "shell/pilot_list_widget.h"
 #include "support/export_fixtures.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
@@ -55,10 +54,7 @@ private Q_SLOTS:
     void check_window_double_click();
 
 private:
-    PilotListWidget* list() const
-    {
-        return m_window->findChild<PilotListWidget*>(QStringLiteral("List1"));
-    }
+    PilotListView* list() const { return pilot_list(*m_window); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString write_pilot(const QString& name, const PilotRecord& pilot)
     {
@@ -68,7 +64,8 @@ private:
     }
     bool names_read()
     {
-        return QTest::qWaitFor([this] { return !list()->reading_names(); }, 30000);
+        return QTest::qWaitFor(
+            [this] { return !m_window->document().pilot_model()->reading_names(); }, 30000);
     }
     CheckWindow* check()
     {
@@ -132,7 +129,7 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     const QByteArray saved = read_bytes(path(QStringLiteral("cup.tor")));
 
     m_desktop->answer(QMessageBox::StandardButton(answer));
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().text,
              QStringLiteral("3 of 3 pilot files were not found where the project says; 2 were "
@@ -141,7 +138,7 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     const QStringList expected = answer == QMessageBox::Yes
                                      ? QStringList{anna, bert, project.pilot_paths.at(2)}
                                      : project.pilot_paths;
-    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->document().pilot_entries(), expected);
     // A Yes is a change of the tournament, marked in the title.
     if (answer == QMessageBox::Yes)
         QTRY_VERIFY2(m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
@@ -158,8 +155,8 @@ void TestMovedPilots::load_lists_names_found_twice()
     TournamentProject project;
     project.pilot_paths = {QStringLiteral("C:\\VRK\\CUP\\ANNA.PLR")};
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
-    QCOMPARE(m_window->pilot_paths(), project.pilot_paths);
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    QCOMPARE(m_window->document().pilot_entries(), project.pilot_paths);
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Ok);
     QCOMPARE(m_desktop->last_message_text(),
@@ -173,28 +170,30 @@ void TestMovedPilots::list_shows_names_and_problems()
 {
     const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
     write_bytes(path(QStringLiteral("notes.plr")), "just a note\r\n");
-    m_window->set_pilot_paths({anna, path(QStringLiteral("gone.plr")), path("notes.plr")});
+    m_window->document().replace_pilots(
+        {anna, path(QStringLiteral("gone.plr")), path("notes.plr")});
     QVERIFY(names_read());
 
-    const QListWidgetItem* entry = list()->item(0);
+    const PilotListView& pilots = *list();
     // The path stays the entry's text; name and robot stand beside it.
-    QCOMPARE(entry->text(), anna);
-    QCOMPARE(entry->data(PilotListWidget::NamesRole).toString(), QStringLiteral("Anna, Zenora"));
-    QCOMPARE(entry->toolTip(), anna + QStringLiteral("\nName: Anna\nRobot: Zenora"));
-    QCOMPARE(entry->data(Qt::AccessibleDescriptionRole).toString(),
+    QCOMPARE(entry_text(pilots, 0), anna);
+    QCOMPARE(entry_text(pilots, 0, PilotNamesRole), QStringLiteral("Anna, Zenora"));
+    QCOMPARE(entry_text(pilots, 0, Qt::ToolTipRole),
+             anna + QStringLiteral("\nName: Anna\nRobot: Zenora"));
+    QCOMPARE(entry_text(pilots, 0, Qt::AccessibleDescriptionRole),
              QStringLiteral("Name: Anna, robot: Zenora"));
-    QVERIFY(entry->icon().isNull());
+    // The problem is what the warning icon is drawn for.
+    QVERIFY(entry_text(pilots, 0, PilotProblemRole).isEmpty());
     for (int row : {1, 2}) {
-        const QListWidgetItem* broken = list()->item(row);
-        QVERIFY(!broken->icon().isNull());
-        QVERIFY(broken->data(PilotListWidget::NamesRole).toString().isEmpty());
-        QVERIFY2(broken->toolTip().startsWith(broken->text() + u'\n'),
-                 qPrintable(broken->toolTip()));
+        QVERIFY(!entry_text(pilots, row, PilotProblemRole).isEmpty());
+        QVERIFY(entry_text(pilots, row, PilotNamesRole).isEmpty());
+        const QString tip = entry_text(pilots, row, Qt::ToolTipRole);
+        QVERIFY2(tip.startsWith(entry_text(pilots, row) + u'\n'), qPrintable(tip));
     }
-    QVERIFY2(list()->item(1)->toolTip().contains(u"does not exist"),
-             qPrintable(list()->item(1)->toolTip()));
-    QVERIFY2(list()->item(2)->toolTip().contains(u"ends after item 1"),
-             qPrintable(list()->item(2)->toolTip()));
+    QVERIFY2(entry_text(pilots, 1, Qt::ToolTipRole).contains(u"does not exist"),
+             qPrintable(entry_text(pilots, 1, Qt::ToolTipRole)));
+    QVERIFY2(entry_text(pilots, 2, Qt::ToolTipRole).contains(u"ends after item 1"),
+             qPrintable(entry_text(pilots, 2, Qt::ToolTipRole)));
     // The names are drawn: the list paints without trouble with them.
     QVERIFY(!list()->grab().isNull());
 }
@@ -202,10 +201,10 @@ void TestMovedPilots::list_shows_names_and_problems()
 void TestMovedPilots::names_follow_the_pilot_editor()
 {
     const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
-    m_window->set_pilot_paths({anna, anna});
+    m_window->document().replace_pilots({anna, anna});
     QVERIFY(names_read());
-    list()->setCurrentRow(0);
-    m_window->mnupilotedit_Click();
+    list()->select_row(0);
+    m_window->edit_selected_pilot();
     PilotEditor* editor = m_window->windows().form2.existing();
     QVERIFY(editor);
     editor->apply(pilot_named("Annabel", "Bladix"));
@@ -214,22 +213,22 @@ void TestMovedPilots::names_follow_the_pilot_editor()
     editor->cmdsave_Click();
     QVERIFY(names_read());
     for (int row : {0, 1})
-        QTRY_COMPARE(list()->item(row)->data(PilotListWidget::NamesRole).toString(),
-                     QStringLiteral("Annabel, Bladix"));
+        QTRY_COMPARE(entry_text(*list(), row, PilotNamesRole), QStringLiteral("Annabel, Bladix"));
 }
 
 void TestMovedPilots::locate_relinks_the_others_in_that_folder()
 {
     const QString anna = write_pilot(QStringLiteral("found/anna.plr"), pilot_named("Anna", ""));
     const QString bert = write_pilot(QStringLiteral("found/bert.plr"), pilot_named("Bert", ""));
-    m_window->set_pilot_paths({QStringLiteral("/gone/anna.plr"), QStringLiteral("/gone/cleo.plr"),
-                               QStringLiteral("/gone/bert.plr")});
-    list()->setCurrentRow(0);
+    m_window->document().replace_pilots({QStringLiteral("/gone/anna.plr"),
+                                         QStringLiteral("/gone/cleo.plr"),
+                                         QStringLiteral("/gone/bert.plr")});
+    list()->select_row(0);
     m_desktop->choose(anna);
     m_window->findChild<QAction*>(QStringLiteral("mnupilotlocate"))->trigger();
     QCOMPARE(m_desktop->dialogs.size(), 1);
     QCOMPARE(m_desktop->dialogs.first().title, QStringLiteral("Locate anna.plr"));
-    QCOMPARE(m_window->pilot_paths(), (QStringList{anna, "/gone/cleo.plr", bert}));
+    QCOMPARE(m_window->document().pilot_entries(), (QStringList{anna, "/gone/cleo.plr", bert}));
     QVERIFY(m_desktop->messages.isEmpty());
 }
 
@@ -237,11 +236,11 @@ void TestMovedPilots::locate_refuses_what_is_no_pilot()
 {
     write_bytes(path(QStringLiteral("notes.plr")), "just a note\r\n");
     const QStringList listed{QStringLiteral("/gone/anna.plr")};
-    m_window->set_pilot_paths(listed);
-    list()->setCurrentRow(0);
+    m_window->document().replace_pilots(listed);
+    list()->select_row(0);
     m_desktop->choose(path(QStringLiteral("notes.plr")));
-    m_window->mnupilotlocate_Click();
-    QCOMPARE(m_window->pilot_paths(), listed);
+    m_window->locate_selected_pilot();
+    QCOMPARE(m_window->document().pilot_entries(), listed);
     QCOMPARE(m_desktop->messages.size(), 1);
     QVERIFY2(m_desktop->last_message_text().startsWith(u"The entry was not changed."),
              qPrintable(m_desktop->last_message_text()));
@@ -256,11 +255,11 @@ void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
     TournamentProject project;
     project.pilot_paths = {anna, bert, cleo};
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
-    list()->setCurrentRow(2);
-    m_window->mnupilotup_Click();
-    m_window->mnupilotup_Click();
-    QCOMPARE(m_window->pilot_paths(), (QStringList{cleo, anna, bert}));
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    list()->select_row(2);
+    m_window->move_selected_pilot(-1);
+    m_window->move_selected_pilot(-1);
+    QCOMPARE(m_window->document().pilot_entries(), (QStringList{cleo, anna, bert}));
 
     CheckWindow* window = check();
     QVERIFY(window);
@@ -299,13 +298,13 @@ void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_st
     TournamentProject project;
     project.pilot_paths = {anna, bert, cleo};
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
-    list()->setCurrentRow(2);
-    m_window->mnupilotup_Click();
-    m_window->mnupilotup_Click();
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    list()->select_row(2);
+    m_window->move_selected_pilot(-1);
+    m_window->move_selected_pilot(-1);
     // Bert, now third, is given enemy 1: Anna where she stands now (Bert's place when loaded).
-    list()->setCurrentRow(2);
-    m_window->mnupilotedit_Click();
+    list()->select_row(2);
+    m_window->edit_selected_pilot();
     PilotEditor* editor = m_window->windows().form2.existing();
     QVERIFY(editor);
     editor->apply(pilot_named("Bert", "Mirrex", 1));
@@ -331,7 +330,7 @@ void TestMovedPilots::check_window_double_click()
     QFETCH(int, row);
     const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
     const QString elsewhere = write_pilot(QStringLiteral("else/gone.plr"), pilot_named("Gone", ""));
-    m_window->set_pilot_paths({path(QStringLiteral("gone.plr")), anna, anna});
+    m_window->document().replace_pilots({path(QStringLiteral("gone.plr")), anna, anna});
     CheckWindow* window = check();
     QVERIFY(window);
     QTreeView* findings = window->lstfindings;
@@ -343,7 +342,7 @@ void TestMovedPilots::check_window_double_click()
     QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, place.center());
     if (row == 0) {
         QCOMPARE(m_desktop->dialogs.size(), 1);
-        QCOMPARE(m_window->pilot_paths().constFirst(), elsewhere);
+        QCOMPARE(m_window->document().pilot_entries().constFirst(), elsewhere);
         QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
         QCOMPARE(findings->model()->rowCount(), 1);
         return;

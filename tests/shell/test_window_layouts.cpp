@@ -7,7 +7,7 @@
 #include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_editor/secret_options_dialog.h"
 #include "shell/data_windows.h"
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
 #include "tournament_properties/tournament_properties_dialog.h"

@@ -6,7 +6,7 @@ std::optional<QStringList> ScriptedDesktop::next_file_answer(const FileDialog& d
                                                              FileDialogMode mode, bool several)
 {
     dialogs.append({dialog.title, dialog.pattern, dialog.default_suffix, dialog.file_name, mode,
-                    dialog.filter(), dialog.folder, several});
+                    dialog.filter(), dialog.folder, several, dialog.confirm_overwrite});
     if (m_file_answers.isEmpty()) {
         ++unscripted_dialogs;
         return std::nullopt;

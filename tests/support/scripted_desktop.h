@@ -19,9 +19,10 @@ public:
         QString default_suffix;
         QString file_name; // what the dialog showed in its name field
         FileDialogMode mode;
-        QString filter;       // the type list's entry
-        QString folder;       // where it opened, if not in the current folder
-        bool several = false; // an open dialog in which several files can be picked
+        QString filter;                 // the type list's entry
+        QString folder;                 // where it opened, if not in the current folder
+        bool several = false;           // an open dialog in which several files can be picked
+        bool confirm_overwrite = false; // a save dialog that asks before replacing a file
     };
     struct MessageCall {
         QString title;

@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
@@ -96,7 +96,7 @@ void TestTournamentProperties::cleanup()
 
 TournamentPropertiesDialog* TestTournamentProperties::open_dialog()
 {
-    m_main->mnutourprop_Click();
+    m_main->show_properties();
     TournamentPropertiesDialog* dialog = m_main->windows().form5.existing();
     if (!dialog || !dialog->isVisible() || !dialog->isModal())
         return nullptr;
@@ -138,7 +138,7 @@ void TestTournamentProperties::presets()
         QVERIFY(!first->isVisible());
         // New asks about the changed properties first.
         m_desktop->answer(QMessageBox::Discard);
-        m_main->mnufilenew_Click();
+        m_main->new_tournament();
         QVERIFY(m_desktop->script_used_up());
         drop_discarded_windows();
     }
@@ -500,7 +500,7 @@ void TestTournamentProperties::browse()
 void TestTournamentProperties::save_right_after_start_writes_the_presets()
 {
     m_desktop->choose(QStringLiteral("fresh.tor"));
-    m_main->mnufilesafe_Click();
+    m_main->save_project();
     QVERIFY(m_desktop->messages.isEmpty());
 
     QList<QByteArray> lines(12);
@@ -519,9 +519,8 @@ void TestTournamentProperties::save_right_after_start_writes_the_presets()
           << "";
     QCOMPARE(vrk::testing::read_bytes(QStringLiteral("fresh.tor")),
              vrk::testing::crlf_lines(lines));
-    // Saving brought the dialog into being with its presets, without showing it.
-    TournamentPropertiesDialog* dialog = m_main->windows().form5.existing();
-    QVERIFY(dialog && !dialog->isVisible());
+    // The document holds the presets: saving needs no dialog.
+    QVERIFY(!m_main->windows().form5.existing());
 }
 
 void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load()
@@ -547,11 +546,11 @@ void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load(
     QCOMPARE(edited.description, QStringLiteral("Spring cup\r\n\r\nWinnings: 500"));
 
     m_desktop->choose(QStringLiteral("spring.tor"));
-    m_main->mnufilesafe_Click();
-    m_main->mnufilenew_Click();
+    m_main->save_project();
+    m_main->new_tournament();
     drop_discarded_windows();
     m_desktop->choose(QStringLiteral("spring.tor"));
-    m_main->mnufileload_Click();
+    m_main->choose_project_to_load();
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
 
     QVERIFY(open_dialog());
