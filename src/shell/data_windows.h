@@ -19,10 +19,10 @@ public:
     DataWindows(QWidget* owner, Desktop& desktop, TournamentDocument* document = nullptr);
     ~DataWindows();
 
-    WindowSlot<PilotEditor> form2;
-    WindowSlot<SecretOptionsDialog> form3;
-    WindowSlot<PhotoDialog> form4;
-    WindowSlot<TournamentPropertiesDialog> form5;
+    WindowSlot<PilotEditor> pilot_editor;
+    WindowSlot<SecretOptionsDialog> secret_options;
+    WindowSlot<PhotoDialog> photo;
+    WindowSlot<TournamentPropertiesDialog> properties;
 
     // File "New".
     void discard_all();

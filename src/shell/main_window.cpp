@@ -345,12 +345,12 @@ void MainWindow::edit_selected_pilot()
         return;
     const QString path = m_document->pilot_path(row);
     open_pilot_editor();
-    m_windows.form2.get().load_file(path);
+    m_windows.pilot_editor.get().load_file(path);
 }
 
 void MainWindow::open_pilot_editor()
 {
-    PilotEditor& editor = m_windows.form2.get();
+    PilotEditor& editor = m_windows.pilot_editor.get();
     // The list shows what the file now holds.
     connect(&editor, &PilotEditor::pilot_saved, this, [this](const QString& path) {
         m_document->pilot_model()->refresh({path});
@@ -358,7 +358,7 @@ void MainWindow::open_pilot_editor()
     });
     // Every opening starts with an empty pilot: the editor goes when it closes.
     connect(
-        &editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },
+        &editor, &QDialog::finished, this, [this] { m_windows.pilot_editor.discard(); },
         Qt::SingleShotConnection);
     center_on_screen(editor, this);
     show_modal(editor);
@@ -367,7 +367,7 @@ void MainWindow::open_pilot_editor()
 void MainWindow::show_properties()
 {
     // Only "Save and Return" keeps the values; the close box puts them back to their presets.
-    TournamentPropertiesDialog& dialog = discard_unless_accepted(m_windows.form5, this);
+    TournamentPropertiesDialog& dialog = discard_unless_accepted(m_windows.properties, this);
     connect(
         &dialog, &QDialog::finished, this,
         [this](int result) {

@@ -38,8 +38,8 @@ public:
     void set_properties(const TournamentProperties& properties);
 
     // The two Browse dialogs keep their last name for as long as this window exists.
-    const FileDialog& picture_dialog() const { return CommonDialog1; }
-    const FileDialog& end_dialog() const { return CommonDialog2; }
+    const FileDialog& picture_dialog() const { return m_picture_dialog; }
+    const FileDialog& end_dialog() const { return m_end_dialog; }
 
 protected:
     // Each opening is one step of the document's history.
@@ -58,15 +58,16 @@ private:
     qsizetype stored_description_length() const;
 
     Desktop& m_desktop;
-    // The single-line fields in file order: Text1 .. Text16 and Text18. Text17 is the description.
+    // The single-line fields in file order: Text1 .. Text16 and Text18. m_description is the
+    // description.
     std::array<QLineEdit*, project_file::single_line_fields> m_text{};
-    QPlainTextEdit* Text17 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    FileDialog CommonDialog1{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
-                             QStringLiteral("Open PCX image for face")};
-    FileDialog CommonDialog2{QStringLiteral("*.bk"), QStringLiteral("bk")};
+    QPlainTextEdit* m_description = nullptr;
+    QPushButton* m_browse_picture = nullptr;
+    QPushButton* m_browse_end = nullptr;
+    QPushButton* m_save_and_return = nullptr;
+    FileDialog m_picture_dialog{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
+                                QStringLiteral("Open PCX image for face")};
+    FileDialog m_end_dialog{QStringLiteral("*.bk"), QStringLiteral("bk")};
 
     qsizetype m_description_length = 0;
     bool m_setting_description = false;

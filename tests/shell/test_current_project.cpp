@@ -69,7 +69,7 @@ private:
     QAction* action(const QString& name) const { return m_window->findChild<QAction*>(name); }
     void trigger(const char* name) { action(QString::fromLatin1(name))->trigger(); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
-    TournamentPropertiesDialog& properties() { return m_window->windows().form5.get(); }
+    TournamentPropertiesDialog& properties() { return m_window->windows().properties.get(); }
     // The title once the window has caught up with the list.
     QString title()
     {

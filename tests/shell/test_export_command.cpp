@@ -482,7 +482,7 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
         QStringList{path(QStringLiteral("full.plr")), path(QStringLiteral("plain.plr"))});
     TournamentProperties properties = custom_properties();
     properties.all_page_5 = QStringLiteral("fifth"); // blanks alone would not survive a Load
-    m_window->windows().form5.get().set_properties(properties);
+    m_window->windows().properties.get().set_properties(properties);
     m_desktop->choose(path(QStringLiteral("cup.tor")));
     trigger("mnufilesafe");
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));

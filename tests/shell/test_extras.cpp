@@ -225,7 +225,7 @@ void TestExtras::notes_drop()
     QVERIFY(notes->drop_spot()->pixmap().isNull());
     QCOMPARE(notes->drop_spot()->geometry(), QRect(440, 295, 81, 76));
 
-    notes->Image2_DragDrop(from_icon ? static_cast<QWidget*>(notes->icon()) : notes->drop_spot(),
+    notes->picture_dropped(from_icon ? static_cast<QWidget*>(notes->icon()) : notes->drop_spot(),
                            tag);
     QWidget* pictures = shown_window(QStringLiteral("Form9"));
     QCOMPARE(pictures != nullptr, opens);
@@ -247,7 +247,7 @@ void TestExtras::hidden_pictures()
 {
     auto* notes = qobject_cast<NotesWindow*>(open_help_window(QStringLiteral("Form7")));
     QVERIFY(notes);
-    notes->Image2_DragDrop(notes->icon(), QStringLiteral("vrk"));
+    notes->picture_dropped(notes->icon(), QStringLiteral("vrk"));
     QWidget* pictures = shown_window(QStringLiteral("Form9"));
     QVERIFY(pictures);
     QVERIFY(!pictures->windowTitle().isEmpty());
@@ -285,7 +285,7 @@ void TestExtras::splash_drop()
     QFETCH(bool, opens);
     SplashWindow splash;
     splash.show();
-    splash.Image1_DragDrop(from_icon ? static_cast<QWidget*>(splash.icon()) : splash.drop_spot(),
+    splash.picture_dropped(from_icon ? static_cast<QWidget*>(splash.icon()) : splash.drop_spot(),
                            QString());
     QWidget* banner = shown_window(QStringLiteral("Form10"));
     QCOMPARE(banner != nullptr, opens);
@@ -315,10 +315,10 @@ void TestExtras::banner_leaves_the_main_window_usable()
         m_main->show();
     });
     splash.show();
-    splash.Image1_DragDrop(splash.icon(), QString());
+    splash.picture_dropped(splash.icon(), QString());
     QWidget* banner = shown_window(QStringLiteral("Form10"));
     QVERIFY(banner);
-    splash.Frame1_Click();
+    splash.dismiss();
     QVERIFY(m_main);
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     // It stays until the program ends.

@@ -650,9 +650,10 @@ void TestMainWindow::file_new_discards_data_windows()
     TournamentProperties changed;
     changed.tournament_name = QStringLiteral("Loaded before");
     changed.description_width = QStringLiteral("100");
-    windows.form5.get().set_properties(changed);
-    const QPointer<QWidget> old_windows[] = {&windows.form2.get(), &windows.form3.get(),
-                                             &windows.form4.get(), &windows.form5.get()};
+    windows.properties.get().set_properties(changed);
+    const QPointer<QWidget> old_windows[] = {&windows.pilot_editor.get(),
+                                             &windows.secret_options.get(), &windows.photo.get(),
+                                             &windows.properties.get()};
 
     // The changed tournament is let go when New asks.
     m_desktop->answer(QMessageBox::Discard);
@@ -661,8 +662,8 @@ void TestMainWindow::file_new_discards_data_windows()
 
     QVERIFY(m_window->document().pilot_entries().isEmpty());
     QCOMPARE(m_window->selected_pilot(), -1);
-    QVERIFY(!windows.form2.existing() && !windows.form3.existing() && !windows.form4.existing() &&
-            !windows.form5.existing());
+    QVERIFY(!windows.pilot_editor.existing() && !windows.secret_options.existing() &&
+            !windows.photo.existing() && !windows.properties.existing());
     vrk::testing::drop_discarded_windows();
     for (const QPointer<QWidget>& old : old_windows)
         QVERIFY2(old.isNull(), "a discarded window is destroyed");
@@ -671,8 +672,8 @@ void TestMainWindow::file_new_discards_data_windows()
     QVERIFY(m_desktop->dialogs.isEmpty());
 
     // The next use makes a fresh window with its defaults.
-    QCOMPARE(windows.form5.get().properties(), TournamentProperties{});
-    QVERIFY(windows.form5.existing());
+    QCOMPARE(windows.properties.get().properties(), TournamentProperties{});
+    QVERIFY(windows.properties.existing());
 }
 
 QTEST_MAIN(TestMainWindow)

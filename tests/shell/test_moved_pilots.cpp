@@ -100,7 +100,7 @@ void TestMovedPilots::init()
 
 void TestMovedPilots::cleanup()
 {
-    if (PilotEditor* editor = m_window->windows().form2.existing())
+    if (PilotEditor* editor = m_window->windows().pilot_editor.existing())
         editor->cmdreturn_Click();
     m_window.reset();
     m_desktop.reset();
@@ -205,7 +205,7 @@ void TestMovedPilots::names_follow_the_pilot_editor()
     QVERIFY(names_read());
     list()->select_row(0);
     m_window->edit_selected_pilot();
-    PilotEditor* editor = m_window->windows().form2.existing();
+    PilotEditor* editor = m_window->windows().pilot_editor.existing();
     QVERIFY(editor);
     editor->apply(pilot_named("Annabel", "Bladix"));
     m_desktop->choose(anna);
@@ -305,7 +305,7 @@ void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_st
     // Bert, now third, is given enemy 1: Anna where she stands now (Bert's place when loaded).
     list()->select_row(2);
     m_window->edit_selected_pilot();
-    PilotEditor* editor = m_window->windows().form2.existing();
+    PilotEditor* editor = m_window->windows().pilot_editor.existing();
     QVERIFY(editor);
     editor->apply(pilot_named("Bert", "Mirrex", 1));
     m_desktop->choose(bert);

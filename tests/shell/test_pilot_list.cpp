@@ -123,7 +123,7 @@ void TestPilotList::init()
 
 void TestPilotList::cleanup()
 {
-    if (PilotEditor* editor = m_window->windows().form2.existing())
+    if (PilotEditor* editor = m_window->windows().pilot_editor.existing())
         editor->cmdreturn_Click();
     m_window.reset();
     m_desktop.reset();
@@ -433,7 +433,7 @@ void TestPilotList::nothing_selected_opens_nothing()
     QTest::keyClick(list(), Qt::Key_Return);
     m_window->findChild<QAction*>(QStringLiteral("mnupilotedit"))->trigger();
     QVERIFY(!shown_editor());
-    QVERIFY(!m_window->windows().form2.existing());
+    QVERIFY(!m_window->windows().pilot_editor.existing());
     QVERIFY(m_desktop->messages.isEmpty());
 }
 

@@ -58,7 +58,7 @@ private:
     {
         m_window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
     }
-    TournamentPropertiesDialog& properties() { return m_window->windows().form5.get(); }
+    TournamentPropertiesDialog& properties() { return m_window->windows().properties.get(); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
     // A tournament on screen that a failed Load must leave as it is.

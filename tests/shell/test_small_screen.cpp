@@ -157,7 +157,7 @@ void TestSmallScreen::every_button_is_reachable_and_works()
     QTRY_VERIFY(m_window->isMinimized());
     m_window->showNormal();
     m_window->show_properties();
-    auto* properties = m_window->windows().form5.existing();
+    auto* properties = m_window->windows().properties.existing();
     QVERIFY(properties);
     try_every_button(*properties);
     QTRY_VERIFY(!properties->isVisible());
@@ -186,14 +186,14 @@ void TestSmallScreen::layout_and_tab_order_are_kept()
     QWidget owner;
     DataWindows unfitted(&owner, *m_desktop);
     m_window->open_pilot_editor();
-    PilotEditor& editor = *m_window->windows().form2.existing();
+    PilotEditor& editor = *m_window->windows().pilot_editor.existing();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     m_window->show_properties();
-    TournamentPropertiesDialog& properties = *m_window->windows().form5.existing();
+    TournamentPropertiesDialog& properties = *m_window->windows().properties.existing();
     QVERIFY(QTest::qWaitForWindowExposed(&properties));
 
-    const std::pair<QWidget*, QWidget*> pairs[] = {{&editor, &unfitted.form2.get()},
-                                                   {&properties, &unfitted.form5.get()}};
+    const std::pair<QWidget*, QWidget*> pairs[] = {{&editor, &unfitted.pilot_editor.get()},
+                                                   {&properties, &unfitted.properties.get()}};
     for (const auto& [fitted, plain] : pairs) {
         QVERIFY2(fitted->findChild<QScrollArea*>(QStringLiteral("fitScrollArea")),
                  qPrintable(fitted->objectName()));

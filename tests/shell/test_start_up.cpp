@@ -231,7 +231,7 @@ void TestStartUp::project_is_open_after_the_splash()
     MainWindow& window = *start_up.main_window();
     QTRY_COMPARE(window.document().pilot_entries(),
                  cup().pilot_paths + QStringList{path(QStringLiteral("a.plr"))});
-    QCOMPARE(window.windows().form5.get().properties(), cup().properties);
+    QCOMPARE(window.windows().properties.get().properties(), cup().properties);
     QCOMPARE(window.selected_pilot(), -1);
     QVERIFY2(desktop.messages.isEmpty(), qPrintable(desktop.last_message_text()));
 }
@@ -296,7 +296,7 @@ void TestStartUp::files_open_after_a_click()
     StartUp start_up(desktop, arguments);
     start_up.start();
     QVERIFY(QTest::qWaitForWindowExposed(&start_up.splash()));
-    start_up.splash().Frame1_Click();
+    start_up.splash().dismiss();
     QVERIFY(start_up.main_window() && start_up.main_window()->isVisible());
     MainWindow& window = *start_up.main_window();
     // The files open once the main window is up.
@@ -304,7 +304,7 @@ void TestStartUp::files_open_after_a_click()
     QTest::qWait(50);
 
     QCOMPARE(window.document().pilot_entries(), pilots);
-    const TournamentProperties properties = window.windows().form5.get().properties();
+    const TournamentProperties properties = window.windows().properties.get().properties();
     QCOMPARE(properties.tournament_name, tournament_name);
     if (tournament_name.isEmpty())
         QCOMPARE(properties, TournamentProperties());

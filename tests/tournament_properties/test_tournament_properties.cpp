@@ -58,12 +58,12 @@ private:
     TournamentPropertiesDialog* open_dialog();
     QLineEdit* field(int number) const
     {
-        return m_main->windows().form5.existing()->findChild<QLineEdit*>(
+        return m_main->windows().properties.existing()->findChild<QLineEdit*>(
             QStringLiteral("Text%1").arg(number));
     }
     QPlainTextEdit* description() const
     {
-        return m_main->windows().form5.existing()->findChild<QPlainTextEdit*>(
+        return m_main->windows().properties.existing()->findChild<QPlainTextEdit*>(
             QStringLiteral("Text17"));
     }
     void verify_presets();
@@ -97,7 +97,7 @@ void TestTournamentProperties::cleanup()
 TournamentPropertiesDialog* TestTournamentProperties::open_dialog()
 {
     m_main->show_properties();
-    TournamentPropertiesDialog* dialog = m_main->windows().form5.existing();
+    TournamentPropertiesDialog* dialog = m_main->windows().properties.existing();
     if (!dialog || !dialog->isVisible() || !dialog->isModal())
         return nullptr;
     return dialog;
@@ -112,7 +112,7 @@ void TestTournamentProperties::verify_presets()
     QCOMPARE(field(15)->text(), QStringLiteral("6"));
     QCOMPARE(field(16)->text(), QStringLiteral("153"));
     QCOMPARE(description()->toPlainText(), widget_default_description());
-    QCOMPARE(m_main->windows().form5.existing()->properties(), TournamentProperties{});
+    QCOMPARE(m_main->windows().properties.existing()->properties(), TournamentProperties{});
 }
 
 void TestTournamentProperties::presets_data()
@@ -143,7 +143,7 @@ void TestTournamentProperties::presets()
         drop_discarded_windows();
     }
     QVERIFY(open_dialog());
-    QCOMPARE(m_main->windows().form5.existing()->windowTitle(),
+    QCOMPARE(m_main->windows().properties.existing()->windowTitle(),
              QStringLiteral("Tournament Properties "));
     verify_presets();
 }
@@ -520,7 +520,7 @@ void TestTournamentProperties::save_right_after_start_writes_the_presets()
     QCOMPARE(vrk::testing::read_bytes(QStringLiteral("fresh.tor")),
              vrk::testing::crlf_lines(lines));
     // The document holds the presets: saving needs no dialog.
-    QVERIFY(!m_main->windows().form5.existing());
+    QVERIFY(!m_main->windows().properties.existing());
 }
 
 void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load()
@@ -559,7 +559,7 @@ void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load(
             QCOMPARE(field(number)->text(), QStringLiteral("value %1").arg(number));
     }
     QCOMPARE(description()->toPlainText(), QStringLiteral("Spring cup\n\nWinnings: 500"));
-    QCOMPARE(m_main->windows().form5.existing()->properties(), edited);
+    QCOMPARE(m_main->windows().properties.existing()->properties(), edited);
 }
 
 QTEST_MAIN(TestTournamentProperties)
