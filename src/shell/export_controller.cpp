@@ -7,7 +7,7 @@
 #include "export/tournament_check.h"
 #include "export_job.h"
 #include "project_memory.h"
-#include "ui/settings.h"
+#include "ui/setting_keys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,9 +17,6 @@
 
 namespace vrk {
 namespace {
-
-// Where the settings keep the Compiler window's size and place.
-const QString compiler_place_key = QStringLiteral("windows/compiler");
 
 // Script names are kept for the file itself, however it was reached.
 QString script_names_key(const QString& project_file)
@@ -54,8 +51,8 @@ ExportController::ExportController(QWidget& window, Desktop& desktop, Settings& 
 ExportController::~ExportController()
 {
     if (m_compiler)
-        m_settings.set_strings(compiler_place_key,
-                               {QString::fromLatin1(m_compiler->placement().toBase64())});
+        write_setting(m_settings, settings_keys::compiler_place,
+                      {QString::fromLatin1(m_compiler->placement().toBase64())});
     delete m_export;
 }
 
@@ -202,7 +199,7 @@ void ExportController::start_compiler(const Targets& targets, const QStringList&
     // place for the next run.
     if (!m_compiler) {
         m_compiler = new CompilerWindow(m_desktop, &m_window);
-        const QStringList kept = m_settings.strings(compiler_place_key);
+        const QStringList kept = read_setting(m_settings, settings_keys::compiler_place);
         if (!kept.isEmpty())
             m_compiler->restore_placement(QByteArray::fromBase64(kept.constFirst().toLatin1()));
     }

@@ -11,8 +11,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace vrk {
 namespace {
@@ -222,7 +227,13 @@ void MainWindow::fill_recent_menu()
 
 void MainWindow::open_recent_project(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
+    // Only a file that is gone leaves the list: one that cannot be read (a folder on the way
+    // that may not be entered, a file become a folder) is reported by the load and stays.
+    struct stat status {};
+    const QByteArray native = QFile::encodeName(path);
+    const bool gone =
+        ::stat(native.constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (gone) {
         RecentProjects(m_settings).remove(path);
         fill_recent_menu();
         show_error(m_desktop, this, QStringLiteral("Open Recent"),

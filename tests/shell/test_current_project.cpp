@@ -55,6 +55,8 @@ private Q_SLOTS:
     void question_before_changes_go_data();
     void question_before_changes_go();
     void save_as_keeps_the_old_file();
+    void save_as_asks_before_replacing();
+    void recent_project_that_cannot_be_read_stays();
     void reload_after_saving_shows_what_was_saved();
     void keys_data();
     void keys();
@@ -350,6 +352,42 @@ void TestCurrentProject::question_before_changes_go()
     QCOMPARE(m_window->document().pilot_entries(), changed.pilot_paths);
     QCOMPARE(m_window->document().file(), file);
     QVERIFY(m_window->document().is_changed());
+}
+
+// The project's Save As dialog asks before it replaces a file; Save to the project's own file
+// does not ask.
+void TestCurrentProject::save_as_asks_before_replacing()
+{
+    load(QStringLiteral("cup.tor"));
+    m_desktop->dialogs.clear();
+    m_desktop->choose(path(QStringLiteral("other.tor")));
+    QVERIFY(m_window->save_project_as());
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QVERIFY(m_desktop->dialogs.first().confirm_overwrite);
+    QCOMPARE(m_desktop->dialogs.first().mode, FileDialogMode::Save);
+    QVERIFY(m_window->save_project());
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+}
+
+void TestCurrentProject::recent_project_that_cannot_be_read_stays()
+{
+    const QString kept = load(QStringLiteral("kept.tor"));
+    const QString odd = load(QStringLiteral("odd.tor"));
+    // Become a folder: there, but no project file to read.
+    QVERIFY(QFile::remove(odd));
+    QVERIFY(QDir().mkdir(odd));
+    load(QStringLiteral("last.tor"));
+    m_desktop->messages.clear();
+
+    trigger("mnufilerecent2");
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY2(!m_desktop->messages.first().text.contains(u"is not there any more"),
+             qPrintable(m_desktop->messages.first().text));
+    QVERIFY2(m_desktop->messages.first().text.contains(u"The tournament was not loaded"),
+             qPrintable(m_desktop->messages.first().text));
+    QVERIFY(m_window->recent_projects().contains(odd));
+    QVERIFY(m_window->recent_projects().contains(kept));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("last.tor")));
 }
 
 void TestCurrentProject::save_as_keeps_the_old_file()

@@ -124,6 +124,11 @@ private Q_SLOTS:
     void closing_the_window_lets_the_export_end();
     void closing_waits_for_the_export_data();
     void closing_waits_for_the_export();
+    void closing_never_starts_the_tools_data();
+    void closing_never_starts_the_tools();
+    void photo_dialog_follows_the_first_data();
+    void photo_dialog_follows_the_first();
+    void export_dialogs_replace_without_asking();
     void export_again_repeats_the_last_export();
     void export_again_runs_the_same_checks();
     void script_names_go_with_the_project();
@@ -1174,6 +1179,98 @@ void TestExportCommand::missing_dosbox_is_told()
               QStringLiteral("apt install dosbox")})
             QVERIFY2(text.contains(part), qPrintable(text));
     }
+}
+
+void TestExportCommand::closing_never_starts_the_tools_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("export_first"); // the export ends while the question is open
+    QTest::newRow("Save, then the export ends") << QMessageBox::Save << false;
+    QTest::newRow("Discard, then the export ends") << QMessageBox::Discard << false;
+    QTest::newRow("the export ends, then Save") << QMessageBox::Save << true;
+    QTest::newRow("the export ends, then Discard") << QMessageBox::Discard << true;
+}
+
+// The tournament is changed, so closing asks first; whenever the export ends, no tool starts.
+void TestExportCommand::closing_never_starts_the_tools()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, export_first);
+    list_worked_example();
+    start_export_with_tools(true);
+    if (QTest::currentTestFailed())
+        return;
+    if (answer == QMessageBox::Save)
+        m_desktop->choose(path(QStringLiteral("cup.tor")));
+    m_desktop->answer(answer);
+    if (export_first)
+        m_desktop->while_asking([this] {
+            m_gate->open();
+            QVERIFY(wait_for_export());
+        });
+    m_window->close();
+    if (!export_first) {
+        QVERIFY(m_window->exporter().running());
+        m_gate->open();
+        QVERIFY(wait_for_export());
+    }
+    QTRY_VERIFY(!m_window->isVisible());
+    // Time for a tool to have started, had one been told to.
+    QTest::qWait(300);
+    QVERIFY(m_desktop->launches.isEmpty());
+    QVERIFY(!compiler());
+    QVERIFY(!QFile::exists(path(QStringLiteral("enemies.exe.log"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("photos.exe.log"))));
+    QVERIFY(scripts_are_those_of(m_window->document().pilot_entries()));
+    if (answer == QMessageBox::Save) {
+        const Result<TournamentProject> saved = read_tournament_project(path("cup.tor"));
+        QVERIFY(saved);
+        QCOMPARE(saved.value().pilot_paths, m_window->document().pilot_entries());
+    }
+    // The quit the close asked for, so that it does not reach the next case.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+}
+
+void TestExportCommand::photo_dialog_follows_the_first_data()
+{
+    QTest::addColumn<QString>("tournament_script"); // chosen in the first dialog
+    QTest::addColumn<QString>("offered");           // what the photo dialog then offers
+    QTest::newRow("same name and folder") << "t1/cup.trn"
+                                          << "t1/photos.pic";
+    QTest::newRow("other folder") << "t2/cup.trn"
+                                  << "t2/cup.pic";
+    QTest::newRow("other name") << "t1/grand.trn"
+                                << "t1/grand.pic";
+}
+
+void TestExportCommand::photo_dialog_follows_the_first()
+{
+    QFETCH(QString, tournament_script);
+    QFETCH(QString, offered);
+    list_worked_example();
+    make_folder(QStringLiteral("t1"));
+    make_folder(QStringLiteral("t2"));
+    m_window->show();
+    export_to(path(QStringLiteral("t1/cup.trn")), path(QStringLiteral("t1/photos.pic")));
+    m_desktop->dialogs.clear();
+
+    m_desktop->choose(path(tournament_script));
+    m_desktop->cancel();
+    trigger("mnufileexport");
+    QCOMPARE(m_desktop->dialogs.size(), 2);
+    QCOMPARE(m_desktop->dialogs.at(0).file_name, path(QStringLiteral("t1/cup.trn")));
+    QCOMPARE(m_desktop->dialogs.at(1).file_name, path(offered));
+}
+
+void TestExportCommand::export_dialogs_replace_without_asking()
+{
+    list_worked_example();
+    m_window->show();
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QCOMPARE(m_desktop->dialogs.size(), 2);
+    for (const auto& dialog : m_desktop->dialogs)
+        QVERIFY(!dialog.confirm_overwrite);
 }
 
 void TestExportCommand::export_again_repeats_the_last_export()

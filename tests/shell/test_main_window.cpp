@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 
 using namespace vrk;
@@ -141,6 +142,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void edit_menu_names_each_step_data();
+    void edit_menu_names_each_step();
+
     void frame_and_caption();
     void controls_data();
     void controls();
@@ -167,6 +171,55 @@ private:
     std::unique_ptr<ScriptedDesktop> m_desktop;
     std::unique_ptr<MainWindow> m_window;
 };
+
+void TestMainWindow::edit_menu_names_each_step_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << "Remove pilot"
+                            << QStringList{"/p/a.plr", "/p/c.plr"};
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << "Move pilot"
+                              << QStringList{"/p/a.plr", "/p/c.plr", "/p/b.plr"};
+}
+
+// Ctrl+Z puts the list back as it was, Ctrl+Y and Ctrl+Shift+Z do the step again; the menu
+// names the step and is greyed when there is none.
+void TestMainWindow::edit_menu_names_each_step()
+{
+    QFETCH(int, key);
+    QFETCH(QString, step);
+    QFETCH(QStringList, after);
+    const QStringList before{"/p/a.plr", "/p/b.plr", "/p/c.plr"};
+    m_window->document().replace_pilots(before);
+    m_window->document().undo_stack()->clear();
+    auto* undo = m_window->findChild<QAction*>(QStringLiteral("mnueditundo"));
+    auto* redo = m_window->findChild<QAction*>(QStringLiteral("mnueditredo"));
+    QVERIFY(undo && redo);
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Undo"));
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    PilotListView* pilots = list(*m_window);
+    pilots->setFocus();
+    pilots->select_row(1);
+    QTest::keyClick(pilots, Qt::Key(key), key == Qt::Key_Delete ? Qt::NoModifier : Qt::AltModifier);
+    QCOMPARE(m_window->document().pilot_entries(), after);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Undo ") + step);
+
+    QTest::keyClick(pilots, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_window->document().pilot_entries(), before);
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("Redo ") + step);
+    QTest::keyClick(pilots, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(m_window->document().pilot_entries(), after);
+    QTest::keyClick(pilots, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(pilots, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_window->document().pilot_entries(), after);
+    QVERIFY(m_window->windowTitle().startsWith(u'*'));
+}
 
 void TestMainWindow::init()
 {

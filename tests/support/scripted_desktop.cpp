@@ -31,6 +31,8 @@ std::optional<QStringList> ScriptedDesktop::run_files_dialog(QWidget*, const Fil
 QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const MessageRequest& request)
 {
     messages.append({request.title, request.text, request.buttons, request.icon});
+    if (std::function<void()> work = std::exchange(m_while_asking, {}))
+        work();
     if (!m_message_answers.isEmpty())
         return m_message_answers.dequeue();
     return default_button(request.buttons);

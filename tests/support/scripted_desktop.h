@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QQueue>
+
 #include <QString>
+#include <functional>
 
 #include <optional>
 
@@ -39,6 +41,9 @@ public:
     void cancel() { m_file_answers.enqueue(std::nullopt); }
     // Answers for the next message boxes, in order. Unscripted boxes take their default.
     void answer(QMessageBox::StandardButton button) { m_message_answers.enqueue(button); }
+    // Runs `work` while the next message box is open, before it is answered (as the events
+    // that go on under a real one).
+    void while_asking(std::function<void()> work) { m_while_asking = std::move(work); }
 
     // Programs are recorded and started for real, unless starts are set to fail.
     void fail_starts(const QString& reason) { m_start_failure = reason; }
@@ -71,6 +76,7 @@ private:
     QQueue<std::optional<QStringList>> m_file_answers;
     QQueue<QMessageBox::StandardButton> m_message_answers;
     QString m_start_failure;
+    std::function<void()> m_while_asking;
 };
 
 } // namespace vrk::testing
