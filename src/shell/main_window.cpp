@@ -10,6 +10,7 @@
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_list_view.h"
 #include "project_memory.h"
+#include "project_watcher.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 #include "ui/form_layout.h"
 #include "ui/modal.h"
@@ -88,6 +89,13 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     m_project_dialog.confirm_overwrite = true;
     m_check = new CheckController(*this, desktop, *m_document);
     m_export = new ExportController(*this, desktop, m_settings, *m_document, *m_check);
+    m_watcher = new ProjectWatcher(*m_document, this);
+    connect(m_watcher, &ProjectWatcher::project_changed, this,
+            [this] { project_changed_outside(false); });
+    connect(m_watcher, &ProjectWatcher::project_removed, this,
+            [this] { project_changed_outside(true); });
+    connect(m_watcher, &ProjectWatcher::pilot_changed, this,
+            [this](const QString& path) { m_document->pilot_model()->refresh({path}); });
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -250,25 +258,22 @@ void MainWindow::build_list_menu()
         add("mnupilotlocate", QStringLiteral("Locate..."), {}, &MainWindow::locate_selected_pilot);
 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QWidget::customContextMenuRequested, this, &MainWindow::show_list_menu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        const QModelIndex entry = m_list->indexAt(where);
+        if (!entry.isValid())
+            return;
+        m_list->select_row(entry.row());
+        m_move_up->setEnabled(entry.row() > 0);
+        m_move_down->setEnabled(entry.row() + 1 < m_list->count());
+        m_locate->setEnabled(!QFileInfo(entry.data(PilotPathRole).toString()).isFile());
+        m_list_menu->popup(m_list->viewport()->mapToGlobal(where));
+    });
     // What the menu greyed out for its entry, the keys may try on the next one.
     connect(m_list_menu, &QMenu::aboutToHide, this, [this] {
         m_move_up->setEnabled(true);
         m_move_down->setEnabled(true);
         m_locate->setEnabled(true);
     });
-}
-
-void MainWindow::show_list_menu(const QPoint& where)
-{
-    const QModelIndex entry = m_list->indexAt(where);
-    if (!entry.isValid())
-        return;
-    m_list->select_row(entry.row());
-    m_move_up->setEnabled(entry.row() > 0);
-    m_move_down->setEnabled(entry.row() + 1 < m_list->count());
-    m_locate->setEnabled(!QFileInfo(entry.data(PilotPathRole).toString()).isFile());
-    m_list_menu->popup(m_list->viewport()->mapToGlobal(where));
 }
 
 int MainWindow::selected_pilot() const

@@ -34,7 +34,6 @@ public:
     TournamentDocument& document() { return *m_document; }
     DataWindows& windows() { return m_windows; }
     ExportController& exporter() { return *m_export; }
-    CheckController& checker() { return *m_check; }
 
     // The selected entry of the pilot list, or -1.
     int selected_pilot() const;
@@ -80,9 +79,11 @@ private:
                QWidget* parent);
     void build_menus();
     void build_list_menu();
-    void show_list_menu(const QPoint& where);
     void fill_recent_menu();
     void update_title();
+    // Another program changed (or, with `removed`, removed or renamed) the project file: asks,
+    // once no modal window is open, whether to reload it.
+    void project_changed_outside(bool removed);
     // Writes the tournament to `path` (its file, or one chosen for Save As). True once written.
     bool write_project(const QString& path);
     // Asks "Save changes to ...?" when the tournament is changed. True when the command may
@@ -96,6 +97,9 @@ private:
     DataWindows m_windows;
     CheckController* m_check = nullptr;
     ExportController* m_export = nullptr;
+    ProjectWatcher* m_watcher = nullptr;
+    // A question about another program's change waits for the modal windows to close.
+    bool m_outside_change_waiting = false;
     PilotListView* m_list = nullptr;
     QMenu* m_list_menu = nullptr;
     QAction* m_locate = nullptr;

@@ -6,6 +6,7 @@
 #include "document/tournament_document.h"
 #include "export_controller.h"
 #include "project_memory.h"
+#include "project_watcher.h"
 #include "ui/settings.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -88,9 +90,49 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QApplication::quit();
 }
 
+void MainWindow::project_changed_outside(bool removed)
+{
+    // The question waits until the pilot editor, a dialog or the export's progress is gone.
+    if (QApplication::activeModalWidget() || m_export->running()) {
+        if (!m_outside_change_waiting) {
+            m_outside_change_waiting = true;
+            QTimer::singleShot(300, this, [this, removed] {
+                m_outside_change_waiting = false;
+                project_changed_outside(removed);
+            });
+        }
+        return;
+    }
+    const QString file = m_document->file();
+    if (file.isEmpty())
+        return;
+    const QString name = QFileInfo(file).fileName();
+    if (removed || !QFileInfo::exists(file)) {
+        // Save then asks where to write it.
+        m_document->mark_changed();
+        show_error(m_desktop, this, QString(),
+                   QStringLiteral("%1 was removed or renamed by another program.").arg(name));
+        return;
+    }
+    const auto answer = m_desktop.show_message(
+        this, {QString(),
+               QStringLiteral("%1 was changed by another program. Reload it?").arg(name),
+               QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::Question,
+               {{QMessageBox::Yes, QStringLiteral("Reload")},
+                {QMessageBox::No, QStringLiteral("Keep mine")}}});
+    if (answer == QMessageBox::Yes) {
+        open_project_file(file, false);
+        return;
+    }
+    // The next Save asks before it replaces the other program's version.
+    m_document->mark_changed();
+    m_watcher->keep_mine();
+}
+
 bool MainWindow::save_project()
 {
-    if (m_document->file().isEmpty())
+    if (m_document->file().isEmpty() || !QFileInfo::exists(m_document->file()))
         return save_project_as();
     return write_project(m_document->file());
 }
@@ -127,6 +169,16 @@ bool MainWindow::write_project(const QString& path)
     const QString before = m_document->file();
     const bool same_file = !before.isEmpty() && QFileInfo(before).canonicalFilePath() ==
                                                     QFileInfo(path).canonicalFilePath();
+    if (same_file && m_watcher->must_ask_before_save()) {
+        const auto answer = m_desktop.show_message(
+            this, {QString(),
+                   QStringLiteral("%1 was changed by another program. Replace it with this "
+                                  "tournament?")
+                       .arg(QFileInfo(path).fileName()),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning});
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
     const Status saved = same_file ? m_document->save() : m_document->save_as(path);
     if (!saved) {
         show_error(m_desktop, this, QStringLiteral("File error"),

@@ -49,6 +49,8 @@ struct MessageRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // Buttons whose text is not the standard one ("Reload" for Yes).
+    QList<std::pair<QMessageBox::StandardButton, QString>> button_texts = {};
 };
 
 // Everything the windows ask of the desktop. The real one is Qt's; tests script their own.

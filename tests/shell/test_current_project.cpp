@@ -3,7 +3,9 @@
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
 #include "shell/project_memory.h"
+#include "shell/project_watcher.h"
 #include "shell/start_up.h"
+#include "support/export_fixtures.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
@@ -56,6 +58,11 @@ private Q_SLOTS:
     void question_before_changes_go();
     void save_as_keeps_the_old_file();
     void save_as_asks_before_replacing();
+    void change_by_another_program_data();
+    void change_by_another_program();
+    void removal_by_another_program();
+    void own_save_raises_no_question();
+    void changed_pilot_file_refreshes_its_entry();
     void recent_project_that_cannot_be_read_stays();
     void reload_after_saving_shows_what_was_saved();
     void keys_data();
@@ -352,6 +359,91 @@ void TestCurrentProject::question_before_changes_go()
     QCOMPARE(m_window->document().pilot_entries(), changed.pilot_paths);
     QCOMPARE(m_window->document().file(), file);
     QVERIFY(m_window->document().is_changed());
+}
+
+void TestCurrentProject::change_by_another_program_data()
+{
+    QTest::addColumn<bool>("reload");
+    QTest::newRow("Reload") << true;
+    QTest::newRow("Keep mine") << false;
+}
+
+void TestCurrentProject::change_by_another_program()
+{
+    QFETCH(bool, reload);
+    const QString file = load(QStringLiteral("cup.tor"));
+    TournamentProject other = cup();
+    other.pilot_paths = {QStringLiteral("/pilots/three.plr")};
+    // Another program saves as the editor does: a new file renamed over the old one.
+    QVERIFY(write_tournament_project(path(QStringLiteral("new.tor")), other));
+    QVERIFY(QFile::remove(file) && QFile::rename(path(QStringLiteral("new.tor")), file));
+
+    m_desktop->answer(reload ? QMessageBox::Yes : QMessageBox::No);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 10000);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("cup.tor was changed by another program. Reload it?"));
+    if (reload) {
+        QCOMPARE(m_window->document().pilot_entries(), other.pilot_paths);
+        QVERIFY(!m_window->document().is_changed());
+        return;
+    }
+    QCOMPARE(m_window->document().pilot_entries(), cup().pilot_paths);
+    QVERIFY(m_window->document().is_changed());
+    // Save asks before it replaces the other program's version; No keeps it.
+    m_desktop->answer(QMessageBox::No);
+    QVERIFY(!m_window->save_project());
+    QCOMPARE(m_desktop->messages.size(), 2);
+    QVERIFY(m_desktop->messages.last().text.contains(u"was changed by another program"));
+    QCOMPARE(read_tournament_project(file).value(), other);
+    m_desktop->answer(QMessageBox::Yes);
+    QVERIFY(m_window->save_project());
+    QCOMPARE(read_tournament_project(file).value(), cup());
+}
+
+void TestCurrentProject::removal_by_another_program()
+{
+    const QString file = load(QStringLiteral("cup.tor"));
+    QVERIFY(QFile::remove(file));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 10000);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("cup.tor was removed or renamed by another program."));
+    QVERIFY(m_window->document().is_changed());
+    // Save asks where to write it.
+    m_desktop->choose(file);
+    QVERIFY(m_window->save_project());
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QCOMPARE(read_tournament_project(file).value(), cup());
+}
+
+void TestCurrentProject::own_save_raises_no_question()
+{
+    load(QStringLiteral("cup.tor"));
+    for (int round = 0; round < 3; ++round) {
+        m_window->document().remove_pilot(0);
+        QVERIFY(m_window->save_project());
+        m_window->document().add_pilots({QStringLiteral("/pilots/one.plr")});
+        QVERIFY(m_window->save_project());
+    }
+    QTest::qWait(3 * ProjectWatcher::gather_ms);
+    QVERIFY(m_desktop->messages.isEmpty());
+    QVERIFY(!m_window->document().is_changed());
+}
+
+void TestCurrentProject::changed_pilot_file_refreshes_its_entry()
+{
+    PilotRecord pilot;
+    pilot.name = QStringLiteral("Anna");
+    const QString plr = path(QStringLiteral("anna.plr"));
+    write_bytes(plr, vrk::testing::pilot_bytes(pilot));
+    m_window->document().replace_pilots({plr});
+    const QModelIndex entry = m_window->document().pilot_model()->index(0);
+    QTRY_COMPARE(entry.data(PilotNamesRole).toString(), QStringLiteral("Anna"));
+    pilot.name = QStringLiteral("Annabel");
+    // Saved as editors save: a new file renamed over the old one.
+    write_bytes(plr + QStringLiteral(".new"), vrk::testing::pilot_bytes(pilot));
+    QVERIFY(QFile::remove(plr) && QFile::rename(plr + QStringLiteral(".new"), plr));
+    QTRY_COMPARE_WITH_TIMEOUT(entry.data(PilotNamesRole).toString(), QStringLiteral("Annabel"),
+                              10000);
 }
 
 // The project's Save As dialog asks before it replaces a file; Save to the project's own file
