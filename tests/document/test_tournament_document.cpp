@@ -73,8 +73,7 @@ void TestTournamentDocument::operations_data()
     QTest::addColumn<QString>("step");
 
     QTest::newRow("add") << "add" << QStringList{"a", "b", "c", "a"} << "Add pilot";
-    QTest::newRow("add two") << "add two" << QStringList{"a", "b", "c", "a", "b"}
-                             << "Add 2 pilots";
+    QTest::newRow("add two") << "add two" << QStringList{"a", "b", "c", "a", "b"} << "Add 2 pilots";
     QTest::newRow("remove") << "remove" << QStringList{"a", "c"} << "Remove pilot";
     QTest::newRow("move down") << "move down" << QStringList{"b", "c", "a"} << "Move pilot";
     QTest::newRow("move up") << "move up" << QStringList{"c", "a", "b"} << "Move pilot";
@@ -105,7 +104,8 @@ void TestTournamentDocument::operations()
     else if (operation == u"move up")
         m_document->move_pilot(2, 0);
     else if (operation == u"relink")
-        m_document->relink({0, 2}, {path("x.plr"), path("x.plr")}, QStringLiteral("Relink 2 pilots"));
+        m_document->relink({0, 2}, {path("x.plr"), path("x.plr")},
+                           QStringLiteral("Relink 2 pilots"));
     else
         m_document->replace_pilots({start[2]});
 
