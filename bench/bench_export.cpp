@@ -5,13 +5,15 @@
 //   bench_export --write-tournament FOLDER COUNT [simple|realistic|large]
 //       (fixtures for the scripts: bench/'s own simple pilots, pilots as users' hand-edited
 //       files hold them, or pilots of 1 MiB each)
+#include "document/pilot_list_model.h"
+#include "document/tournament_document.h"
 #include "export/export_scripts.h"
 #include "export/tournament_check.h"
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
 #include "shell/check_window.h"
+#include "shell/export_controller.h"
 #include "shell/main_window.h"
-#include "shell/pilot_list_widget.h"
 #include "ui/desktop.h"
 
 #include <QAction>
@@ -374,7 +376,7 @@ void BM_GuiExportLongestGap(benchmark::State& state)
     ExportDesktop desktop(tournament.dir.filePath(QStringLiteral("gui.trn")),
                           tournament.dir.filePath(QStringLiteral("gui.pic")));
     MainWindow window(desktop);
-    window.set_pilot_paths(tournament.project.pilot_paths);
+    window.document().replace_pilots(tournament.project.pilot_paths);
     window.show();
     auto* command = window.findChild<QAction*>(QStringLiteral("mnufileexport"));
 
@@ -385,7 +387,7 @@ void BM_GuiExportLongestGap(benchmark::State& state)
     QEventLoop loop;
     QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
         gaps.tick();
-        if (!window.export_running())
+        if (!window.exporter().running())
             loop.quit();
     });
     qint64 command_ns = 0;
@@ -442,11 +444,11 @@ void BM_GuiCheckLongestGap(benchmark::State& state)
         for (QString& path : paths)
             path.replace(QStringLiteral("/pilots/"), QStringLiteral("/moved away/"));
     }
-    window.set_pilot_paths(paths);
+    window.document().replace_pilots(paths);
     window.show();
-    auto* list = window.findChild<PilotListWidget*>(QStringLiteral("List1"));
+    PilotListModel* list = window.document().pilot_model();
     QEventLoop names;
-    QObject::connect(list, &PilotListWidget::names_read, &names, &QEventLoop::quit);
+    QObject::connect(list, &PilotListModel::names_read, &names, &QEventLoop::quit);
     if (list->reading_names())
         names.exec();
     auto* command = window.findChild<QAction*>(QStringLiteral("mnutourcheck"));
@@ -503,7 +505,7 @@ void BM_GuiNamesLongestGap(benchmark::State& state)
     ExportDesktop desktop({}, {});
     MainWindow window(desktop);
     window.show();
-    auto* list = window.findChild<PilotListWidget*>(QStringLiteral("List1"));
+    PilotListModel* list = window.document().pilot_model();
     EventGaps gaps;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
@@ -516,7 +518,8 @@ void BM_GuiNamesLongestGap(benchmark::State& state)
     });
     std::vector<double> longest;
     for (auto _ : state) {
-        window.set_pilot_paths(tournament.project.pilot_paths);
+        window.document().replace_pilots({});
+        window.document().replace_pilots(tournament.project.pilot_paths);
         QElapsedTimer timer;
         timer.start();
         gaps.restart();
@@ -585,11 +588,11 @@ void BM_LoadIntoList1(benchmark::State& state)
     FixedDesktop desktop(path);
     MainWindow window(desktop);
     for (auto _ : state) {
-        window.mnufileload_Click();
+        window.choose_project_to_load();
         state.PauseTiming();
-        if (window.pilot_paths().size() != project_file::max_pilots)
+        if (window.document().pilot_entries().size() != project_file::max_pilots)
             state.SkipWithError("load failed");
-        window.set_pilot_paths({});
+        window.document().replace_pilots({});
         state.ResumeTiming();
     }
 }
@@ -612,13 +615,13 @@ void BM_LoadBesideBareList(benchmark::State& state)
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
-        window.mnufileload_Click();
+        window.choose_project_to_load();
         load_ns += timer.nsecsElapsed();
         timer.start();
         bare.addItems(paths);
         bare_ns += timer.nsecsElapsed();
         state.PauseTiming();
-        window.set_pilot_paths({});
+        window.document().replace_pilots({});
         bare.clear();
         state.ResumeTiming();
     }

@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStringList>
@@ -43,7 +44,7 @@ const char help_text[] =
               "PROJECT.tor, byte for byte as File \"Export to VRK\" of the editor writes them.\n"
               "The names are used exactly as given (no extension is added); the tournament\n"
               "script refers to the photo script by its file name without folder. Relative\n"
-              "pilot paths in the project count from the current folder.\n"
+              "pilot paths in the project count from the project file's folder.\n"
               "\n"
               "With --compile, enemies.exe and photos.exe are then run on the scripts, both\n"
               "at once, and vrk-export waits for them. Each runs in its own script's folder\n"
@@ -229,6 +230,7 @@ int check(const TournamentProject& project, const QString& project_path, bool re
 {
     TournamentCheckRequest request;
     request.paths = project.pilot_paths;
+    request.working_folder = QFileInfo(project_path).absolutePath();
     const QList<TournamentFinding> findings = check_tournament(request);
     bool missing = false;
     for (const TournamentFinding& finding : findings) {
@@ -310,10 +312,22 @@ int run(int argc, char* argv[])
         print_error(project.error());
         return failed;
     }
-    if (parser.isSet(relink_option))
+    // Relative entries count from the project file's folder, as in the editor; the check
+    // names them as listed.
+    const auto resolve_relative = [&project, &project_path] {
+        const QDir folder = QFileInfo(project_path).absoluteDir();
+        for (QString& entry : project.value().pilot_paths) {
+            if (!entry.isEmpty() && QDir::isRelativePath(entry))
+                entry = folder.filePath(entry);
+        }
+    };
+    if (parser.isSet(relink_option)) {
+        resolve_relative();
         relink(project.value(), project_path);
+    }
     if (checking)
         return check(project.value(), project_path, parser.isSet(relink_option));
+    resolve_relative();
     const QString& tournament_script = names.at(1);
     const QString& photo_script = names.at(2);
     for (const QString* script : {&tournament_script, &photo_script}) {

@@ -40,11 +40,11 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(90, 315, 311, 26);
     Command1->setDefault(true);
-    connect(Command1, &QPushButton::clicked, this, &AboutWindow::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &AboutWindow::close_window);
     Command1->setFocus();
 }
 
-void AboutWindow::Command1_Click()
+void AboutWindow::close_window()
 {
     accept();
 }

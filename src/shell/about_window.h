@@ -16,7 +16,7 @@ public:
     QTextEdit* text() const { return Text1; }
 
 public Q_SLOTS:
-    void Command1_Click(); // return
+    void close_window(); // return
 
 private:
     QTextEdit* Text1 = nullptr;

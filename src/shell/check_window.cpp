@@ -127,10 +127,10 @@ CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     cmdagain = add_button(buttons, this, "cmdagain", QStringLiteral("Check again"));
     QPushButton* cmdclose = add_button(buttons, this, "cmdclose", QStringLiteral("Close"));
     layout->addLayout(buttons);
-    connect(cmdrenumber, &QPushButton::clicked, this, &CheckWindow::cmdrenumber_Click);
-    connect(cmdlocate, &QPushButton::clicked, this, &CheckWindow::cmdlocate_Click);
-    connect(cmdagain, &QPushButton::clicked, this, &CheckWindow::cmdagain_Click);
-    connect(cmdclose, &QPushButton::clicked, this, &CheckWindow::cmdclose_Click);
+    connect(cmdrenumber, &QPushButton::clicked, this, &CheckWindow::renumber_selected);
+    connect(cmdlocate, &QPushButton::clicked, this, &CheckWindow::locate_selected);
+    connect(cmdagain, &QPushButton::clicked, this, &CheckWindow::check_again);
+    connect(cmdclose, &QPushButton::clicked, this, &CheckWindow::close_window);
 
     update_buttons();
 }
@@ -234,24 +234,24 @@ void CheckWindow::lstfindings_DblClick(const QModelIndex& row)
         Q_EMIT open_requested(finding.position, finding.path);
 }
 
-void CheckWindow::cmdrenumber_Click()
+void CheckWindow::renumber_selected()
 {
     if (const TournamentFinding* finding = selected_finding(); finding && finding->renumber_to >= 0)
         Q_EMIT renumber_requested(*finding);
 }
 
-void CheckWindow::cmdlocate_Click()
+void CheckWindow::locate_selected()
 {
     if (const TournamentFinding* finding = selected_finding(); finding && needs_locating(*finding))
         Q_EMIT locate_requested(finding->position, finding->path);
 }
 
-void CheckWindow::cmdagain_Click()
+void CheckWindow::check_again()
 {
     Q_EMIT check_requested();
 }
 
-void CheckWindow::cmdclose_Click()
+void CheckWindow::close_window()
 {
     hide();
 }

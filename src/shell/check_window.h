@@ -55,10 +55,10 @@ public:
 public Q_SLOTS:
     // A double click: "Locate..." for a file that is not there, otherwise the pilot editor.
     void lstfindings_DblClick(const QModelIndex& row);
-    void cmdrenumber_Click();
-    void cmdlocate_Click();
-    void cmdagain_Click();
-    void cmdclose_Click();
+    void renumber_selected();
+    void locate_selected();
+    void check_again();
+    void close_window();
 
 Q_SIGNALS:
     void open_requested(int position, const QString& path);

@@ -7,11 +7,15 @@
 
 namespace vrk {
 
-DataWindows::DataWindows(QWidget* owner, Desktop& desktop)
-    : form2([this, owner, &desktop] { return new PilotEditor(form3, form4, desktop, owner); }),
-      form3([owner] { return new SecretOptionsDialog(owner); }),
-      form4([owner, &desktop] { return new PhotoDialog(desktop, owner); }),
-      form5([owner, &desktop] { return new TournamentPropertiesDialog(desktop, owner); })
+DataWindows::DataWindows(QWidget* owner, Desktop& desktop, TournamentDocument* document)
+    : pilot_editor([this, owner, &desktop] {
+          return new PilotEditor(secret_options, photo, desktop, owner);
+      }),
+      secret_options([owner] { return new SecretOptionsDialog(owner); }),
+      photo([owner, &desktop] { return new PhotoDialog(desktop, owner); }),
+      properties([owner, &desktop, document] {
+          return new TournamentPropertiesDialog(desktop, owner, document);
+      })
 {
 }
 
@@ -19,10 +23,10 @@ DataWindows::~DataWindows() = default;
 
 void DataWindows::discard_all()
 {
-    form2.discard();
-    form3.discard();
-    form4.discard();
-    form5.discard();
+    pilot_editor.discard();
+    secret_options.discard();
+    photo.discard();
+    properties.discard();
 }
 
 } // namespace vrk

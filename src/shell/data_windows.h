@@ -9,18 +9,20 @@ class PilotEditor;
 class SecretOptionsDialog;
 class PhotoDialog;
 class TournamentPropertiesDialog;
+class TournamentDocument;
 
 // The four windows that hold the tournament's data while the program runs. The secret options
 // and photo dialogs outlive the pilot editor, so they hang off the main window, not the editor.
 class DataWindows {
 public:
-    DataWindows(QWidget* owner, Desktop& desktop);
+    // With `document`, the properties dialog shows and edits its properties.
+    DataWindows(QWidget* owner, Desktop& desktop, TournamentDocument* document = nullptr);
     ~DataWindows();
 
-    WindowSlot<PilotEditor> form2;
-    WindowSlot<SecretOptionsDialog> form3;
-    WindowSlot<PhotoDialog> form4;
-    WindowSlot<TournamentPropertiesDialog> form5;
+    WindowSlot<PilotEditor> pilot_editor;
+    WindowSlot<SecretOptionsDialog> secret_options;
+    WindowSlot<PhotoDialog> photo;
+    WindowSlot<TournamentPropertiesDialog> properties;
 
     // File "New".
     void discard_all();

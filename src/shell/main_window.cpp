@@ -1,225 +1,47 @@
 #include "main_window.h"
 
-#include "compiler_window.h"
-#include "export/export_scripts.h"
-#include "export_job.h"
-#include "files/pilot_record.h"
+#include "about_window.h"
+#include "check_controller.h"
+#include "document/pilot_list_model.h"
+#include "document/pilot_roles.h"
+#include "document/tournament_document.h"
+#include "export_controller.h"
+#include "notes_window.h"
 #include "pilot_editor/pilot_editor.h"
-#include "pilot_list_widget.h"
+#include "pilot_list_view.h"
+#include "project_memory.h"
+#include "project_watcher.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 #include "ui/form_layout.h"
 #include "ui/modal.h"
 #include "ui/settings.h"
+#include "ui/window_place.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QUndoStack>
 
 namespace vrk {
 namespace {
 
 constexpr QSize client_size{576, 334};
 
-} // namespace
-
-MainWindow::MainWindow(Desktop& desktop, Settings& settings, QWidget* parent)
-    : MainWindow(desktop, nullptr, &settings, parent)
+// Help "About" and "Notes": the window system places them; a screen too small for one makes
+// it scroll. Both discard themselves when closed, so each opening starts afresh.
+void show_placed_by_system(QDialog& window, const QWidget& owner)
 {
+    fit_to_screen(window, owner.screen());
+    show_modal(window);
 }
-
-MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
-    : MainWindow(desktop, std::make_unique<MemorySettings>(), nullptr, parent)
-{
-}
-
-MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings, Settings* settings,
-                       QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      m_desktop(desktop), m_own_settings(std::move(own_settings)),
-      m_settings(settings ? *settings : *m_own_settings), m_windows(this, desktop)
-{
-    setObjectName(QStringLiteral("Form1"));
-
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(client_size);
-    setCentralWidget(client);
-
-    auto* line = new QFrame(client);
-    line->setObjectName(QStringLiteral("Line1"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(0, 0, client_size.width(), 2);
-
-    connect(add_button(client, QStringLiteral("Command4"), QStringLiteral("Add pilot"),
-                       {40, 10, 111, 41}),
-            &QPushButton::clicked, this, &MainWindow::Command4_Click);
-    connect(add_button(client, QStringLiteral("Command2"), QStringLiteral("Remove pilot"),
-                       {165, 10, 111, 41}),
-            &QPushButton::clicked, this, &MainWindow::Command2_Click);
-    connect(add_button(client, QStringLiteral("Command1"), QStringLiteral("Create/edit Pilot"),
-                       {415, 10, 111, 41}),
-            &QPushButton::clicked, this, &MainWindow::Command1_Click);
-    QPushButton* minimise =
-        add_button(client, QStringLiteral("Command5"), QStringLiteral("_"), {550, 10, 21, 21});
-    minimise->setAccessibleName(QStringLiteral("Minimise"));
-    minimise->setToolTip(QStringLiteral("Minimise"));
-    connect(minimise, &QPushButton::clicked, this, &MainWindow::Command5_Click);
-
-    List1 = new PilotListWidget(client);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setAccessibleName(QStringLiteral("Pilot list"));
-    List1->setGeometry(10, 60, 556, 264);
-    connect(List1, &PilotListWidget::files_dropped, this, &MainWindow::List1_FilesDropped);
-    // A double click selects the entry with its first press.
-    connect(List1, &QListWidget::itemDoubleClicked, this, &MainWindow::mnupilotedit_Click);
-    m_title_update.setSingleShot(true);
-    m_title_update.setInterval(0);
-    connect(&m_title_update, &QTimer::timeout, this, &MainWindow::update_title);
-    const auto list_changed = [this] { m_title_update.start(); };
-    QAbstractItemModel* list = List1->model();
-    connect(list, &QAbstractItemModel::rowsInserted, this, list_changed);
-    connect(list, &QAbstractItemModel::rowsRemoved, this, list_changed);
-    connect(list, &QAbstractItemModel::rowsMoved, this, list_changed);
-    connect(list, &QAbstractItemModel::modelReset, this, list_changed);
-    connect(list, &QAbstractItemModel::dataChanged, this, list_changed);
-
-    build_menus();
-    build_list_menu();
-    take_as_unchanged({}, {});
-    setFixedSize(client_size.width(), client_size.height() + menuBar()->sizeHint().height());
-    center_on_screen(*this);
-}
-
-MainWindow::~MainWindow()
-{
-    if (m_compiler)
-        m_settings.set_strings(QString::fromLatin1(compiler_place_key),
-                               {QString::fromLatin1(m_compiler->placement().toBase64())});
-    // Lets an export still running end before the window's parts go.
-    delete m_export;
-    // The list empties as it goes, after the title's timer.
-    List1->model()->disconnect(this);
-}
-
-void MainWindow::build_menus()
-{
-    const auto add = [this](QMenu* menu, const char* name, const QString& text,
-                            const QKeySequence& shortcut, void (MainWindow::*handler)()) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnufile"));
-    add(file, "mnufilenew", QStringLiteral("New"), QKeySequence::New,
-        &MainWindow::mnufilenew_Click);
-    add(file, "mnufilesafe", QStringLiteral("Save"), QKeySequence::Save,
-        &MainWindow::mnufilesafe_Click);
-    add(file, "mnufilesaveas", QStringLiteral("Save As..."),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &MainWindow::mnufilesaveas_Click);
-    add(file, "mnufileload", QStringLiteral("Load"), QKeySequence::Open,
-        &MainWindow::mnufileload_Click);
-    m_recent_menu = file->addMenu(QStringLiteral("Open Recent"));
-    m_recent_menu->setObjectName(QStringLiteral("mnufilerecent"));
-    m_recent_menu->menuAction()->setObjectName(QStringLiteral("mnufilerecentmenu"));
-    build_recent_menu();
-    add(file, "mnufileexport", QStringLiteral("Export to VRK"), QKeySequence(Qt::CTRL | Qt::Key_E),
-        &MainWindow::mnufileexport_Click);
-    m_export_again =
-        add(file, "mnufileexportagain", QStringLiteral("Export again"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &MainWindow::mnufileexportagain_Click);
-    add(file, "mnuexitq", QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-        &MainWindow::mnuexitq_Click);
-
-    QMenu* tournament = menuBar()->addMenu(QStringLiteral("&Tournament"));
-    tournament->setObjectName(QStringLiteral("mnutour"));
-    add(tournament, "mnutourprop", QStringLiteral("properties"), QKeySequence(),
-        &MainWindow::mnutourprop_Click);
-    add(tournament, "mnutourcheck", QStringLiteral("Check"), QKeySequence(Qt::Key_F7),
-        &MainWindow::mnutourcheck_Click);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("mnuhelp"));
-    add(help, "mnuabout", QStringLiteral("About"), QKeySequence(Qt::Key_F1),
-        &MainWindow::mnuabout_Click);
-    add(help, "mnunotes", QStringLiteral("Notes"), QKeySequence(), &MainWindow::mnunotes_Click);
-}
-
-void MainWindow::build_list_menu()
-{
-    m_list_menu = new QMenu(List1);
-    m_list_menu->setObjectName(QStringLiteral("mnupilot"));
-    const auto add = [this](const char* name, const QString& text, const QList<QKeySequence>& keys,
-                            void (MainWindow::*handler)()) {
-        QAction* action = m_list_menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcuts(keys);
-        // The keys act on the list's selection, so only while the list has the focus.
-        action->setShortcutContext(Qt::WidgetShortcut);
-        List1->addAction(action);
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    add("mnupilotedit", QStringLiteral("Edit pilot"),
-        {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)},
-        &MainWindow::mnupilotedit_Click);
-    m_move_up = add("mnupilotup", QStringLiteral("Move up"), {QKeySequence(Qt::ALT | Qt::Key_Up)},
-                    &MainWindow::mnupilotup_Click);
-    m_move_down = add("mnupilotdown", QStringLiteral("Move down"),
-                      {QKeySequence(Qt::ALT | Qt::Key_Down)}, &MainWindow::mnupilotdown_Click);
-    add("mnupilotremove", QStringLiteral("Remove pilot"), {QKeySequence(QKeySequence::Delete)},
-        &MainWindow::Command2_Click);
-    m_locate =
-        add("mnupilotlocate", QStringLiteral("Locate..."), {}, &MainWindow::mnupilotlocate_Click);
-
-    List1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(List1, &QWidget::customContextMenuRequested, this, &MainWindow::List1_ContextMenu);
-    // What the menu greyed out for its entry, the keys may try on the next one.
-    connect(m_list_menu, &QMenu::aboutToHide, this, [this] {
-        m_move_up->setEnabled(true);
-        m_move_down->setEnabled(true);
-        m_locate->setEnabled(true);
-    });
-}
-
-QStringList MainWindow::pilot_paths() const
-{
-    QStringList paths;
-    paths.reserve(List1->count());
-    for (int row = 0; row < List1->count(); ++row)
-        paths.append(List1->item(row)->text());
-    return paths;
-}
-
-void MainWindow::set_pilot_paths(const QStringList& paths)
-{
-    List1->clear();
-    List1->addItems(paths);
-    List1->setCurrentRow(-1);
-    List1->clearSelection();
-}
-
-int MainWindow::selected_pilot() const
-{
-    const QList<QListWidgetItem*> selected = List1->selectedItems();
-    return selected.isEmpty() ? -1 : List1->row(selected.constFirst());
-}
-
-namespace {
 
 QString list_full_text()
 {
     return QStringLiteral("The pilot list is full: a tournament holds at most %1 pilots.")
-        .arg(MainWindow::max_pilots);
+        .arg(TournamentDocument::max_pilots);
 }
 
 // The one message about the files that were not added: why, for the first few, and how many
@@ -244,52 +66,254 @@ QString not_added_text(const QStringList& reasons, qsizetype left_out)
 
 } // namespace
 
-// Reading the items up to the photo number proves the file is a pilot file that far, and the
-// number items among them must hold numbers, as the export will need: that tells a pilot file
-// from any other file with enough lines in it.
-Status MainWindow::check_pilot_file(const QString& path)
+MainWindow::MainWindow(Desktop& desktop, Settings& settings, QWidget* parent)
+    : MainWindow(desktop, nullptr, &settings, parent)
 {
-    const auto values = read_pilot_values(path, pilot_items::checked_by_add_pilot);
-    return values ? check_pilot_for_export(values.value(), path) : values.status();
 }
 
-bool MainWindow::pilot_list_full()
+MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
+    : MainWindow(desktop, std::make_unique<MemorySettings>(), nullptr, parent)
 {
-    if (List1->count() < max_pilots)
-        return false;
-    show_error(m_desktop, this, QStringLiteral("Pilot list full"), list_full_text());
-    return true;
 }
 
-void MainWindow::Command4_Click()
+MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings, Settings* settings,
+                       QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+      m_desktop(desktop), m_own_settings(std::move(own_settings)),
+      m_settings(settings ? *settings : *m_own_settings), m_document(new TournamentDocument(this)),
+      m_windows(this, desktop, m_document)
 {
-    if (pilot_list_full())
+    setObjectName(QStringLiteral("Form1"));
+    // Save As asks before it replaces another file.
+    m_project_dialog.confirm_overwrite = true;
+    m_check = new CheckController(*this, desktop, *m_document);
+    m_export = new ExportController(*this, desktop, m_settings, *m_document, *m_check);
+    m_check->set_last_photo_script([this] {
+        const std::optional<ScriptNames> names = m_export->script_names();
+        return names ? names->photo_script : QString();
+    });
+    m_watcher = new ProjectWatcher(*m_document, this);
+    connect(m_watcher, &ProjectWatcher::project_changed, this,
+            [this] { project_changed_outside(false); });
+    connect(m_watcher, &ProjectWatcher::project_removed, this,
+            [this] { project_changed_outside(true); });
+    connect(m_watcher, &ProjectWatcher::pilot_changed, this,
+            [this](const QString& path) { m_document->pilot_model()->refresh({path}); });
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(client_size);
+    setCentralWidget(client);
+
+    auto* line = new QFrame(client);
+    line->setObjectName(QStringLiteral("Line1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, 0, client_size.width(), 2);
+
+    connect(add_button(client, QStringLiteral("Command4"), QStringLiteral("Add pilot"),
+                       {40, 10, 111, 41}),
+            &QPushButton::clicked, this, &MainWindow::add_pilots);
+    connect(add_button(client, QStringLiteral("Command2"), QStringLiteral("Remove pilot"),
+                       {165, 10, 111, 41}),
+            &QPushButton::clicked, this, &MainWindow::remove_selected_pilot);
+    connect(add_button(client, QStringLiteral("Command1"), QStringLiteral("Create/edit Pilot"),
+                       {415, 10, 111, 41}),
+            &QPushButton::clicked, this, &MainWindow::open_pilot_editor);
+    QPushButton* minimise =
+        add_button(client, QStringLiteral("Command5"), QStringLiteral("_"), {550, 10, 21, 21});
+    minimise->setAccessibleName(QStringLiteral("Minimise"));
+    minimise->setToolTip(QStringLiteral("Minimise"));
+    connect(minimise, &QPushButton::clicked, this, &QWidget::showMinimized);
+
+    m_list = new PilotListView(client);
+    m_list->setObjectName(QStringLiteral("List1"));
+    m_list->setAccessibleName(QStringLiteral("Pilot list"));
+    m_list->setGeometry(10, 60, 556, 264);
+    m_list->setModel(m_document->pilot_model());
+    connect(m_list, &PilotListView::files_dropped, this, &MainWindow::add_pilot_files);
+    connect(m_list, &PilotListView::move_requested, this, [this](int from, int to) {
+        m_document->move_pilot(from, to);
+        m_list->select_row(to);
+    });
+    // A double click selects the entry with its first press.
+    connect(m_list, &QAbstractItemView::doubleClicked, this, &MainWindow::edit_selected_pilot);
+    connect(m_check, &CheckController::open_requested, this, [this](int row) {
+        m_list->select_row(row);
+        edit_selected_pilot();
+    });
+
+    connect(m_document, &TournamentDocument::changed_changed, this, &MainWindow::update_title);
+    connect(m_document, &TournamentDocument::file_changed, this, &MainWindow::update_title);
+    // Each save and load puts the file first among the recent projects.
+    const auto remember = [this] {
+        if (!m_document->file().isEmpty()) {
+            RecentProjects(m_settings).add(m_document->file());
+            fill_recent_menu();
+        }
+    };
+    connect(m_document, &TournamentDocument::saved, this, remember);
+    connect(m_document, &TournamentDocument::replaced, this, remember);
+
+    build_menus();
+    build_list_menu();
+    update_title();
+    setFixedSize(client_size.width(), client_size.height() + menuBar()->sizeHint().height());
+    center_on_screen(*this);
+}
+
+MainWindow::~MainWindow()
+{
+    // Lets an export still running end before the window's parts go.
+    delete m_export;
+    m_list->setModel(nullptr);
+}
+
+void MainWindow::build_menus()
+{
+    const auto add = [this](QMenu* menu, const char* name, const QString& text,
+                            const QKeySequence& shortcut, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnufile"));
+    add(file, "mnufilenew", QStringLiteral("New"), QKeySequence::New, &MainWindow::new_tournament);
+    add(file, "mnufilesafe", QStringLiteral("Save"), QKeySequence::Save, &MainWindow::save_project);
+    add(file, "mnufilesaveas", QStringLiteral("Save As..."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &MainWindow::save_project_as);
+    add(file, "mnufileload", QStringLiteral("Load"), QKeySequence::Open,
+        &MainWindow::choose_project_to_load);
+    m_recent_menu = file->addMenu(QStringLiteral("Open Recent"));
+    m_recent_menu->setObjectName(QStringLiteral("mnufilerecent"));
+    m_recent_menu->menuAction()->setObjectName(QStringLiteral("mnufilerecentmenu"));
+    // Another editor may have added to the list meanwhile.
+    connect(m_recent_menu, &QMenu::aboutToShow, this, &MainWindow::fill_recent_menu);
+    fill_recent_menu();
+    add(file, "mnufileexport", QStringLiteral("Export to VRK"), QKeySequence(Qt::CTRL | Qt::Key_E),
+        [this] { m_export->export_with_dialogs(); });
+    m_export_again =
+        add(file, "mnufileexportagain", QStringLiteral("Export again"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { m_export->export_again(); });
+    m_export_again->setEnabled(m_export->script_names().has_value());
+    connect(m_export, &ExportController::export_again_available, m_export_again,
+            &QAction::setEnabled);
+    m_export->set_exit_action(add(file, "mnuexitq", QStringLiteral("Exit"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Q), &QWidget::close));
+
+    // Each names the step it undoes or redoes.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuedit"));
+    QAction* undo = m_document->undo_stack()->createUndoAction(edit);
+    undo->setObjectName(QStringLiteral("mnueditundo"));
+    undo->setShortcut(QKeySequence::Undo);
+    edit->addAction(undo);
+    QAction* redo = m_document->undo_stack()->createRedoAction(edit);
+    redo->setObjectName(QStringLiteral("mnueditredo"));
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addAction(redo);
+
+    QMenu* tournament = menuBar()->addMenu(QStringLiteral("&Tournament"));
+    tournament->setObjectName(QStringLiteral("mnutour"));
+    add(tournament, "mnutourprop", QStringLiteral("properties"), QKeySequence(),
+        &MainWindow::show_properties);
+    add(tournament, "mnutourcheck", QStringLiteral("Check"), QKeySequence(Qt::Key_F7),
+        [this] { m_check->show_check(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuhelp"));
+    add(help, "mnuabout", QStringLiteral("About"), QKeySequence(Qt::Key_F1),
+        [this] { show_placed_by_system(*new AboutWindow(this), *this); });
+    add(help, "mnunotes", QStringLiteral("Notes"), QKeySequence(),
+        [this] { show_placed_by_system(*new NotesWindow(this), *this); });
+}
+
+void MainWindow::build_list_menu()
+{
+    m_list_menu = new QMenu(m_list);
+    m_list_menu->setObjectName(QStringLiteral("mnupilot"));
+    const auto add = [this](const char* name, const QString& text, const QList<QKeySequence>& keys,
+                            auto handler) {
+        QAction* action = m_list_menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        // The keys act on the list's selection, so only while the list has the focus.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        m_list->addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    add("mnupilotedit", QStringLiteral("Edit pilot"),
+        {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)},
+        &MainWindow::edit_selected_pilot);
+    m_move_up = add("mnupilotup", QStringLiteral("Move up"), {QKeySequence(Qt::ALT | Qt::Key_Up)},
+                    [this] { move_selected_pilot(-1); });
+    m_move_down = add("mnupilotdown", QStringLiteral("Move down"),
+                      {QKeySequence(Qt::ALT | Qt::Key_Down)}, [this] { move_selected_pilot(1); });
+    add("mnupilotremove", QStringLiteral("Remove pilot"), {QKeySequence(QKeySequence::Delete)},
+        &MainWindow::remove_selected_pilot);
+    m_locate =
+        add("mnupilotlocate", QStringLiteral("Locate..."), {}, &MainWindow::locate_selected_pilot);
+
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        const QModelIndex entry = m_list->indexAt(where);
+        if (!entry.isValid())
+            return;
+        m_list->select_row(entry.row());
+        m_move_up->setEnabled(entry.row() > 0);
+        m_move_down->setEnabled(entry.row() + 1 < m_list->count());
+        m_locate->setEnabled(!QFileInfo(entry.data(PilotPathRole).toString()).isFile());
+        m_list_menu->popup(m_list->viewport()->mapToGlobal(where));
+    });
+    // What the menu greyed out for its entry, the keys may try on the next one.
+    connect(m_list_menu, &QMenu::aboutToHide, this, [this] {
+        m_move_up->setEnabled(true);
+        m_move_down->setEnabled(true);
+        m_locate->setEnabled(true);
+    });
+}
+
+int MainWindow::selected_pilot() const
+{
+    return m_list->selected_row();
+}
+
+void MainWindow::add_pilots()
+{
+    if (m_document->pilot_count() >= TournamentDocument::max_pilots) {
+        show_error(m_desktop, this, QStringLiteral("Pilot list full"), list_full_text());
         return;
-    const QStringList chosen = m_desktop.choose_files(this, m_dialog1);
-    m_dialog1.reset();
+    }
+    const QStringList chosen = m_desktop.choose_files(this, m_pilot_dialog);
+    m_pilot_dialog.reset();
     add_pilot_files(chosen);
-}
-
-void MainWindow::List1_FilesDropped(const QStringList& paths)
-{
-    add_pilot_files(paths);
 }
 
 void MainWindow::add_pilot_files(const QStringList& paths)
 {
     // A file that is no pilot is skipped; the others still go in, until the list is full.
     QStringList reasons;
+    QStringList added;
     qsizetype left_out = 0;
+    const qsizetype room = TournamentDocument::max_pilots - m_document->pilot_count();
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (List1->count() >= max_pilots) {
+        if (added.size() >= room) {
             left_out = paths.size() - i;
             break;
         }
         if (const Status checked = check_pilot_file(paths[i]); checked)
-            List1->addItem(paths[i]);
+            added.append(paths[i]);
         else
             reasons.append(checked.error());
     }
+    m_document->add_pilots(added);
     if (!reasons.isEmpty() || left_out > 0)
         show_error(m_desktop, this,
                    reasons.isEmpty() ? QStringLiteral("Pilot list full")
@@ -297,121 +321,69 @@ void MainWindow::add_pilot_files(const QStringList& paths)
                    not_added_text(reasons, left_out));
 }
 
-void MainWindow::Command2_Click()
+void MainWindow::remove_selected_pilot()
 {
     const int row = selected_pilot();
     if (row < 0)
         return;
-    delete List1->takeItem(row);
-    List1->setCurrentRow(-1);
-    List1->clearSelection();
-}
-
-void MainWindow::List1_ContextMenu(const QPoint& where)
-{
-    QListWidgetItem* entry = List1->itemAt(where);
-    if (!entry)
-        return;
-    List1->setCurrentItem(entry);
-    const int row = List1->row(entry);
-    m_move_up->setEnabled(row > 0);
-    m_move_down->setEnabled(row + 1 < List1->count());
-    m_locate->setEnabled(!QFileInfo(entry->text()).isFile());
-    m_list_menu->popup(List1->viewport()->mapToGlobal(where));
-}
-
-void MainWindow::mnupilotup_Click()
-{
-    move_selected_pilot(-1);
-}
-
-void MainWindow::mnupilotdown_Click()
-{
-    move_selected_pilot(1);
+    m_document->remove_pilot(row);
+    m_list->select_row(-1);
 }
 
 void MainWindow::move_selected_pilot(int step)
 {
     const int row = selected_pilot();
     const int to = row + step;
-    if (row < 0 || to < 0 || to >= List1->count())
+    if (row < 0 || to < 0 || to >= m_list->count())
         return;
-    List1->insertItem(to, List1->takeItem(row));
-    List1->setCurrentRow(to);
+    m_document->move_pilot(row, to);
+    m_list->select_row(to);
 }
 
-void MainWindow::mnupilotedit_Click()
+void MainWindow::locate_selected_pilot()
+{
+    const int row = selected_pilot();
+    if (row >= 0)
+        m_check->locate_pilot(row);
+}
+
+void MainWindow::edit_selected_pilot()
 {
     const int row = selected_pilot();
     if (row < 0)
         return;
-    const QString path = List1->item(row)->text();
-    Command1_Click();
-    m_windows.form2.get().load_file(path);
+    const QString path = m_document->pilot_path(row);
+    open_pilot_editor();
+    m_windows.pilot_editor.get().load_file(path);
 }
 
-void MainWindow::Command1_Click()
+void MainWindow::open_pilot_editor()
 {
-    PilotEditor& editor = m_windows.form2.get();
+    PilotEditor& editor = m_windows.pilot_editor.get();
     // The list shows what the file now holds.
-    connect(&editor, &PilotEditor::pilot_saved, List1, [this](const QString& path) {
-        List1->refresh_names({path});
-        required_enemy_set(path);
+    connect(&editor, &PilotEditor::pilot_saved, this, [this](const QString& path) {
+        m_document->pilot_model()->refresh({path});
+        m_check->required_enemy_set(path);
     });
     // Every opening starts with an empty pilot: the editor goes when it closes.
     connect(
-        &editor, &QDialog::finished, this, [this] { m_windows.form2.discard(); },
+        &editor, &QDialog::finished, this, [this] { m_windows.pilot_editor.discard(); },
         Qt::SingleShotConnection);
     center_on_screen(editor, this);
     show_modal(editor);
 }
 
-void MainWindow::Command5_Click()
+void MainWindow::show_properties()
 {
-    showMinimized();
-}
-
-void MainWindow::mnufilenew_Click()
-{
-    if (!may_lose_changes())
-        return;
-    m_windows.discard_all();
-    set_pilot_paths({});
-    take_as_unchanged({}, {});
-}
-
-void MainWindow::mnuexitq_Click()
-{
-    close();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    // A changed tournament is never lost without a question; it comes before anything else.
-    if (!m_leaving && !may_lose_changes()) {
-        event->ignore();
-        return;
-    }
-    m_leaving = true;
-    if (m_export) {
-        // The export finishes first, so that both scripts are whole; then the window closes
-        // again by itself (closing was agreed to already) and the program ends, without
-        // starting the tools. The window shows the progress till then.
-        event->ignore();
-        m_close_after_export = true;
-        m_export->tell_closing();
-        return;
-    }
-    event->accept();
-    QApplication::quit();
-}
-
-void MainWindow::mnutourprop_Click()
-{
-    // Only "Save and Return" keeps the values; the close box discards them.
-    TournamentPropertiesDialog& dialog = discard_unless_accepted(m_windows.form5, this);
-    // Either way the properties may have changed.
-    connect(&dialog, &QDialog::finished, this, &MainWindow::update_title, Qt::SingleShotConnection);
+    // Only "Save and Return" keeps the values; the close box puts them back to their presets.
+    TournamentPropertiesDialog& dialog = discard_unless_accepted(m_windows.properties, this);
+    connect(
+        &dialog, &QDialog::finished, this,
+        [this](int result) {
+            if (result != QDialog::Accepted)
+                m_document->reset_properties();
+        },
+        Qt::SingleShotConnection);
     center_on_screen(dialog, this);
     show_modal(dialog);
 }

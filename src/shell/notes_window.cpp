@@ -36,7 +36,7 @@ NotesWindow::NotesWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(95, 320, 311, 26);
     Command1->setDefault(true);
-    connect(Command1, &QPushButton::clicked, this, &NotesWindow::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &NotesWindow::close_window);
 
     Image1 = new DragImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -52,7 +52,7 @@ NotesWindow::NotesWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
     Image2->set_tag(drag_tag());
     Image2->setAcceptDrops(true);
     Image2->setGeometry(440, 295, 81, 76);
-    connect(Image2, &DragImage::dropped, this, &NotesWindow::Image2_DragDrop);
+    connect(Image2, &DragImage::dropped, this, &NotesWindow::picture_dropped);
 
     Command1->setFocus();
 }
@@ -77,12 +77,12 @@ void NotesWindow::fit_text()
     Text1->setFont(font);
 }
 
-void NotesWindow::Command1_Click()
+void NotesWindow::close_window()
 {
     accept();
 }
 
-void NotesWindow::Image2_DragDrop(QWidget* source, const QString& tag)
+void NotesWindow::picture_dropped(QWidget* source, const QString& tag)
 {
     if (source == Image2 || tag != drag_tag())
         return;

@@ -23,8 +23,8 @@ public:
     DragImage* drop_spot() const { return Image2; }
 
 public Q_SLOTS:
-    void Command1_Click(); // return
-    void Image2_DragDrop(QWidget* source, const QString& tag);
+    void close_window(); // return
+    void picture_dropped(QWidget* source, const QString& tag);
 
 private:
     // The text has no scroll bars, so it is set in the largest size that shows all of it.

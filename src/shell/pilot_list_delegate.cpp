@@ -1,6 +1,6 @@
 #include "pilot_list_delegate.h"
 
-#include "pilot_list_widget.h"
+#include "document/pilot_roles.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -12,9 +12,13 @@ void PilotListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 {
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
-    const QString names = index.data(PilotListWidget::NamesRole).toString();
+    const QString names = index.data(PilotNamesRole).toString();
     const QWidget* widget = item.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
+    if (!index.data(PilotProblemRole).toString().isEmpty()) {
+        item.icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
+        item.features |= QStyleOptionViewItem::HasDecoration;
+    }
     if (names.isEmpty()) {
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         return;

@@ -1,6 +1,6 @@
 #include "project_memory.h"
 
-#include "ui/settings.h"
+#include "ui/setting_keys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,9 +8,9 @@
 namespace vrk {
 namespace {
 
-const QString recent_key = QStringLiteral("recent/projects");
+const QString recent_key = settings_keys::recent_projects.name();
 // One entry per project: its path, then its tournament and photo scripts.
-const QString script_names_key = QStringLiteral("export/scripts");
+const QString script_names_key = settings_keys::script_names.name();
 constexpr qsizetype entry_size = 3;
 
 QString same_form(const QString& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/script_names.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,14 +28,6 @@ private:
     void keep(const QStringList& files);
 
     Settings& m_settings;
-};
-
-// The two scripts an export last wrote for a project, as full paths.
-struct ScriptNames {
-    QString tournament_script;
-    QString photo_script;
-
-    friend bool operator==(const ScriptNames&, const ScriptNames&) = default;
 };
 
 // How many projects' script names are kept; the ones used longest ago go first.

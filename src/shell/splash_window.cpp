@@ -92,13 +92,13 @@ SplashWindow::SplashWindow(QWidget* parent)
     m_drop_spot->setAccessibleName(QStringLiteral("Drop spot"));
     m_drop_spot->setAcceptDrops(true);
     m_drop_spot->setGeometry(120, 84, 96, 41);
-    connect(m_drop_spot, &DragImage::dropped, this, &SplashWindow::Image1_DragDrop);
+    connect(m_drop_spot, &DragImage::dropped, this, &SplashWindow::picture_dropped);
 
     m_timer.setObjectName(QStringLiteral("Timer1"));
     m_timer.setInterval(hand_over_ms);
     // A coarse timer may fire up to 5 % early.
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &SplashWindow::Timer1_Timer);
+    connect(&m_timer, &QTimer::timeout, this, &SplashWindow::time_is_up);
 }
 
 void SplashWindow::showEvent(QShowEvent* event)
@@ -112,12 +112,12 @@ void SplashWindow::showEvent(QShowEvent* event)
     }
 }
 
-void SplashWindow::Timer1_Timer()
+void SplashWindow::time_is_up()
 {
     hand_over();
 }
 
-void SplashWindow::Frame1_Click()
+void SplashWindow::dismiss()
 {
     hand_over();
 }
@@ -132,7 +132,7 @@ void SplashWindow::hand_over()
     Q_EMIT hand_over_requested();
 }
 
-void SplashWindow::Image1_DragDrop(QWidget* source, const QString& tag)
+void SplashWindow::picture_dropped(QWidget* source, const QString& tag)
 {
     // Any control dragged here opens the banner; only the spot itself does not count.
     Q_UNUSED(tag);
@@ -159,7 +159,7 @@ void SplashWindow::keyPressEvent(QKeyEvent* event)
 void SplashWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        Frame1_Click();
+        dismiss();
 }
 
 } // namespace vrk

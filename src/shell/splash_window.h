@@ -21,10 +21,10 @@ public:
     DragImage* icon() const { return m_icon; }
 
 public Q_SLOTS:
-    void Timer1_Timer();
-    void Frame1_Click();
+    void time_is_up();
+    void dismiss();
     // The hidden drop over the title; the banner window arrives with the extras.
-    void Image1_DragDrop(QWidget* source, const QString& tag);
+    void picture_dropped(QWidget* source, const QString& tag);
 
 Q_SIGNALS:
     // The splash has hidden itself: show the main window.

@@ -1,5 +1,6 @@
 #include "tournament_properties_dialog.h"
 
+#include "document/tournament_document.h"
 #include "files/item_file.h"
 #include "files/tournament_project_file.h"
 #include "ui/form_layout.h"
@@ -21,9 +22,10 @@
 namespace vrk {
 namespace {
 
-// Where the dialog shows each single-line field of the project file, in file order.
+// Where the dialog shows each single-line field of the project file.
 enum class Frame { Properties, Description };
 struct FieldPlace {
+    QString TournamentProperties::*member;
     const char* control;
     Frame frame;
     QRect place;
@@ -42,26 +44,47 @@ constexpr QRect description_row(int top)
 }
 
 constexpr FieldPlace field_places[] = {
-    {"Text1", Frame::Properties, properties_row(35, narrow)},
-    {"Text2", Frame::Properties, properties_row(65, narrow)},
-    {"Text3", Frame::Properties, properties_row(95, narrow)},
-    {"Text4", Frame::Properties, properties_row(125, narrow)},
-    {"Text5", Frame::Properties, properties_row(155, narrow)},
-    {"Text6", Frame::Properties, properties_row(185, wide)},
-    {"Text7", Frame::Properties, properties_row(215, wide)},
-    {"Text8", Frame::Properties, properties_row(245, wide)},
-    {"Text9", Frame::Properties, properties_row(275, wide)},
-    {"Text10", Frame::Properties, properties_row(305, wide)},
-    {"Text11", Frame::Properties, properties_row(335, wide)},
-    {"Text12", Frame::Properties, properties_row(365, wide)},
-    {"Text13", Frame::Description, description_row(25)},
-    {"Text14", Frame::Description, description_row(50)},
-    {"Text15", Frame::Description, description_row(75)},
-    {"Text16", Frame::Description, description_row(100)},
-    {"Text18", Frame::Properties, properties_row(395, wide)},
+    {&TournamentProperties::tournament_pic, "Text1", Frame::Properties, properties_row(35, narrow)},
+    {&TournamentProperties::tournament_end, "Text2", Frame::Properties, properties_row(65, narrow)},
+    {&TournamentProperties::registration_fee, "Text3", Frame::Properties,
+     properties_row(95, narrow)},
+    {&TournamentProperties::assumed_initial_value, "Text4", Frame::Properties,
+     properties_row(125, narrow)},
+    {&TournamentProperties::winnings_multiplier, "Text5", Frame::Properties,
+     properties_row(155, narrow)},
+    {&TournamentProperties::all_page_1, "Text6", Frame::Properties, properties_row(185, wide)},
+    {&TournamentProperties::all_page_2, "Text7", Frame::Properties, properties_row(215, wide)},
+    {&TournamentProperties::all_page_3, "Text8", Frame::Properties, properties_row(245, wide)},
+    {&TournamentProperties::all_page_4, "Text9", Frame::Properties, properties_row(275, wide)},
+    {&TournamentProperties::all_page_5, "Text10", Frame::Properties, properties_row(305, wide)},
+    {&TournamentProperties::all_page_6, "Text11", Frame::Properties, properties_row(335, wide)},
+    {&TournamentProperties::all_page_7, "Text12", Frame::Properties, properties_row(365, wide)},
+    {&TournamentProperties::description_width, "Text13", Frame::Description, description_row(25)},
+    {&TournamentProperties::description_vmove, "Text14", Frame::Description, description_row(50)},
+    {&TournamentProperties::description_size, "Text15", Frame::Description, description_row(75)},
+    {&TournamentProperties::description_color, "Text16", Frame::Description, description_row(100)},
+    {&TournamentProperties::tournament_name, "Text18", Frame::Properties,
+     properties_row(395, wide)},
 };
-// Every field of the project file has its place, and no place lacks a field.
 static_assert(std::size(field_places) == project_file::single_line_fields);
+
+// The place of the project file's field `index`; a field without a place, or with two, stops
+// the program at the first opening, naming the field.
+const FieldPlace& place_of(int index)
+{
+    const FieldPlace* found = nullptr;
+    for (const FieldPlace& place : field_places) {
+        if (place.member != project_file::single_line(index).member)
+            continue;
+        if (found)
+            qFatal("The tournament field \"%s\" has two places",
+                   project_file::single_line(index).label);
+        found = &place;
+    }
+    if (!found)
+        qFatal("The tournament field \"%s\" has no place", project_file::single_line(index).label);
+    return *found;
+}
 
 constexpr int label_left = 8;
 
@@ -107,8 +130,9 @@ QLineEdit* add_field(QWidget* parent, int index, const FieldPlace& row, QRect la
 
 } // namespace
 
-TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent)
-    : DataDialog(parent, fixed_dialog_flags), m_desktop(desktop)
+TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget* parent,
+                                                       TournamentDocument* document)
+    : DataDialog(parent, fixed_dialog_flags), m_desktop(desktop), m_document(document)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Tournament Properties "));
@@ -117,12 +141,45 @@ TournamentPropertiesDialog::TournamentPropertiesDialog(Desktop& desktop, QWidget
     build_properties_frame();
     build_description_frame();
 
-    Command3 = add_button(this, QStringLiteral("Command3"), QStringLiteral("Save and Return"),
-                          {20, 465, 756, 31});
-    Command3->setDefault(true);
-    connect(Command3, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command3_Click);
+    m_save_and_return = add_button(this, QStringLiteral("Command3"),
+                                   QStringLiteral("Save and Return"), {20, 465, 756, 31});
+    m_save_and_return->setDefault(true);
+    connect(m_save_and_return, &QPushButton::clicked, this, &QDialog::accept);
 
-    set_properties(TournamentProperties{});
+    if (!m_document) {
+        set_properties(TournamentProperties{});
+        return;
+    }
+    show_document();
+    for (QLineEdit* field : m_text)
+        connect(field, &QLineEdit::textChanged, this,
+                &TournamentPropertiesDialog::send_to_document);
+    connect(m_description, &QPlainTextEdit::textChanged, this,
+            &TournamentPropertiesDialog::send_to_document);
+    connect(m_document, &TournamentDocument::properties_changed, this,
+            &TournamentPropertiesDialog::show_document);
+}
+
+void TournamentPropertiesDialog::showEvent(QShowEvent* event)
+{
+    if (m_document)
+        m_edit = m_document->begin_properties_edit();
+    DataDialog::showEvent(event);
+}
+
+void TournamentPropertiesDialog::send_to_document()
+{
+    if (!m_showing && m_document)
+        m_document->set_properties(properties(), m_edit);
+}
+
+void TournamentPropertiesDialog::show_document()
+{
+    if (properties() == m_document->properties())
+        return;
+    m_showing = true;
+    set_properties(m_document->properties());
+    m_showing = false;
 }
 
 void TournamentPropertiesDialog::build_properties_frame()
@@ -132,7 +189,7 @@ void TournamentPropertiesDialog::build_properties_frame()
     frame->setGeometry(15, 15, 451, 441);
 
     for (int index = 0; index < project_file::single_line_fields; ++index) {
-        const FieldPlace& row = field_places[index];
+        const FieldPlace& row = place_of(index);
         if (row.frame != Frame::Properties)
             continue;
         // Two lines of label fit in the 30 pixels between rows, centred on the field.
@@ -141,23 +198,24 @@ void TournamentPropertiesDialog::build_properties_frame()
                                   {label_left, middle - 15, field_left - label_left - 3, 30});
     }
 
-    Command1 =
+    m_browse_picture =
         add_button(frame, QStringLiteral("Command1"), QStringLiteral("Browse"), {305, 35, 121, 21});
-    Command1->setAccessibleName(QStringLiteral("Browse for the tournament picture"));
-    Command1->setAutoDefault(false);
-    connect(Command1, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command1_Click);
+    m_browse_picture->setAccessibleName(QStringLiteral("Browse for the tournament picture"));
+    m_browse_picture->setAutoDefault(false);
+    connect(m_browse_picture, &QPushButton::clicked, this,
+            [this] { browse(m_picture_dialog, m_text[0]); });
 
-    Command2 =
+    m_browse_end =
         add_button(frame, QStringLiteral("Command2"), QStringLiteral("Browse"), {305, 65, 121, 21});
-    Command2->setAccessibleName(QStringLiteral("Browse for the tournament end"));
-    Command2->setAutoDefault(false);
-    connect(Command2, &QPushButton::clicked, this, &TournamentPropertiesDialog::Command2_Click);
+    m_browse_end->setAccessibleName(QStringLiteral("Browse for the tournament end"));
+    m_browse_end->setAutoDefault(false);
+    connect(m_browse_end, &QPushButton::clicked, this, [this] { browse(m_end_dialog, m_text[1]); });
 
     // Each Browse button follows its field in the tab order.
-    setTabOrder(m_text[0], Command1);
-    setTabOrder(Command1, m_text[1]);
-    setTabOrder(m_text[1], Command2);
-    setTabOrder(Command2, m_text[2]);
+    setTabOrder(m_text[0], m_browse_picture);
+    setTabOrder(m_browse_picture, m_text[1]);
+    setTabOrder(m_text[1], m_browse_end);
+    setTabOrder(m_browse_end, m_text[2]);
 
     // The picture opens beside the frames: every place in them is taken.
     m_picture_fold =
@@ -174,23 +232,23 @@ void TournamentPropertiesDialog::build_description_frame()
     frame->setGeometry(485, 15, 291, 441);
 
     for (int index = 0; index < project_file::single_line_fields; ++index) {
-        const FieldPlace& row = field_places[index];
+        const FieldPlace& row = place_of(index);
         if (row.frame != Frame::Description)
             continue;
         m_text[index] = add_field(frame, index, row, {15, row.place.top(), 57, row.place.height()});
     }
 
-    Text17 = new QPlainTextEdit(frame);
-    Text17->setObjectName(QStringLiteral("Text17"));
-    Text17->setGeometry(10, 160, 271, 271);
-    Text17->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text17->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_description = new QPlainTextEdit(frame);
+    m_description->setObjectName(QStringLiteral("Text17"));
+    m_description->setGeometry(10, 160, 271, 271);
+    m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_description->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on to the next control, as in the other fields.
-    Text17->setTabChangesFocus(true);
-    connect(Text17->document(), &QTextDocument::contentsChange, this,
+    m_description->setTabChangesFocus(true);
+    connect(m_description->document(), &QTextDocument::contentsChange, this,
             &TournamentPropertiesDialog::limit_typed_description);
 
-    QLabel* label = add_label(frame, QStringLiteral("Tournament Text"), Text17);
+    QLabel* label = add_label(frame, QStringLiteral("Tournament Text"), m_description);
     label->setObjectName(QStringLiteral("Label17"));
     label->move(95, 140);
     label->adjustSize();
@@ -201,7 +259,7 @@ TournamentProperties TournamentPropertiesDialog::properties() const
     TournamentProperties properties;
     for (int index = 0; index < project_file::single_line_fields; ++index)
         project_file::field(properties, index) = m_text[index]->text();
-    properties.description = to_stored_text(Text17->document()->toRawText());
+    properties.description = to_stored_text(m_description->document()->toRawText());
     return properties;
 }
 
@@ -211,14 +269,14 @@ void TournamentPropertiesDialog::set_properties(const TournamentProperties& prop
         m_text[index]->setText(project_file::field(properties, index));
     // A loaded description may be longer than what can be typed; it is kept whole.
     m_setting_description = true;
-    Text17->setPlainText(to_widget_text(properties.description));
+    m_description->setPlainText(to_widget_text(properties.description));
     m_setting_description = false;
     m_description_length = stored_description_length();
 }
 
 qsizetype TournamentPropertiesDialog::stored_description_length() const
 {
-    const QString raw = Text17->document()->toRawText();
+    const QString raw = m_description->document()->toRawText();
     return raw.size() + std::count_if(raw.cbegin(), raw.cend(), is_line_break);
 }
 
@@ -232,7 +290,7 @@ void TournamentPropertiesDialog::limit_typed_description(int position, int remov
     qsizetype excess = std::min(length - max_description_length, growth);
     if (excess > 0 && added > 0) {
         // Take back the end of what was just typed or pasted, as far as it went over the limit.
-        QTextDocument* document = Text17->document();
+        QTextDocument* document = m_description->document();
         const int end = std::min(position + added, document->characterCount() - 1);
         int start = end;
         while (excess > 0 && start > position) {
@@ -253,21 +311,6 @@ void TournamentPropertiesDialog::browse(FileDialog& dialog, QLineEdit* field)
 {
     if (const auto name = browse_for_file(m_desktop, this, dialog, QStringLiteral("File error")))
         field->setText(*name);
-}
-
-void TournamentPropertiesDialog::Command1_Click()
-{
-    browse(CommonDialog1, m_text[0]);
-}
-
-void TournamentPropertiesDialog::Command2_Click()
-{
-    browse(CommonDialog2, m_text[1]);
-}
-
-void TournamentPropertiesDialog::Command3_Click()
-{
-    accept();
 }
 
 } // namespace vrk

@@ -17,10 +17,11 @@ class QPushButton;
 namespace vrk {
 
 class PictureFold;
+class TournamentDocument;
 
-// "Tournament Properties " (Form5): edits and, while the program runs, holds the current
-// TournamentProperties. Its fields are the store: properties() reads them and set_properties()
-// writes them, so File "Save", "Load" and "Export to VRK" see exactly what the user sees.
+// "Tournament Properties " (Form5): shows and edits the document's TournamentProperties. Each
+// edit goes to the document at once, and the edits of one opening make one step of its
+// history; what the document's properties become (a load, an undo) the fields show.
 class TournamentPropertiesDialog : public DataDialog {
     Q_OBJECT
 public:
@@ -28,23 +29,30 @@ public:
     // (a line break is two characters there).
     static constexpr qsizetype max_description_length = 65535;
 
-    TournamentPropertiesDialog(Desktop& desktop, QWidget* parent);
+    // Without a document the dialog holds the properties itself.
+    TournamentPropertiesDialog(Desktop& desktop, QWidget* parent,
+                               TournamentDocument* document = nullptr);
 
+    // What the fields hold.
     TournamentProperties properties() const;
+    // Puts `properties` in the fields (and so into the document).
     void set_properties(const TournamentProperties& properties);
 
     // The two Browse dialogs keep their last name for as long as this window exists.
-    const FileDialog& picture_dialog() const { return CommonDialog1; }
-    const FileDialog& end_dialog() const { return CommonDialog2; }
+    const FileDialog& picture_dialog() const { return m_picture_dialog; }
+    const FileDialog& end_dialog() const { return m_end_dialog; }
     // The tournament picture, shown in a fold beside the frames; the end scene stays a name.
     PictureFold& picture_fold() const { return *m_picture_fold; }
 
-public Q_SLOTS:
-    void Command1_Click(); // Browse for the tournament picture
-    void Command2_Click(); // Browse for the tournament end
-    void Command3_Click(); // Save and Return
+protected:
+    // Each opening is one step of the document's history.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // A field was edited: the document takes the fields' properties.
+    void send_to_document();
+    // The document's properties changed: the fields show them.
+    void show_document();
     void build_properties_frame();
     void build_description_frame();
     // Lets `dialog` pick a file that can be opened and puts its name (without folder) in `field`.
@@ -53,19 +61,24 @@ private:
     qsizetype stored_description_length() const;
 
     Desktop& m_desktop;
-    // The single-line fields in file order: Text1 .. Text16 and Text18. Text17 is the description.
+    // The single-line fields in file order: Text1 .. Text16 and Text18. m_description is the
+    // description.
     std::array<QLineEdit*, project_file::single_line_fields> m_text{};
-    QPlainTextEdit* Text17 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    QPushButton* m_browse_picture = nullptr;
+    QPushButton* m_browse_end = nullptr;
+    QPushButton* m_save_and_return = nullptr;
     PictureFold* m_picture_fold = nullptr;
-    FileDialog CommonDialog1{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
-                             QStringLiteral("Open PCX image for face")};
-    FileDialog CommonDialog2{QStringLiteral("*.bk"), QStringLiteral("bk")};
+    FileDialog m_picture_dialog{QStringLiteral("*.pcx"), QStringLiteral("pcx"),
+                                QStringLiteral("Open PCX image for face")};
+    FileDialog m_end_dialog{QStringLiteral("*.bk"), QStringLiteral("bk")};
 
     qsizetype m_description_length = 0;
     bool m_setting_description = false;
+    TournamentDocument* m_document = nullptr;
+    // The fields are being filled from the document.
+    bool m_showing = false;
+    int m_edit = 0;
 };
 
 } // namespace vrk

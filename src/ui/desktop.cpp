@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "setting_keys.h"
+
 #include "files/item_file.h"
 #include "settings.h"
 
@@ -36,13 +38,13 @@ QString folder_key(FileKind kind)
 {
     switch (kind) {
     case FileKind::Pilots:
-        return QStringLiteral("folders/pilots");
+        return settings_keys::pilot_folder.name();
     case FileKind::Projects:
-        return QStringLiteral("folders/projects");
+        return settings_keys::project_folder.name();
     case FileKind::Scripts:
-        return QStringLiteral("folders/scripts");
+        return settings_keys::script_folder.name();
     case FileKind::Pictures:
-        return QStringLiteral("folders/pictures");
+        return settings_keys::picture_folder.name();
     case FileKind::Other:
         break;
     }

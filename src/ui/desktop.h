@@ -31,6 +31,8 @@ struct FileDialog {
     QString type_name; // what the type list calls the pattern's files, e.g. "Pilot files"
     // Where the dialog opens while it holds its pattern; empty: the current folder.
     QString folder;
+    // A save dialog asks before it replaces a file that exists.
+    bool confirm_overwrite = false;
 
     // The type list's entry: "Pilot files (*.plr)".
     QString filter() const;
@@ -50,6 +52,8 @@ struct MessageRequest {
     // Shown on request beside the text ("Show Details..."); empty: none. with_short_paths() puts
     // the full text here when it shortens long paths in the text.
     QString details = {};
+    // Buttons whose text is not the standard one ("Reload" for Yes).
+    QList<std::pair<QMessageBox::StandardButton, QString>> button_texts = {};
 };
 
 // Everything the windows ask of the desktop. The real one is Qt's; tests script their own.

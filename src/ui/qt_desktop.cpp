@@ -1,5 +1,6 @@
 #include "qt_desktop.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,8 +13,12 @@ namespace {
 std::optional<QStringList> run_dialog(QFileDialog& box, const FileDialog& dialog)
 {
     box.setObjectName(QStringLiteral("fileDialog"));
-    box.setOption(QFileDialog::DontConfirmOverwrite);
-    // The default extension is added by choose_file(), the same way for every desktop.
+    // The default extension is added by choose_file(), the same way for every desktop; a
+    // dialog that asks before replacing a file needs it to know the name it asks about.
+    if (dialog.confirm_overwrite)
+        box.setDefaultSuffix(dialog.default_suffix);
+    else
+        box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setNameFilter(dialog.filter());
     if (dialog.holds_pattern()) {
         box.setDirectory(dialog.folder.isEmpty() ? QDir::current() : QDir(dialog.folder));
@@ -62,6 +67,10 @@ QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const Messa
     if (const QMessageBox::StandardButton button = default_button(request.buttons);
         button != QMessageBox::NoButton)
         box.setDefaultButton(button);
+    for (const auto& [button, text] : request.button_texts) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(text);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void help();
     void writes_the_scripts();
     void names_are_used_exactly();
+    void relative_entries_count_from_the_project_folder();
     void problems_leave_every_file_as_it_was_data();
     void problems_leave_every_file_as_it_was();
     void version();
@@ -44,10 +45,11 @@ private Q_SLOTS:
 
 private:
     // Runs vrk-export in the fixture folder, with no compiler tools in PATH.
-    Run run(const QStringList& arguments, const QStringList& settings = {})
+    Run run(const QStringList& arguments, const QStringList& settings = {},
+            const QString& folder = {})
     {
         QProcess process;
-        process.setWorkingDirectory(m_dir->path());
+        process.setWorkingDirectory(folder.isEmpty() ? m_dir->path() : folder);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("empty")));
         for (const QString& setting : settings)
@@ -152,6 +154,22 @@ void TestVrkExport::writes_the_scripts()
              read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
     QCOMPARE(read_bytes(path(QStringLiteral("example.pic"))),
              read_bytes(golden_path(QStringLiteral("worked_example.pic"))));
+}
+
+// Wherever vrk-export runs, the project's relative entries name the files beside it.
+void TestVrkExport::relative_entries_count_from_the_project_folder()
+{
+    make_worked_example();
+    QDir(m_dir->path()).mkpath(QStringLiteral("elsewhere/pilots"));
+    const Run result = run({"../cup.tor", "out.trn", "example.pic"}, {}, path("elsewhere"));
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err));
+    QCOMPARE(read_bytes(path(QStringLiteral("elsewhere/out.trn"))),
+             read_bytes(golden_path(QStringLiteral("worked_example.trn"))));
+    // The check finds the files too: only the note on the file listed twice remains.
+    const Run checked = run({"--check", "../cup.tor"}, {}, path("elsewhere"));
+    QVERIFY2(!checked.out.contains(u"does not exist") && !checked.out.contains(u"not found") &&
+                 checked.out.contains(u"listed"),
+             qPrintable(checked.out));
 }
 
 void TestVrkExport::names_are_used_exactly()

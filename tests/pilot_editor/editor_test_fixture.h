@@ -54,7 +54,7 @@ protected:
     void start();
     void finish();
 
-    PilotEditor& editor() const { return *m_window->windows().form2.existing(); }
+    PilotEditor& editor() const { return *m_window->windows().pilot_editor.existing(); }
     void open_editor();
     QWidget* window_named(const QString& name);
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -92,7 +92,7 @@ inline void EditorTest::finish()
 inline void EditorTest::open_editor()
 {
     click(m_window.get(), QStringLiteral("Create/edit Pilot"));
-    QVERIFY(m_window->windows().form2.existing());
+    QVERIFY(m_window->windows().pilot_editor.existing());
     QVERIFY(QTest::qWaitForWindowExposed(&editor()));
 }
 
@@ -100,9 +100,9 @@ inline QWidget* EditorTest::window_named(const QString& name)
 {
     DataWindows& windows = m_window->windows();
     if (name == u"Form3")
-        return &windows.form3.get();
+        return &windows.secret_options.get();
     if (name == u"Form4")
-        return &windows.form4.get();
+        return &windows.photo.get();
     return &editor();
 }
 

@@ -27,7 +27,7 @@ private Q_SLOTS:
     void the_lookup_decides_what_is_shown();
 
 private:
-    PhotoDialog& photo() const { return *m_window->windows().form4.existing(); }
+    PhotoDialog& photo() const { return *m_window->windows().photo.existing(); }
     PicturePreview& preview() const { return photo().picture_preview(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     bool shown_after(const std::function<void()>& change);
@@ -62,7 +62,7 @@ void TestPhotoPreview::init()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     click(m_window.get(), QStringLiteral("Create/edit Pilot"));
-    PilotEditor* editor = m_window->windows().form2.existing();
+    PilotEditor* editor = m_window->windows().pilot_editor.existing();
     QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
     click(editor, QStringLiteral("Photo"));
     QVERIFY(QTest::qWaitForWindowExposed(&photo()));
@@ -153,7 +153,7 @@ void TestPhotoPreview::the_lookup_decides_what_is_shown()
     // Hidden and shown again, it looks again: the file may have gone meanwhile.
     click(&photo(), QStringLiteral("Save and return"));
     const qsizetype before = asked.size();
-    QVERIFY(shown_after([&] { click(m_window->windows().form2.existing(), "Photo"); }));
+    QVERIFY(shown_after([&] { click(m_window->windows().pilot_editor.existing(), "Photo"); }));
     QCOMPARE(asked.size(), before + 1);
 }
 

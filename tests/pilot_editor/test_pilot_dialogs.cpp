@@ -33,9 +33,9 @@ private Q_SLOTS:
     void browse_remembers_its_pick_until_discarded();
 
 private:
-    PilotEditor& editor() const { return *m_window->windows().form2.existing(); }
-    SecretOptionsDialog& secret() const { return *m_window->windows().form3.existing(); }
-    PhotoDialog& photo() const { return *m_window->windows().form4.existing(); }
+    PilotEditor& editor() const { return *m_window->windows().pilot_editor.existing(); }
+    SecretOptionsDialog& secret() const { return *m_window->windows().secret_options.existing(); }
+    PhotoDialog& photo() const { return *m_window->windows().photo.existing(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QString m_start_folder;
@@ -202,7 +202,7 @@ void TestPilotDialogs::secret_values_round_trip()
         else
             QCOMPARE(number_item(read, item), number_item(held_here ? full : PilotRecord{}, item));
     }
-    PhotoDialog& photo_dialog = m_window->windows().form4.get();
+    PhotoDialog& photo_dialog = m_window->windows().photo.get();
     photo_dialog.apply(full);
     PilotRecord with_photo;
     photo_dialog.read_into(with_photo);
@@ -347,7 +347,7 @@ void TestPilotDialogs::browse_remembers_its_pick_until_discarded()
     click(&editor(), QStringLiteral("Photo"));
     QCOMPARE(photo().browse_dialog().file_name, QDir::toNativeSeparators(picture));
     photo().close();
-    QVERIFY(!m_window->windows().form4.existing());
+    QVERIFY(!m_window->windows().photo.existing());
     click(&editor(), QStringLiteral("Photo"));
     QCOMPARE(photo().browse_dialog().file_name, QStringLiteral("*.pcx"));
     QCOMPARE(box(&photo(), QStringLiteral("Text1"))->text(), QString());

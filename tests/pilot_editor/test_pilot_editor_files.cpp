@@ -60,7 +60,7 @@ void TestPilotEditorFiles::default_pilot_file_bytes()
     QCOMPARE(shown.title, QString());
     QCOMPARE(editor().file_dialog().file_name, QStringLiteral("*.plr"));
     // The save made both dialogs, with their defaults.
-    QVERIFY(m_window->windows().form3.existing() && m_window->windows().form4.existing());
+    QVERIFY(m_window->windows().secret_options.existing() && m_window->windows().photo.existing());
 }
 
 void TestPilotEditorFiles::load_then_save_gives_same_bytes()
@@ -82,8 +82,8 @@ void TestPilotEditorFiles::load_then_save_gives_same_bytes()
     QVERIFY(child<QCheckBox>(&editor(), QStringLiteral("chknomove"))->isChecked());
     QCOMPARE(child<QCheckBox>(&editor(), QStringLiteral("Check17"))->checkState(),
              Qt::PartiallyChecked);
-    QWidget* secret = m_window->windows().form3.existing();
-    QWidget* photo = m_window->windows().form4.existing();
+    QWidget* secret = m_window->windows().secret_options.existing();
+    QWidget* photo = m_window->windows().photo.existing();
     QVERIFY(secret && photo && !secret->isVisible() && !photo->isVisible());
     QCOMPARE(box(secret, QStringLiteral("Text3"))->text(), QStringLiteral("99"));
     QCOMPARE(child<QCheckBox>(secret, QStringLiteral("Check7"))->checkState(),

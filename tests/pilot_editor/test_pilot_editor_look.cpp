@@ -209,7 +209,8 @@ void TestPilotEditorLook::texts_whole_and_named()
 void TestPilotEditorLook::opens_with_defaults()
 {
     // Opening the editor makes neither dialog.
-    QVERIFY(!m_window->windows().form3.existing() && !m_window->windows().form4.existing());
+    QVERIFY(!m_window->windows().secret_options.existing() &&
+            !m_window->windows().photo.existing());
     QCOMPARE(editor().record(), PilotRecord{});
     QCOMPARE(box(&editor(), QStringLiteral("Text11"))->text(), QStringLiteral("0.03"));
     QCOMPARE(child<QAbstractSlider>(&editor(), QStringLiteral("VScroll29"))->value(), 3);

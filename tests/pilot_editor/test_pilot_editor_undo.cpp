@@ -275,7 +275,7 @@ void TestPilotEditorUndo::closing_with_changes_asks()
                     : QStringLiteral("Save changes to the new pilot?"));
     QCOMPARE(m_desktop->messages.first().buttons,
              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    QCOMPARE(bool(m_window->windows().form2.existing()), answer == QMessageBox::Cancel);
+    QCOMPARE(bool(m_window->windows().pilot_editor.existing()), answer == QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) {
         QVERIFY(shown->isVisible());
         QCOMPARE(box(shown, QStringLiteral("txtname"))->text(), QStringLiteral("Bo"));

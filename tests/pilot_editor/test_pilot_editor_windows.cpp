@@ -81,7 +81,7 @@ void TestPilotEditorWindows::leaving_discards_the_editor()
         first->close();
     }
 
-    QVERIFY(!m_window->windows().form2.existing());
+    QVERIFY(!m_window->windows().pilot_editor.existing());
     drop_discarded_windows();
     QVERIFY(first.isNull());
     QCOMPARE(m_desktop->messages.size(), how == u"button" ? 0 : 1);
@@ -124,8 +124,8 @@ void TestPilotEditorWindows::dialogs_show_over_the_editor()
 
     DataWindows& windows = m_window->windows();
     const auto existing = [&windows, &window]() -> QDialog* {
-        return window == u"Form3" ? static_cast<QDialog*>(windows.form3.existing())
-                                  : windows.form4.existing();
+        return window == u"Form3" ? static_cast<QDialog*>(windows.secret_options.existing())
+                                  : windows.photo.existing();
     };
     click(&editor(), caption);
     QDialog* dialog = existing();

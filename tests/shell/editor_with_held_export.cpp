@@ -9,7 +9,7 @@
 // and, once the event loop has ended, "launches N" and "messages N".
 #include "files/tournament_project_file.h"
 #include "shell/export_job.h"
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 
 #include <QAction>
@@ -92,11 +92,11 @@ int main(int argc, char* argv[])
         // nothing before the export's own behaviour.
         const QString project = folder.filePath(QStringLiteral("cup.tor"));
         if (!write_tournament_project(project, {TournamentProperties{}, pilots}) ||
-            !window.load_project_file(project)) {
+            !window.open_project_file(project, false)) {
             std::fputs("cannot load the tournament\n", stderr);
             return 2;
         }
-        window.set_export_progress_delay(std::chrono::milliseconds(0));
+        window.exporter().set_progress_delay(std::chrono::milliseconds(0));
         window.show();
         desktop.choose(folder.filePath(QStringLiteral("cup.trn")));
         desktop.choose(folder.filePath(QStringLiteral("cup.pic")));

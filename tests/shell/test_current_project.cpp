@@ -2,9 +2,11 @@
 // dialog, Save As, and "Open Recent".
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
-#include "shell/main_window.h"
 #include "shell/project_memory.h"
+#include "shell/project_watcher.h"
 #include "shell/start_up.h"
+#include "support/export_fixtures.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
@@ -55,6 +57,13 @@ private Q_SLOTS:
     void question_before_changes_go_data();
     void question_before_changes_go();
     void save_as_keeps_the_old_file();
+    void save_as_asks_before_replacing();
+    void change_by_another_program_data();
+    void change_by_another_program();
+    void removal_by_another_program();
+    void own_save_raises_no_question();
+    void changed_pilot_file_refreshes_its_entry();
+    void recent_project_that_cannot_be_read_stays();
     void reload_after_saving_shows_what_was_saved();
     void keys_data();
     void keys();
@@ -69,7 +78,7 @@ private:
     QAction* action(const QString& name) const { return m_window->findChild<QAction*>(name); }
     void trigger(const char* name) { action(QString::fromLatin1(name))->trigger(); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
-    TournamentPropertiesDialog& properties() { return m_window->windows().form5.get(); }
+    TournamentPropertiesDialog& properties() { return m_window->windows().properties.get(); }
     // The title once the window has caught up with the list.
     QString title()
     {
@@ -82,7 +91,7 @@ private:
         const QString file = path(name);
         if (!write_tournament_project(file, project))
             qFatal("cannot write %s", qPrintable(file));
-        m_window->load_project_file(file);
+        m_window->open_project_file(file, false);
         return file;
     }
     QStringList recent_entries() const
@@ -122,7 +131,7 @@ void TestCurrentProject::cleanup()
 void TestCurrentProject::title_names_the_project_and_its_changes()
 {
     QCOMPARE(title(), plain_title);
-    QVERIFY(m_window->project_file().isEmpty());
+    QVERIFY(m_window->document().file().isEmpty());
 
     // "Add pilot", as a user adds one.
     const QString pilot = path(QStringLiteral("ace.plr"));
@@ -130,15 +139,15 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
     m_desktop->choose(pilot);
     QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Command4")),
                       Qt::LeftButton);
-    QCOMPARE(m_window->pilot_paths(), QStringList{pilot});
+    QCOMPARE(m_window->document().pilot_entries(), QStringList{pilot});
     QCOMPARE(title(), u'*' + plain_title);
 
     m_desktop->choose(path(QStringLiteral("cup")));
     trigger("mnufilesafe");
-    QCOMPARE(m_window->project_file(), path(QStringLiteral("cup.tor")));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("cup.tor")));
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
 
-    m_window->set_pilot_paths({pilot, QStringLiteral("/p/b.plr")});
+    m_window->document().replace_pilots({pilot, QStringLiteral("/p/b.plr")});
     QCOMPARE(title(), QStringLiteral("*cup.tor - ") + plain_title);
     trigger("mnufilesafe");
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
@@ -148,7 +157,7 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
 
     trigger("mnufilenew");
     QCOMPARE(title(), plain_title);
-    QVERIFY(m_window->project_file().isEmpty());
+    QVERIFY(m_window->document().file().isEmpty());
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
 
     // The window system is given the name as it is, even one that holds Qt's placeholder.
@@ -162,22 +171,22 @@ void TestCurrentProject::title_names_the_project_and_its_changes()
 void TestCurrentProject::changes_are_found_by_comparing()
 {
     load(QStringLiteral("cup.tor"));
-    QVERIFY(!m_window->is_changed());
+    QVERIFY(!m_window->document().is_changed());
 
     // Moving a pilot and moving it back, or typing a value and taking it out again, leaves
     // the project Save would write as it was.
-    m_window->set_pilot_paths({cup().pilot_paths.at(1), cup().pilot_paths.at(0)});
-    QVERIFY(m_window->is_changed());
-    m_window->set_pilot_paths(cup().pilot_paths);
-    QVERIFY(!m_window->is_changed());
+    m_window->document().replace_pilots({cup().pilot_paths.at(1), cup().pilot_paths.at(0)});
+    QVERIFY(m_window->document().is_changed());
+    m_window->document().replace_pilots(cup().pilot_paths);
+    QVERIFY(!m_window->document().is_changed());
 
     TournamentProperties typed = cup().properties;
     typed.all_page_3 = QStringLiteral("x");
     properties().set_properties(typed);
-    QVERIFY(m_window->is_changed());
+    QVERIFY(m_window->document().is_changed());
     QCOMPARE(title(), QStringLiteral("*cup.tor - ") + plain_title);
     properties().set_properties(cup().properties);
-    QVERIFY(!m_window->is_changed());
+    QVERIFY(!m_window->document().is_changed());
 }
 
 void TestCurrentProject::properties_closed_by_their_close_box_are_a_change()
@@ -200,18 +209,18 @@ void TestCurrentProject::save_writes_to_the_project_file_without_a_dialog()
     const QString file = load(QStringLiteral("cup.tor"));
     TournamentProject changed = cup();
     changed.pilot_paths.append(QStringLiteral("/pilots/three.plr"));
-    m_window->set_pilot_paths(changed.pilot_paths);
+    m_window->document().replace_pilots(changed.pilot_paths);
     trigger("mnufilesafe");
     QVERIFY(m_desktop->dialogs.isEmpty());
     QVERIFY(m_desktop->messages.isEmpty());
     QCOMPARE(read_bytes(file), project_bytes(changed));
-    QVERIFY(!m_window->is_changed());
+    QVERIFY(!m_window->document().is_changed());
 }
 
 void TestCurrentProject::failed_save_keeps_the_project_as_it_was()
 {
     const QString file = load(QStringLiteral("cup.tor"));
-    m_window->set_pilot_paths({QStringLiteral("/p/x.plr")});
+    m_window->document().replace_pilots({QStringLiteral("/p/x.plr")});
     // Save As to a folder fails: the tournament keeps its file and stays changed.
     const QString folder = path(QStringLiteral("a folder.tor"));
     QDir().mkpath(folder);
@@ -219,7 +228,7 @@ void TestCurrentProject::failed_save_keeps_the_project_as_it_was()
     trigger("mnufilesaveas");
     QCOMPARE(m_desktop->messages.size(), 1);
     QVERIFY(m_desktop->messages.first().text.contains(u"not saved"));
-    QCOMPARE(m_window->project_file(), file);
+    QCOMPARE(m_window->document().file(), file);
     QCOMPARE(title(), QStringLiteral("*cup.tor - ") + plain_title);
     QCOMPARE(read_bytes(file), project_bytes(cup()));
 }
@@ -278,7 +287,7 @@ void TestCurrentProject::question_before_changes_go()
         changed.pilot_paths.append(QStringLiteral("/pilots/new.plr"));
     if (!has_file)
         changed.properties = {};
-    m_window->set_pilot_paths(changed.pilot_paths);
+    m_window->document().replace_pilots(changed.pilot_paths);
     if (fails) {
         // The project file has turned into a folder.
         QFile::remove(file);
@@ -341,21 +350,142 @@ void TestCurrentProject::question_before_changes_go()
             return;
     } else if (goes_on) {
         const TournamentProject expected = command == u"New" ? TournamentProject{} : other;
-        QCOMPARE(m_window->pilot_paths(), expected.pilot_paths);
+        QCOMPARE(m_window->document().pilot_entries(), expected.pilot_paths);
         QCOMPARE(properties().properties(), expected.properties);
-        QVERIFY(!m_window->is_changed());
+        QVERIFY(!m_window->document().is_changed());
         return;
     }
     // Everything stays as it was: the list, the file, the mark.
-    QCOMPARE(m_window->pilot_paths(), changed.pilot_paths);
-    QCOMPARE(m_window->project_file(), file);
-    QVERIFY(m_window->is_changed());
+    QCOMPARE(m_window->document().pilot_entries(), changed.pilot_paths);
+    QCOMPARE(m_window->document().file(), file);
+    QVERIFY(m_window->document().is_changed());
+}
+
+void TestCurrentProject::change_by_another_program_data()
+{
+    QTest::addColumn<bool>("reload");
+    QTest::newRow("Reload") << true;
+    QTest::newRow("Keep mine") << false;
+}
+
+void TestCurrentProject::change_by_another_program()
+{
+    QFETCH(bool, reload);
+    const QString file = load(QStringLiteral("cup.tor"));
+    TournamentProject other = cup();
+    other.pilot_paths = {QStringLiteral("/pilots/three.plr")};
+    // Another program saves as the editor does: a new file renamed over the old one.
+    QVERIFY(write_tournament_project(path(QStringLiteral("new.tor")), other));
+    QVERIFY(QFile::remove(file) && QFile::rename(path(QStringLiteral("new.tor")), file));
+
+    m_desktop->answer(reload ? QMessageBox::Yes : QMessageBox::No);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 10000);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("cup.tor was changed by another program. Reload it?"));
+    if (reload) {
+        QCOMPARE(m_window->document().pilot_entries(), other.pilot_paths);
+        QVERIFY(!m_window->document().is_changed());
+        return;
+    }
+    QCOMPARE(m_window->document().pilot_entries(), cup().pilot_paths);
+    QVERIFY(m_window->document().is_changed());
+    // Save asks before it replaces the other program's version; No keeps it.
+    m_desktop->answer(QMessageBox::No);
+    QVERIFY(!m_window->save_project());
+    QCOMPARE(m_desktop->messages.size(), 2);
+    QVERIFY(m_desktop->messages.last().text.contains(u"was changed by another program"));
+    QCOMPARE(read_tournament_project(file).value(), other);
+    m_desktop->answer(QMessageBox::Yes);
+    QVERIFY(m_window->save_project());
+    QCOMPARE(read_tournament_project(file).value(), cup());
+}
+
+void TestCurrentProject::removal_by_another_program()
+{
+    const QString file = load(QStringLiteral("cup.tor"));
+    QVERIFY(QFile::remove(file));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 10000);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("cup.tor was removed or renamed by another program."));
+    QVERIFY(m_window->document().is_changed());
+    // Save asks where to write it.
+    m_desktop->choose(file);
+    QVERIFY(m_window->save_project());
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QCOMPARE(read_tournament_project(file).value(), cup());
+}
+
+void TestCurrentProject::own_save_raises_no_question()
+{
+    load(QStringLiteral("cup.tor"));
+    for (int round = 0; round < 3; ++round) {
+        m_window->document().remove_pilot(0);
+        QVERIFY(m_window->save_project());
+        m_window->document().add_pilots({QStringLiteral("/pilots/one.plr")});
+        QVERIFY(m_window->save_project());
+    }
+    QTest::qWait(3 * ProjectWatcher::gather_ms);
+    QVERIFY(m_desktop->messages.isEmpty());
+    QVERIFY(!m_window->document().is_changed());
+}
+
+void TestCurrentProject::changed_pilot_file_refreshes_its_entry()
+{
+    PilotRecord pilot;
+    pilot.name = QStringLiteral("Anna");
+    const QString plr = path(QStringLiteral("anna.plr"));
+    write_bytes(plr, vrk::testing::pilot_bytes(pilot));
+    m_window->document().replace_pilots({plr});
+    const QModelIndex entry = m_window->document().pilot_model()->index(0);
+    QTRY_COMPARE(entry.data(PilotNamesRole).toString(), QStringLiteral("Anna"));
+    pilot.name = QStringLiteral("Annabel");
+    // Saved as editors save: a new file renamed over the old one.
+    write_bytes(plr + QStringLiteral(".new"), vrk::testing::pilot_bytes(pilot));
+    QVERIFY(QFile::remove(plr) && QFile::rename(plr + QStringLiteral(".new"), plr));
+    QTRY_COMPARE_WITH_TIMEOUT(entry.data(PilotNamesRole).toString(), QStringLiteral("Annabel"),
+                              10000);
+}
+
+// The project's Save As dialog asks before it replaces a file; Save to the project's own file
+// does not ask.
+void TestCurrentProject::save_as_asks_before_replacing()
+{
+    load(QStringLiteral("cup.tor"));
+    m_desktop->dialogs.clear();
+    m_desktop->choose(path(QStringLiteral("other.tor")));
+    QVERIFY(m_window->save_project_as());
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+    QVERIFY(m_desktop->dialogs.first().confirm_overwrite);
+    QCOMPARE(m_desktop->dialogs.first().mode, FileDialogMode::Save);
+    QVERIFY(m_window->save_project());
+    QCOMPARE(m_desktop->dialogs.size(), 1);
+}
+
+void TestCurrentProject::recent_project_that_cannot_be_read_stays()
+{
+    const QString kept = load(QStringLiteral("kept.tor"));
+    const QString odd = load(QStringLiteral("odd.tor"));
+    // Become a folder: there, but no project file to read.
+    QVERIFY(QFile::remove(odd));
+    QVERIFY(QDir().mkdir(odd));
+    load(QStringLiteral("last.tor"));
+    m_desktop->messages.clear();
+
+    trigger("mnufilerecent2");
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY2(!m_desktop->messages.first().text.contains(u"is not there any more"),
+             qPrintable(m_desktop->messages.first().text));
+    QVERIFY2(m_desktop->messages.first().text.contains(u"The tournament was not loaded"),
+             qPrintable(m_desktop->messages.first().text));
+    QVERIFY(m_window->recent_projects().contains(odd));
+    QVERIFY(m_window->recent_projects().contains(kept));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("last.tor")));
 }
 
 void TestCurrentProject::save_as_keeps_the_old_file()
 {
     const QString file = load(QStringLiteral("cup.tor"));
-    m_window->set_pilot_paths({QStringLiteral("/p/x.plr")});
+    m_window->document().replace_pilots({QStringLiteral("/p/x.plr")});
     m_desktop->choose(path(QStringLiteral("copy.tor")));
     trigger("mnufilesaveas");
     QCOMPARE(m_desktop->dialogs.size(), 1);
@@ -369,7 +499,7 @@ void TestCurrentProject::save_as_keeps_the_old_file()
     // Cancel keeps the file it had; the next Save As still starts with its name.
     m_desktop->cancel();
     trigger("mnufilesaveas");
-    QCOMPARE(m_window->project_file(), path(QStringLiteral("copy.tor")));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("copy.tor")));
     QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("copy.tor")));
     // Load still starts with the pattern.
     m_desktop->cancel();
@@ -381,23 +511,23 @@ void TestCurrentProject::reload_after_saving_shows_what_was_saved()
 {
     const QString file = load(QStringLiteral("cup.tor"));
     const QStringList changed{QStringLiteral("/pilots/changed.plr")};
-    m_window->set_pilot_paths(changed);
+    m_window->document().replace_pilots(changed);
     // Load of the same file; its question's Save writes the changes there first.
     m_desktop->choose(file);
     m_desktop->answer(QMessageBox::Save);
     trigger("mnufileload");
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(read_bytes(file), project_bytes({cup().properties, changed}));
-    QCOMPARE(m_window->pilot_paths(), changed);
-    QVERIFY(!m_window->is_changed());
+    QCOMPARE(m_window->document().pilot_entries(), changed);
+    QVERIFY(!m_window->document().is_changed());
 
     // Discard instead goes back to what the file holds.
-    m_window->set_pilot_paths({});
+    m_window->document().replace_pilots({});
     m_desktop->choose(file);
     m_desktop->answer(QMessageBox::Discard);
     trigger("mnufileload");
-    QCOMPARE(m_window->pilot_paths(), changed);
-    QVERIFY(!m_window->is_changed());
+    QCOMPARE(m_window->document().pilot_entries(), changed);
+    QVERIFY(!m_window->document().is_changed());
 }
 
 void TestCurrentProject::keys_data()
@@ -437,7 +567,7 @@ void TestCurrentProject::recent_projects_most_recent_first()
                                             QStringLiteral("Clear list")}));
 
     trigger("mnufilerecent2");
-    QCOMPARE(m_window->project_file(), b);
+    QCOMPARE(m_window->document().file(), b);
     QCOMPARE(m_window->recent_projects(), (QStringList{b, a}));
     QVERIFY(m_desktop->messages.isEmpty());
 }
@@ -447,7 +577,7 @@ void TestCurrentProject::recent_project_that_is_gone_is_dropped()
     const QString gone = load(QStringLiteral("gone.tor"));
     const QString kept = load(QStringLiteral("kept.tor"));
     QFile::remove(gone);
-    m_window->set_pilot_paths({QStringLiteral("/p/changed.plr")});
+    m_window->document().replace_pilots({QStringLiteral("/p/changed.plr")});
 
     trigger("mnufilerecent2");
     // No question: nothing would be loaded.
@@ -456,8 +586,8 @@ void TestCurrentProject::recent_project_that_is_gone_is_dropped()
     QVERIFY2(m_desktop->messages.first().text.contains(gone),
              qPrintable(m_desktop->messages.first().text));
     QCOMPARE(m_window->recent_projects(), QStringList{kept});
-    QCOMPARE(m_window->pilot_paths(), QStringList{QStringLiteral("/p/changed.plr")});
-    QCOMPARE(m_window->project_file(), kept);
+    QCOMPARE(m_window->document().pilot_entries(), QStringList{QStringLiteral("/p/changed.plr")});
+    QCOMPARE(m_window->document().file(), kept);
 }
 
 void TestCurrentProject::recent_list_is_cleared()
@@ -468,7 +598,7 @@ void TestCurrentProject::recent_list_is_cleared()
     QVERIFY(m_settings->strings(QStringLiteral("recent/projects")).isEmpty());
     QCOMPARE(recent_entries(), QStringList{QStringLiteral("Clear list")});
     // The project itself stays open.
-    QCOMPARE(m_window->project_file(), path(QStringLiteral("a.tor")));
+    QCOMPARE(m_window->document().file(), path(QStringLiteral("a.tor")));
 }
 
 void TestCurrentProject::recent_list_holds_ten()
@@ -496,7 +626,7 @@ void TestCurrentProject::command_line_project_counts_as_recent()
     const QString file = path(QStringLiteral("cup.tor"));
     QVERIFY(write_tournament_project(file, cup()));
     open_files(*m_window, *m_desktop, {file});
-    QCOMPARE(m_window->project_file(), file);
+    QCOMPARE(m_window->document().file(), file);
     QCOMPARE(m_window->recent_projects(), QStringList{file});
     QCOMPARE(title(), QStringLiteral("cup.tor - ") + plain_title);
 }

@@ -2,8 +2,8 @@
 #include "export/export_scripts.h"
 #include "shell/compiler_window.h"
 #include "shell/export_job.h"
-#include "shell/main_window.h"
 #include "support/export_fixtures.h"
+#include "support/main_window_fixture.h"
 #include "support/non_regular_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
@@ -19,7 +19,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -129,6 +128,11 @@ private Q_SLOTS:
     void closing_the_window_lets_the_export_end();
     void closing_waits_for_the_export_data();
     void closing_waits_for_the_export();
+    void closing_never_starts_the_tools_data();
+    void closing_never_starts_the_tools();
+    void photo_dialog_follows_the_first_data();
+    void photo_dialog_follows_the_first();
+    void export_dialogs_replace_without_asking();
     void export_again_repeats_the_last_export();
     void export_again_runs_the_same_checks();
     void script_names_go_with_the_project();
@@ -142,7 +146,7 @@ private:
     // The export runs beside the window: it has ended once the window takes input again.
     bool wait_for_export()
     {
-        return QTest::qWaitFor([this] { return !m_window->export_running(); }, 60000);
+        return QTest::qWaitFor([this] { return !m_window->exporter().running(); }, 60000);
     }
     QProgressDialog* progress_dialog() const
     {
@@ -153,7 +157,7 @@ private:
         return QTest::qWaitFor(
             [this] { return progress_dialog() && progress_dialog()->isVisible(); });
     }
-    QListWidget* list() const { return m_window->findChild<QListWidget*>(QStringLiteral("List1")); }
+    PilotListView* list() const { return pilot_list(*m_window); }
     void give(Input input);
     // Writes both scripts for `paths` the way the command did on the user-interface thread, into
     // FOLDER/cup.trn and FOLDER/cup.pic.
@@ -190,7 +194,7 @@ private:
     {
         install_stand_in(path(QStringLiteral("enemies.exe")));
         install_stand_in(path(QStringLiteral("photos.exe")));
-        m_window->set_export_progress_delay(0ms);
+        m_window->exporter().set_progress_delay(0ms);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_desktop->choose(path(QStringLiteral("cup.trn")));
@@ -221,9 +225,9 @@ private:
     {
         write_bytes(path(QStringLiteral("zero.plr")), pilot_bytes(PilotRecord{}));
         write_bytes(path(QStringLiteral("ace.plr")), pilot_bytes(ace_pilot()));
-        m_window->set_pilot_paths({path(QStringLiteral("zero.plr")),
-                                   path(QStringLiteral("zero.plr")),
-                                   path(QStringLiteral("ace.plr"))});
+        m_window->document().replace_pilots({path(QStringLiteral("zero.plr")),
+                                             path(QStringLiteral("zero.plr")),
+                                             path(QStringLiteral("ace.plr"))});
     }
 
     QByteArray m_path_before;
@@ -425,9 +429,9 @@ void TestExportCommand::tool_that_will_not_start_is_told()
 void TestExportCommand::unreadable_pilot_stops_everything()
 {
     list_worked_example();
-    QStringList paths = m_window->pilot_paths();
+    QStringList paths = m_window->document().pilot_entries();
     paths.insert(1, path(QStringLiteral("moved away.plr")));
-    m_window->set_pilot_paths(paths);
+    m_window->document().replace_pilots(paths);
     install_stand_in(path(QStringLiteral("enemies.exe")));
     install_stand_in(path(QStringLiteral("photos.exe")));
     write_bytes(path(QStringLiteral("cup.trn")), "the last export");
@@ -494,19 +498,19 @@ void TestExportCommand::editor_and_vrk_export_give_the_same_bytes()
     list_worked_example();
     write_bytes(path(QStringLiteral("full.plr")), pilot_bytes(full_pilot()));
     write_bytes(path(QStringLiteral("plain.plr")), pilot_bytes(plain_pilot()));
-    m_window->set_pilot_paths(
-        m_window->pilot_paths() +
+    m_window->document().replace_pilots(
+        m_window->document().pilot_entries() +
         QStringList{path(QStringLiteral("full.plr")), path(QStringLiteral("plain.plr"))});
     TournamentProperties properties = custom_properties();
     properties.all_page_5 = QStringLiteral("fifth"); // blanks alone would not survive a Load
-    m_window->windows().form5.get().set_properties(properties);
+    m_window->windows().properties.get().set_properties(properties);
     m_desktop->choose(path(QStringLiteral("cup.tor")));
     trigger("mnufilesafe");
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
     trigger("mnufilenew");
     m_desktop->choose(path(QStringLiteral("cup.tor")));
     trigger("mnufileload");
-    QCOMPARE(m_window->pilot_paths().size(), 5);
+    QCOMPARE(m_window->document().pilot_entries().size(), 5);
 
     const QString editor = make_folder(QStringLiteral("editor"));
     const QString command_line = make_folder(QStringLiteral("command line"));
@@ -546,8 +550,8 @@ void TestExportCommand::export_runs_beside_the_window()
         paths.append(path(QStringLiteral("pilots/%1.plr").arg(number)));
         write_bytes(paths.last(), pilot_bytes(pilot));
     }
-    m_window->set_pilot_paths(paths);
-    m_window->set_export_progress_delay(0ms);
+    m_window->document().replace_pilots(paths);
+    m_window->exporter().set_progress_delay(0ms);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QString scripts = make_folder(QStringLiteral("scripts"));
@@ -560,10 +564,10 @@ void TestExportCommand::export_runs_beside_the_window()
     timer.start(5);
     m_gate = std::make_unique<PoolGate>();
     trigger("mnufileexport");
-    QVERIFY(m_window->export_running());
+    QVERIFY(m_window->exporter().running());
     QTRY_VERIFY(ticks >= 5);
     QVERIFY(progress_shows());
-    QVERIFY(m_window->export_running());
+    QVERIFY(m_window->exporter().running());
 
     QPointer<QProgressDialog> progress = progress_dialog();
     QCOMPARE(progress->labelText(), QStringLiteral("Exporting 2000 pilots..."));
@@ -641,7 +645,7 @@ void TestExportCommand::give(Input input)
     }
     case Input::ListEntryClicked: {
         QWidget* viewport = list()->viewport();
-        const QRect entry = list()->visualItemRect(list()->item(2));
+        const QRect entry = entry_rect(*list(), 2);
         QTest::mouseClick(window, Qt::LeftButton, {}, in_window(viewport, entry.center()));
         break;
     }
@@ -667,8 +671,8 @@ void TestExportCommand::input_is_refused_while_exporting()
     QFETCH(Input, input);
     QFETCH(bool, progress_shown);
     list_worked_example();
-    list()->setCurrentRow(0);
-    m_window->set_export_progress_delay(progress_shown ? 0ms : 1h);
+    list()->select_row(0);
+    m_window->exporter().set_progress_delay(progress_shown ? 0ms : 1h);
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -676,19 +680,19 @@ void TestExportCommand::input_is_refused_while_exporting()
     m_desktop->choose(path(QStringLiteral("cup.pic")));
     m_gate = std::make_unique<PoolGate>();
     trigger("mnufileexport");
-    QVERIFY(m_window->export_running());
+    QVERIFY(m_window->exporter().running());
     if (progress_shown)
         QVERIFY(progress_shows());
     else
         QVERIFY(!progress_dialog());
 
-    const QStringList paths = m_window->pilot_paths();
+    const QStringList paths = m_window->document().pilot_entries();
     const auto unchanged = [&] {
-        return m_window->pilot_paths() == paths && m_window->selected_pilot() == 0 &&
+        return m_window->document().pilot_entries() == paths && m_window->selected_pilot() == 0 &&
                !QApplication::activePopupWidget() && m_desktop->dialogs.size() == 2;
     };
     give(input);
-    QVERIFY(m_window->export_running());
+    QVERIFY(m_window->exporter().running());
     QVERIFY(unchanged());
 
     // Nothing was kept for later either.
@@ -717,12 +721,12 @@ void TestExportCommand::relative_pilot_paths_count_from_the_start()
     // The current folder is the photo script's as the export starts; a later change of it must
     // not move the pilots that are still to be read.
     list_worked_example();
-    m_window->set_pilot_paths({QStringLiteral("ace.plr"), QStringLiteral("zero.plr")});
+    m_window->document().replace_pilots({QStringLiteral("ace.plr"), QStringLiteral("zero.plr")});
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(path(QStringLiteral("cup.pic")));
     m_gate = std::make_unique<PoolGate>();
     trigger("mnufileexport");
-    QVERIFY(m_window->export_running());
+    QVERIFY(m_window->exporter().running());
     QDir::setCurrent(make_folder(QStringLiteral("elsewhere")));
     m_gate->open();
     QVERIFY(wait_for_export());
@@ -759,14 +763,14 @@ void TestExportCommand::closing_the_window_lets_the_export_end()
     }
     for (int number = 100; number < 20000; ++number)
         paths.append(paths.at(number % 100));
-    m_window->set_pilot_paths(paths);
+    m_window->document().replace_pilots(paths);
     start_export_with_tools(!job_started);
     if (QTest::currentTestFailed())
         return;
     if (job_started) {
         // As far as a test can tell, between the first pilots read and the end.
         QVERIFY(QTest::qWaitFor(
-            [this] { return !m_window->export_running() || progress_dialog()->value() > 0; }));
+            [this] { return !m_window->exporter().running() || progress_dialog()->value() > 0; }));
     }
 
     // The new tournament's changes are let go when closing asks.
@@ -800,7 +804,8 @@ void TestExportCommand::closing_waits_for_the_export()
     QFETCH(bool, fails);
     list_worked_example();
     if (fails)
-        m_window->set_pilot_paths(m_window->pilot_paths() << path(QStringLiteral("gone.plr")));
+        m_window->document().replace_pilots(m_window->document().pilot_entries() +
+                                            QStringList{path(QStringLiteral("gone.plr"))});
     start_export_with_tools(true);
     if (QTest::currentTestFailed())
         return;
@@ -819,7 +824,7 @@ void TestExportCommand::closing_waits_for_the_export()
     // The window stays while the scripts are written, and says that it will close.
     QTest::qWait(100);
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->export_running());
+    QVERIFY(m_window->exporter().running());
     QVERIFY2(progress_dialog()->labelText().endsWith(
                  u"\nThe editor closes once the scripts are written."),
              qPrintable(progress_dialog()->labelText()));
@@ -828,7 +833,7 @@ void TestExportCommand::closing_waits_for_the_export()
     m_gate->open();
     QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
     QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!m_window->export_running());
+    QVERIFY(!m_window->exporter().running());
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_desktop->launches.isEmpty());
     QCOMPARE(m_desktop->messages.first().text,
@@ -841,7 +846,7 @@ void TestExportCommand::closing_waits_for_the_export()
         return;
     }
     QCOMPARE(m_desktop->messages.size(), 1);
-    QVERIFY(scripts_are_those_of(m_window->pilot_paths()));
+    QVERIFY(scripts_are_those_of(m_window->document().pilot_entries()));
 }
 
 void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
@@ -881,7 +886,7 @@ void TestExportCommand::compiler_window_shows_the_check_before_the_tools()
                          .arg(photo_folder)}));
 
     // A clean export hides the box again.
-    m_window->set_pilot_paths({});
+    m_window->document().replace_pilots({});
     export_to(photo_folder + QStringLiteral("/cup.trn"), photo_folder + QStringLiteral("/cup.pic"));
     QVERIFY(compiler_done());
     QVERIFY(!box->isVisible());
@@ -973,7 +978,7 @@ void TestExportCommand::compiler_window_begins_each_run_with_its_header()
     QVERIFY(!output(0).isEmpty());
     // The next export, held while it writes: the last run's results are gone already.
     m_gate = std::make_unique<PoolGate>();
-    m_window->set_export_progress_delay(0ms);
+    m_window->exporter().set_progress_delay(0ms);
     m_desktop->choose(path(QStringLiteral("cup.trn")));
     m_desktop->choose(path(QStringLiteral("cup.pic")));
     trigger("mnufileexport");
@@ -1040,7 +1045,7 @@ void TestExportCommand::compiler_window_keeps_clear_of_the_menus()
         main.show();
         m_desktop->choose(path(QStringLiteral("cup.trn")));
         m_desktop->choose(path(QStringLiteral("cup.pic")));
-        main.mnufileexport_Click();
+        main.exporter().export_with_dialogs();
         CompilerWindow* shown = nullptr;
         const bool done = QTest::qWaitFor([&] {
             shown = main.findChild<CompilerWindow*>();
@@ -1325,6 +1330,98 @@ void TestExportCommand::missing_dosbox_is_told()
     }
 }
 
+void TestExportCommand::closing_never_starts_the_tools_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("export_first"); // the export ends while the question is open
+    QTest::newRow("Save, then the export ends") << QMessageBox::Save << false;
+    QTest::newRow("Discard, then the export ends") << QMessageBox::Discard << false;
+    QTest::newRow("the export ends, then Save") << QMessageBox::Save << true;
+    QTest::newRow("the export ends, then Discard") << QMessageBox::Discard << true;
+}
+
+// The tournament is changed, so closing asks first; whenever the export ends, no tool starts.
+void TestExportCommand::closing_never_starts_the_tools()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, export_first);
+    list_worked_example();
+    start_export_with_tools(true);
+    if (QTest::currentTestFailed())
+        return;
+    if (answer == QMessageBox::Save)
+        m_desktop->choose(path(QStringLiteral("cup.tor")));
+    m_desktop->answer(answer);
+    if (export_first)
+        m_desktop->while_asking([this] {
+            m_gate->open();
+            QVERIFY(wait_for_export());
+        });
+    m_window->close();
+    if (!export_first) {
+        QVERIFY(m_window->exporter().running());
+        m_gate->open();
+        QVERIFY(wait_for_export());
+    }
+    QTRY_VERIFY(!m_window->isVisible());
+    // Time for a tool to have started, had one been told to.
+    QTest::qWait(300);
+    QVERIFY(m_desktop->launches.isEmpty());
+    QVERIFY(!compiler());
+    QVERIFY(!QFile::exists(path(QStringLiteral("enemies.exe.log"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("photos.exe.log"))));
+    QVERIFY(scripts_are_those_of(m_window->document().pilot_entries()));
+    if (answer == QMessageBox::Save) {
+        const Result<TournamentProject> saved = read_tournament_project(path("cup.tor"));
+        QVERIFY(saved);
+        QCOMPARE(saved.value().pilot_paths, m_window->document().pilot_entries());
+    }
+    // The quit the close asked for, so that it does not reach the next case.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+}
+
+void TestExportCommand::photo_dialog_follows_the_first_data()
+{
+    QTest::addColumn<QString>("tournament_script"); // chosen in the first dialog
+    QTest::addColumn<QString>("offered");           // what the photo dialog then offers
+    QTest::newRow("same name and folder") << "t1/cup.trn"
+                                          << "t1/photos.pic";
+    QTest::newRow("other folder") << "t2/cup.trn"
+                                  << "t2/cup.pic";
+    QTest::newRow("other name") << "t1/grand.trn"
+                                << "t1/grand.pic";
+}
+
+void TestExportCommand::photo_dialog_follows_the_first()
+{
+    QFETCH(QString, tournament_script);
+    QFETCH(QString, offered);
+    list_worked_example();
+    make_folder(QStringLiteral("t1"));
+    make_folder(QStringLiteral("t2"));
+    m_window->show();
+    export_to(path(QStringLiteral("t1/cup.trn")), path(QStringLiteral("t1/photos.pic")));
+    m_desktop->dialogs.clear();
+
+    m_desktop->choose(path(tournament_script));
+    m_desktop->cancel();
+    trigger("mnufileexport");
+    QCOMPARE(m_desktop->dialogs.size(), 2);
+    QCOMPARE(m_desktop->dialogs.at(0).file_name, path(QStringLiteral("t1/cup.trn")));
+    QCOMPARE(m_desktop->dialogs.at(1).file_name, path(offered));
+}
+
+void TestExportCommand::export_dialogs_replace_without_asking()
+{
+    list_worked_example();
+    m_window->show();
+    export_to(path(QStringLiteral("cup.trn")), path(QStringLiteral("cup.pic")));
+    QCOMPARE(m_desktop->dialogs.size(), 2);
+    for (const auto& dialog : m_desktop->dialogs)
+        QVERIFY(!dialog.confirm_overwrite);
+}
+
 void TestExportCommand::export_again_repeats_the_last_export()
 {
     list_worked_example();
@@ -1336,7 +1433,7 @@ void TestExportCommand::export_again_repeats_the_last_export()
     // Greyed, and does nothing, until an export has named the scripts.
     QVERIFY(!again->isEnabled());
     trigger("mnufileexportagain");
-    QVERIFY(!m_window->export_running());
+    QVERIFY(!m_window->exporter().running());
     QVERIFY(m_desktop->dialogs.isEmpty());
 
     export_to(tournament, photo);
@@ -1412,7 +1509,7 @@ void TestExportCommand::script_names_go_with_the_project()
 
     for (const char* project : {"cup.tor", "copy.tor"}) {
         m_desktop->cancel();
-        m_window->load_project_file(path(QString::fromLatin1(project)));
+        m_window->open_project_file(path(QString::fromLatin1(project)), false);
         QVERIFY2(again->isEnabled(), project);
         trigger("mnufileexport");
         QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("new.trn")));
@@ -1421,7 +1518,7 @@ void TestExportCommand::script_names_go_with_the_project()
     // Another project has names of its own.
     export_to(path(QStringLiteral("copy.trn")), path(QStringLiteral("copy.pic")));
     m_desktop->cancel();
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
     trigger("mnufileexport");
     QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("new.trn")));
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));

@@ -1,14 +1,13 @@
 #include "shell/banner_window.h"
-#include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
 #include "ui/drag_image.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -83,9 +82,9 @@ void TestExtras::cleanup()
 QDialog* TestExtras::open_help_window(const QString& name)
 {
     if (name == QLatin1String("Form6"))
-        m_main->mnuabout_Click();
+        m_main->findChild<QAction*>(QStringLiteral("mnuabout"))->trigger();
     else
-        m_main->mnunotes_Click();
+        m_main->findChild<QAction*>(QStringLiteral("mnunotes"))->trigger();
     return qobject_cast<QDialog*>(shown_window(name));
 }
 
@@ -226,7 +225,7 @@ void TestExtras::notes_drop()
     QVERIFY(notes->drop_spot()->pixmap().isNull());
     QCOMPARE(notes->drop_spot()->geometry(), QRect(440, 295, 81, 76));
 
-    notes->Image2_DragDrop(from_icon ? static_cast<QWidget*>(notes->icon()) : notes->drop_spot(),
+    notes->picture_dropped(from_icon ? static_cast<QWidget*>(notes->icon()) : notes->drop_spot(),
                            tag);
     QWidget* pictures = shown_window(QStringLiteral("Form9"));
     QCOMPARE(pictures != nullptr, opens);
@@ -248,7 +247,7 @@ void TestExtras::hidden_pictures()
 {
     auto* notes = qobject_cast<NotesWindow*>(open_help_window(QStringLiteral("Form7")));
     QVERIFY(notes);
-    notes->Image2_DragDrop(notes->icon(), QStringLiteral("vrk"));
+    notes->picture_dropped(notes->icon(), QStringLiteral("vrk"));
     QWidget* pictures = shown_window(QStringLiteral("Form9"));
     QVERIFY(pictures);
     QVERIFY(!pictures->windowTitle().isEmpty());
@@ -286,7 +285,7 @@ void TestExtras::splash_drop()
     QFETCH(bool, opens);
     SplashWindow splash;
     splash.show();
-    splash.Image1_DragDrop(from_icon ? static_cast<QWidget*>(splash.icon()) : splash.drop_spot(),
+    splash.picture_dropped(from_icon ? static_cast<QWidget*>(splash.icon()) : splash.drop_spot(),
                            QString());
     QWidget* banner = shown_window(QStringLiteral("Form10"));
     QCOMPARE(banner != nullptr, opens);
@@ -316,24 +315,24 @@ void TestExtras::banner_leaves_the_main_window_usable()
         m_main->show();
     });
     splash.show();
-    splash.Image1_DragDrop(splash.icon(), QString());
+    splash.picture_dropped(splash.icon(), QString());
     QWidget* banner = shown_window(QStringLiteral("Form10"));
     QVERIFY(banner);
-    splash.Frame1_Click();
+    splash.dismiss();
     QVERIFY(m_main);
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     // It stays until the program ends.
     QVERIFY(banner->isVisible());
 
-    m_main->set_pilot_paths({QStringLiteral("/pilots/one.plr")});
-    auto* list = m_main->findChild<QListWidget*>(QStringLiteral("List1"));
-    list->setCurrentRow(0);
+    m_main->document().replace_pilots({QStringLiteral("/pilots/one.plr")});
+    auto* list = m_main->findChild<vrk::PilotListView*>(QStringLiteral("List1"));
+    list->select_row(0);
     QCOMPARE(m_main->selected_pilot(), 0);
     // A click as the window system delivers it, which a modal window would block.
     auto* remove = m_main->findChild<QPushButton*>(QStringLiteral("Command2"));
     QTest::mouseClick(m_main->windowHandle(), Qt::LeftButton, {},
                       remove->mapTo(m_main.get(), remove->rect().center()));
-    QCOMPARE(m_main->pilot_paths(), QStringList());
+    QCOMPARE(m_main->document().pilot_entries(), QStringList());
 }
 
 QTEST_MAIN(TestExtras)

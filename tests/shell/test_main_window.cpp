@@ -2,7 +2,7 @@
 #include "pilot_editor/photo_dialog.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_editor/secret_options_dialog.h"
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/non_regular_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
@@ -15,7 +15,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFrame>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -26,9 +25,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 
 using namespace vrk;
+using namespace vrk::testing;
 using vrk::testing::first_lines;
 using vrk::testing::pilot_bytes;
 using vrk::testing::ScriptedDesktop;
@@ -109,9 +110,9 @@ QPushButton* button(MainWindow& window, const char* name)
     return found;
 }
 
-QListWidget* list(MainWindow& window)
+PilotListView* list(MainWindow& window)
 {
-    return window.findChild<QListWidget*>(QStringLiteral("List1"));
+    return window.findChild<vrk::PilotListView*>(QStringLiteral("List1"));
 }
 
 // Drags `paths` from a file manager and drops them on the list.
@@ -141,6 +142,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void edit_menu_names_each_step_data();
+    void edit_menu_names_each_step();
+
     void frame_and_caption();
     void controls_data();
     void controls();
@@ -167,6 +171,55 @@ private:
     std::unique_ptr<ScriptedDesktop> m_desktop;
     std::unique_ptr<MainWindow> m_window;
 };
+
+void TestMainWindow::edit_menu_names_each_step_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << "Remove pilot"
+                            << QStringList{"/p/a.plr", "/p/c.plr"};
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << "Move pilot"
+                              << QStringList{"/p/a.plr", "/p/c.plr", "/p/b.plr"};
+}
+
+// Ctrl+Z puts the list back as it was, Ctrl+Y and Ctrl+Shift+Z do the step again; the menu
+// names the step and is greyed when there is none.
+void TestMainWindow::edit_menu_names_each_step()
+{
+    QFETCH(int, key);
+    QFETCH(QString, step);
+    QFETCH(QStringList, after);
+    const QStringList before{"/p/a.plr", "/p/b.plr", "/p/c.plr"};
+    m_window->document().replace_pilots(before);
+    m_window->document().undo_stack()->clear();
+    auto* undo = m_window->findChild<QAction*>(QStringLiteral("mnueditundo"));
+    auto* redo = m_window->findChild<QAction*>(QStringLiteral("mnueditredo"));
+    QVERIFY(undo && redo);
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Undo"));
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    PilotListView* pilots = list(*m_window);
+    pilots->setFocus();
+    pilots->select_row(1);
+    QTest::keyClick(pilots, Qt::Key(key), key == Qt::Key_Delete ? Qt::NoModifier : Qt::AltModifier);
+    QCOMPARE(m_window->document().pilot_entries(), after);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Undo ") + step);
+
+    QTest::keyClick(pilots, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_window->document().pilot_entries(), before);
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("Redo ") + step);
+    QTest::keyClick(pilots, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(m_window->document().pilot_entries(), after);
+    QTest::keyClick(pilots, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(pilots, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_window->document().pilot_entries(), after);
+    QVERIFY(m_window->windowTitle().startsWith(u'*'));
+}
 
 void TestMainWindow::init()
 {
@@ -318,7 +371,7 @@ void TestMainWindow::add_pilot()
     Fixtures files;
     QDir::setCurrent(files.folder());
     const QStringList before{QStringLiteral("/pilots/first.plr")};
-    m_window->set_pilot_paths(before);
+    m_window->document().replace_pilots(before);
 
     QString path;
     if (kind == u"cancel") {
@@ -339,11 +392,11 @@ void TestMainWindow::add_pilot()
     QVERIFY(dialog.several);
 
     if (added) {
-        QCOMPARE(m_window->pilot_paths(), before + QStringList{path});
+        QCOMPARE(m_window->document().pilot_entries(), before + QStringList{path});
         QCOMPARE(m_window->selected_pilot(), -1);
         QVERIFY(m_desktop->messages.isEmpty());
     } else {
-        QCOMPARE(m_window->pilot_paths(), before);
+        QCOMPARE(m_window->document().pilot_entries(), before);
         if (problem.isEmpty()) {
             QVERIFY(m_desktop->messages.isEmpty());
         } else {
@@ -359,7 +412,7 @@ void TestMainWindow::add_pilot()
     m_desktop->cancel();
     QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
     QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.plr"));
-    QCOMPARE(m_window->pilot_paths().size(), before.size() + (added ? 1 : 0));
+    QCOMPARE(m_window->document().pilot_entries().size(), before.size() + (added ? 1 : 0));
 }
 
 void TestMainWindow::add_same_file_twice()
@@ -372,7 +425,7 @@ void TestMainWindow::add_same_file_twice()
     m_desktop->choose(path);
     QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
     QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
-    QCOMPARE(m_window->pilot_paths(), (QStringList{path, path}));
+    QCOMPARE(m_window->document().pilot_entries(), (QStringList{path, path}));
     QCOMPARE(m_desktop->dialogs.size(), 2);
     QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.plr"));
 }
@@ -402,7 +455,7 @@ void TestMainWindow::add_several_files()
 
     Fixtures files;
     const QStringList before{QStringLiteral("/pilots/first.plr")};
-    m_window->set_pilot_paths(before);
+    m_window->document().replace_pilots(before);
     QStringList paths, expected;
     for (const QString& kind : picked)
         paths << files.make(kind);
@@ -412,7 +465,7 @@ void TestMainWindow::add_several_files()
     QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
 
     QCOMPARE(m_desktop->dialogs.size(), 1);
-    QCOMPARE(m_window->pilot_paths(), before + expected);
+    QCOMPARE(m_window->document().pilot_entries(), before + expected);
     QCOMPARE(m_desktop->messages.size(), named.isEmpty() ? 0 : 1);
     if (!named.isEmpty()) {
         const auto& message = m_desktop->messages.constFirst();
@@ -458,32 +511,32 @@ void TestMainWindow::remove_pilot()
     QFETCH(int, selected);
     QFETCH(QStringList, left);
 
-    m_window->set_pilot_paths(entries);
-    QListWidget* pilots = list(*m_window);
+    m_window->document().replace_pilots(entries);
+    PilotListView* pilots = list(*m_window);
     if (selected >= 0) {
-        const QRect row = pilots->visualItemRect(pilots->item(selected));
+        const QRect row = entry_rect(*pilots, selected);
         QTest::mouseClick(pilots->viewport(), Qt::LeftButton, {}, row.center());
     }
     QCOMPARE(m_window->selected_pilot(), selected);
 
     QTest::mouseClick(button(*m_window, "Command2"), Qt::LeftButton);
-    QCOMPARE(m_window->pilot_paths(), left);
+    QCOMPARE(m_window->document().pilot_entries(), left);
     QCOMPARE(m_window->selected_pilot(), -1);
-    QVERIFY(pilots->selectedItems().isEmpty());
+    QVERIFY(pilots->selectionModel()->selectedIndexes().isEmpty());
     QVERIFY(m_desktop->messages.isEmpty());
 }
 
 void TestMainWindow::minimise_and_restore()
 {
     const QStringList paths{QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")};
-    m_window->set_pilot_paths(paths);
+    m_window->document().replace_pilots(paths);
     QTest::mouseClick(button(*m_window, "Command5"), Qt::LeftButton);
     QTRY_VERIFY(m_window->isMinimized());
 
     m_window->showNormal();
     QTRY_VERIFY(!m_window->isMinimized());
     QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(m_window->document().pilot_entries(), paths);
 }
 
 void TestMainWindow::list_limit_data()
@@ -493,7 +546,7 @@ void TestMainWindow::list_limit_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("added");
 
-    const int full = MainWindow::max_pilots;
+    const int full = TournamentDocument::max_pilots;
     QTest::newRow("full list, Add pilot") << full << false << 1 << 0;
     QTest::newRow("one place left, Add pilot") << full - 1 << false << 1 << 1;
     QTest::newRow("full list, drop") << full << true << 1 << 0;
@@ -506,11 +559,11 @@ void TestMainWindow::list_limit()
     QFETCH(bool, by_drop);
     QFETCH(int, files);
     QFETCH(int, added);
-    QCOMPARE(MainWindow::max_pilots, 32767); // the project file's 16-bit count
+    QCOMPARE(TournamentDocument::max_pilots, 32767); // the project file's 16-bit count
 
     Fixtures fixtures;
     const QString path = fixtures.make(QStringLiteral("good"));
-    m_window->set_pilot_paths(QStringList(entries, QStringLiteral("/p/a.plr")));
+    m_window->document().replace_pilots(QStringList(entries, QStringLiteral("/p/a.plr")));
 
     if (by_drop) {
         drop_files(*m_window, QStringList(files, path));
@@ -518,11 +571,11 @@ void TestMainWindow::list_limit()
         m_desktop->choose(path);
         QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
         // A full list says so before any dialog opens.
-        QCOMPARE(m_desktop->dialogs.size(), entries < MainWindow::max_pilots ? 1 : 0);
+        QCOMPARE(m_desktop->dialogs.size(), entries < TournamentDocument::max_pilots ? 1 : 0);
     }
-    QCOMPARE(m_window->pilot_paths().size(), entries + added);
+    QCOMPARE(m_window->document().pilot_entries().size(), entries + added);
     if (added > 0)
-        QCOMPARE(m_window->pilot_paths().last(), path);
+        QCOMPARE(m_window->document().pilot_entries().last(), path);
 
     const bool refused = added < files;
     QCOMPARE(m_desktop->messages.size(), refused ? 1 : 0);
@@ -533,7 +586,7 @@ void TestMainWindow::list_limit()
     // Now full: the next Add pilot says so and appends nothing.
     m_desktop->choose(path);
     QTest::mouseClick(button(*m_window, "Command4"), Qt::LeftButton);
-    QCOMPARE(m_window->pilot_paths().size(), MainWindow::max_pilots);
+    QCOMPARE(m_window->document().pilot_entries().size(), TournamentDocument::max_pilots);
     QVERIFY(m_desktop->last_message_text().contains(u"32767"));
 }
 
@@ -574,7 +627,7 @@ void TestMainWindow::dropped_files()
 
     const bool accepted = drop_files(*m_window, paths);
     QCOMPARE(accepted, !kept.isEmpty() || !named.isEmpty());
-    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->document().pilot_entries(), expected);
     QCOMPARE(m_window->selected_pilot(), -1);
     QCOMPARE(m_desktop->messages.size(), named.size());
     for (int i = 0; i < named.size(); ++i) {
@@ -615,7 +668,7 @@ void TestMainWindow::what_is_no_file_is_refused_without_a_freeze()
                                            QFile::encodeName(dir.path()) + '/' + byte_name, "/"))
                  : path;
     const QStringList before{QStringLiteral("/pilots/first.plr")};
-    m_window->set_pilot_paths(before);
+    m_window->document().replace_pilots(before);
 
     {
         vrk::testing::HangGuard guard("Add pilot");
@@ -634,7 +687,7 @@ void TestMainWindow::what_is_no_file_is_refused_without_a_freeze()
         QVERIFY2(message.text.contains(path) && message.text.contains(reason),
                  qPrintable(message.text));
     }
-    QCOMPARE(m_window->pilot_paths(), before);
+    QCOMPARE(m_window->document().pilot_entries(), before);
     // The window goes on taking events.
     bool fired = false;
     QTimer::singleShot(0, m_window.get(), [&fired] { fired = true; });
@@ -644,25 +697,26 @@ void TestMainWindow::what_is_no_file_is_refused_without_a_freeze()
 void TestMainWindow::file_new_discards_data_windows()
 {
     DataWindows& windows = m_window->windows();
-    m_window->set_pilot_paths({QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")});
-    list(*m_window)->setCurrentRow(1);
+    m_window->document().replace_pilots({QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")});
+    list(*m_window)->select_row(1);
 
     TournamentProperties changed;
     changed.tournament_name = QStringLiteral("Loaded before");
     changed.description_width = QStringLiteral("100");
-    windows.form5.get().set_properties(changed);
-    const QPointer<QWidget> old_windows[] = {&windows.form2.get(), &windows.form3.get(),
-                                             &windows.form4.get(), &windows.form5.get()};
+    windows.properties.get().set_properties(changed);
+    const QPointer<QWidget> old_windows[] = {&windows.pilot_editor.get(),
+                                             &windows.secret_options.get(), &windows.photo.get(),
+                                             &windows.properties.get()};
 
     // The changed tournament is let go when New asks.
     m_desktop->answer(QMessageBox::Discard);
     m_window->findChild<QAction*>(QStringLiteral("mnufilenew"))->trigger();
     QVERIFY(m_desktop->script_used_up());
 
-    QVERIFY(m_window->pilot_paths().isEmpty());
+    QVERIFY(m_window->document().pilot_entries().isEmpty());
     QCOMPARE(m_window->selected_pilot(), -1);
-    QVERIFY(!windows.form2.existing() && !windows.form3.existing() && !windows.form4.existing() &&
-            !windows.form5.existing());
+    QVERIFY(!windows.pilot_editor.existing() && !windows.secret_options.existing() &&
+            !windows.photo.existing() && !windows.properties.existing());
     vrk::testing::drop_discarded_windows();
     for (const QPointer<QWidget>& old : old_windows)
         QVERIFY2(old.isNull(), "a discarded window is destroyed");
@@ -671,8 +725,8 @@ void TestMainWindow::file_new_discards_data_windows()
     QVERIFY(m_desktop->dialogs.isEmpty());
 
     // The next use makes a fresh window with its defaults.
-    QCOMPARE(windows.form5.get().properties(), TournamentProperties{});
-    QVERIFY(windows.form5.existing());
+    QCOMPARE(windows.properties.get().properties(), TournamentProperties{});
+    QVERIFY(windows.properties.existing());
 }
 
 QTEST_MAIN(TestMainWindow)

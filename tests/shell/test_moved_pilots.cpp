@@ -4,9 +4,8 @@
 #include "pilot_editor/pilot_editor.h"
 #include "shell/check_window.h"
 #include "shell/compiler_window.h"
-#include "shell/main_window.h"
-#include "shell/pilot_list_widget.h"
 #include "support/export_fixtures.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
@@ -58,10 +57,7 @@ private Q_SLOTS:
     void check_window_looks_at_photos_beside_the_last_photo_script();
 
 private:
-    PilotListWidget* list() const
-    {
-        return m_window->findChild<PilotListWidget*>(QStringLiteral("List1"));
-    }
+    PilotListView* list() const { return pilot_list(*m_window); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString write_pilot(const QString& name, const PilotRecord& pilot)
     {
@@ -71,7 +67,8 @@ private:
     }
     bool names_read()
     {
-        return QTest::qWaitFor([this] { return !list()->reading_names(); }, 30000);
+        return QTest::qWaitFor(
+            [this] { return !m_window->document().pilot_model()->reading_names(); }, 30000);
     }
     CheckWindow* check()
     {
@@ -106,7 +103,7 @@ void TestMovedPilots::init()
 
 void TestMovedPilots::cleanup()
 {
-    if (PilotEditor* editor = m_window->windows().form2.existing())
+    if (PilotEditor* editor = m_window->windows().pilot_editor.existing())
         editor->return_without_saving();
     m_window.reset();
     m_desktop.reset();
@@ -135,7 +132,7 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     const QByteArray saved = read_bytes(path(QStringLiteral("cup.tor")));
 
     m_desktop->answer(QMessageBox::StandardButton(answer));
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().text,
              QStringLiteral("3 of 3 pilot files were not found where the project says; 2 were "
@@ -144,7 +141,7 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     const QStringList expected = answer == QMessageBox::Yes
                                      ? QStringList{anna, bert, project.pilot_paths.at(2)}
                                      : project.pilot_paths;
-    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->document().pilot_entries(), expected);
     // A Yes is a change of the tournament, marked in the title.
     if (answer == QMessageBox::Yes)
         QTRY_VERIFY2(m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
@@ -161,8 +158,8 @@ void TestMovedPilots::load_lists_names_found_twice()
     TournamentProject project;
     project.pilot_paths = {QStringLiteral("C:\\VRK\\CUP\\ANNA.PLR")};
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
-    QCOMPARE(m_window->pilot_paths(), project.pilot_paths);
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    QCOMPARE(m_window->document().pilot_entries(), project.pilot_paths);
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Ok);
     QCOMPARE(m_desktop->last_message_text(),
@@ -176,28 +173,30 @@ void TestMovedPilots::list_shows_names_and_problems()
 {
     const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
     write_bytes(path(QStringLiteral("notes.plr")), "just a note\r\n");
-    m_window->set_pilot_paths({anna, path(QStringLiteral("gone.plr")), path("notes.plr")});
+    m_window->document().replace_pilots(
+        {anna, path(QStringLiteral("gone.plr")), path("notes.plr")});
     QVERIFY(names_read());
 
-    const QListWidgetItem* entry = list()->item(0);
+    const PilotListView& pilots = *list();
     // The path stays the entry's text; name and robot stand beside it.
-    QCOMPARE(entry->text(), anna);
-    QCOMPARE(entry->data(PilotListWidget::NamesRole).toString(), QStringLiteral("Anna, Zenora"));
-    QCOMPARE(entry->toolTip(), anna + QStringLiteral("\nName: Anna\nRobot: Zenora"));
-    QCOMPARE(entry->data(Qt::AccessibleDescriptionRole).toString(),
+    QCOMPARE(entry_text(pilots, 0), anna);
+    QCOMPARE(entry_text(pilots, 0, PilotNamesRole), QStringLiteral("Anna, Zenora"));
+    QCOMPARE(entry_text(pilots, 0, Qt::ToolTipRole),
+             anna + QStringLiteral("\nName: Anna\nRobot: Zenora"));
+    QCOMPARE(entry_text(pilots, 0, Qt::AccessibleDescriptionRole),
              QStringLiteral("Name: Anna, robot: Zenora"));
-    QVERIFY(entry->icon().isNull());
+    // The problem is what the warning icon is drawn for.
+    QVERIFY(entry_text(pilots, 0, PilotProblemRole).isEmpty());
     for (int row : {1, 2}) {
-        const QListWidgetItem* broken = list()->item(row);
-        QVERIFY(!broken->icon().isNull());
-        QVERIFY(broken->data(PilotListWidget::NamesRole).toString().isEmpty());
-        QVERIFY2(broken->toolTip().startsWith(broken->text() + u'\n'),
-                 qPrintable(broken->toolTip()));
+        QVERIFY(!entry_text(pilots, row, PilotProblemRole).isEmpty());
+        QVERIFY(entry_text(pilots, row, PilotNamesRole).isEmpty());
+        const QString tip = entry_text(pilots, row, Qt::ToolTipRole);
+        QVERIFY2(tip.startsWith(entry_text(pilots, row) + u'\n'), qPrintable(tip));
     }
-    QVERIFY2(list()->item(1)->toolTip().contains(u"does not exist"),
-             qPrintable(list()->item(1)->toolTip()));
-    QVERIFY2(list()->item(2)->toolTip().contains(u"ends after item 1"),
-             qPrintable(list()->item(2)->toolTip()));
+    QVERIFY2(entry_text(pilots, 1, Qt::ToolTipRole).contains(u"does not exist"),
+             qPrintable(entry_text(pilots, 1, Qt::ToolTipRole)));
+    QVERIFY2(entry_text(pilots, 2, Qt::ToolTipRole).contains(u"ends after item 1"),
+             qPrintable(entry_text(pilots, 2, Qt::ToolTipRole)));
     // The names are drawn: the list paints without trouble with them.
     QVERIFY(!list()->grab().isNull());
 }
@@ -205,11 +204,11 @@ void TestMovedPilots::list_shows_names_and_problems()
 void TestMovedPilots::names_follow_the_pilot_editor()
 {
     const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
-    m_window->set_pilot_paths({anna, anna});
+    m_window->document().replace_pilots({anna, anna});
     QVERIFY(names_read());
-    list()->setCurrentRow(0);
-    m_window->mnupilotedit_Click();
-    PilotEditor* editor = m_window->windows().form2.existing();
+    list()->select_row(0);
+    m_window->edit_selected_pilot();
+    PilotEditor* editor = m_window->windows().pilot_editor.existing();
     QVERIFY(editor);
     editor->apply(pilot_named("Annabel", "Bladix"));
     m_desktop->choose(anna);
@@ -217,22 +216,22 @@ void TestMovedPilots::names_follow_the_pilot_editor()
     editor->save_pilot();
     QVERIFY(names_read());
     for (int row : {0, 1})
-        QTRY_COMPARE(list()->item(row)->data(PilotListWidget::NamesRole).toString(),
-                     QStringLiteral("Annabel, Bladix"));
+        QTRY_COMPARE(entry_text(*list(), row, PilotNamesRole), QStringLiteral("Annabel, Bladix"));
 }
 
 void TestMovedPilots::locate_relinks_the_others_in_that_folder()
 {
     const QString anna = write_pilot(QStringLiteral("found/anna.plr"), pilot_named("Anna", ""));
     const QString bert = write_pilot(QStringLiteral("found/bert.plr"), pilot_named("Bert", ""));
-    m_window->set_pilot_paths({QStringLiteral("/gone/anna.plr"), QStringLiteral("/gone/cleo.plr"),
-                               QStringLiteral("/gone/bert.plr")});
-    list()->setCurrentRow(0);
+    m_window->document().replace_pilots({QStringLiteral("/gone/anna.plr"),
+                                         QStringLiteral("/gone/cleo.plr"),
+                                         QStringLiteral("/gone/bert.plr")});
+    list()->select_row(0);
     m_desktop->choose(anna);
     m_window->findChild<QAction*>(QStringLiteral("mnupilotlocate"))->trigger();
     QCOMPARE(m_desktop->dialogs.size(), 1);
     QCOMPARE(m_desktop->dialogs.first().title, QStringLiteral("Locate anna.plr"));
-    QCOMPARE(m_window->pilot_paths(), (QStringList{anna, "/gone/cleo.plr", bert}));
+    QCOMPARE(m_window->document().pilot_entries(), (QStringList{anna, "/gone/cleo.plr", bert}));
     QVERIFY(m_desktop->messages.isEmpty());
 }
 
@@ -240,11 +239,11 @@ void TestMovedPilots::locate_refuses_what_is_no_pilot()
 {
     write_bytes(path(QStringLiteral("notes.plr")), "just a note\r\n");
     const QStringList listed{QStringLiteral("/gone/anna.plr")};
-    m_window->set_pilot_paths(listed);
-    list()->setCurrentRow(0);
+    m_window->document().replace_pilots(listed);
+    list()->select_row(0);
     m_desktop->choose(path(QStringLiteral("notes.plr")));
-    m_window->mnupilotlocate_Click();
-    QCOMPARE(m_window->pilot_paths(), listed);
+    m_window->locate_selected_pilot();
+    QCOMPARE(m_window->document().pilot_entries(), listed);
     QCOMPARE(m_desktop->messages.size(), 1);
     QVERIFY2(m_desktop->last_message_text().startsWith(u"The entry was not changed."),
              qPrintable(m_desktop->last_message_text()));
@@ -254,7 +253,7 @@ void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script(
 {
     PilotRecord ace = pilot_named("Ace", "Zenora");
     ace.photo_filename = QStringLiteral("ace.pcx");
-    m_window->set_pilot_paths({write_pilot(QStringLiteral("ace.plr"), ace)});
+    m_window->document().replace_pilots({write_pilot(QStringLiteral("ace.plr"), ace)});
     // Before any export there is no folder to look in: said, not guessed.
     CheckWindow* window = check();
     QVERIFY(window);
@@ -268,7 +267,7 @@ void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script(
     write_bytes(path(QStringLiteral("pics/ace.pcx")), "PCX");
     m_desktop->choose(path(QStringLiteral("pics/cup.trn")));
     m_desktop->choose(path(QStringLiteral("pics/cup.pic")));
-    m_window->mnufileexport_Click();
+    m_window->exporter().export_with_dialogs();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<CompilerWindow*>(), 30000);
     window = check();
     QVERIFY(window);
@@ -290,11 +289,11 @@ void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
     TournamentProject project;
     project.pilot_paths = {anna, bert, cleo};
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
-    list()->setCurrentRow(2);
-    m_window->mnupilotup_Click();
-    m_window->mnupilotup_Click();
-    QCOMPARE(m_window->pilot_paths(), (QStringList{cleo, anna, bert}));
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    list()->select_row(2);
+    m_window->move_selected_pilot(-1);
+    m_window->move_selected_pilot(-1);
+    QCOMPARE(m_window->document().pilot_entries(), (QStringList{cleo, anna, bert}));
 
     CheckWindow* window = check();
     QVERIFY(window);
@@ -333,14 +332,14 @@ void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_st
     TournamentProject project;
     project.pilot_paths = {anna, bert, cleo};
     QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->load_project_file(path(QStringLiteral("cup.tor")));
-    list()->setCurrentRow(2);
-    m_window->mnupilotup_Click();
-    m_window->mnupilotup_Click();
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    list()->select_row(2);
+    m_window->move_selected_pilot(-1);
+    m_window->move_selected_pilot(-1);
     // Bert, now third, is given enemy 1: Anna where she stands now (Bert's place when loaded).
-    list()->setCurrentRow(2);
-    m_window->mnupilotedit_Click();
-    PilotEditor* editor = m_window->windows().form2.existing();
+    list()->select_row(2);
+    m_window->edit_selected_pilot();
+    PilotEditor* editor = m_window->windows().pilot_editor.existing();
     QVERIFY(editor);
     editor->apply(pilot_named("Bert", "Mirrex", 1));
     m_desktop->choose(bert);
@@ -365,7 +364,7 @@ void TestMovedPilots::check_window_double_click()
     QFETCH(int, row);
     const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
     const QString elsewhere = write_pilot(QStringLiteral("else/gone.plr"), pilot_named("Gone", ""));
-    m_window->set_pilot_paths({path(QStringLiteral("gone.plr")), anna, anna});
+    m_window->document().replace_pilots({path(QStringLiteral("gone.plr")), anna, anna});
     CheckWindow* window = check();
     QVERIFY(window);
     QTreeView* findings = window->lstfindings;
@@ -377,7 +376,7 @@ void TestMovedPilots::check_window_double_click()
     QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, place.center());
     if (row == 0) {
         QCOMPARE(m_desktop->dialogs.size(), 1);
-        QCOMPARE(m_window->pilot_paths().constFirst(), elsewhere);
+        QCOMPARE(m_window->document().pilot_entries().constFirst(), elsewhere);
         QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
         QCOMPARE(findings->model()->rowCount(), 1);
         return;

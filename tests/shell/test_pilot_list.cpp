@@ -3,8 +3,8 @@
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_editor/rules/field_rules.h"
-#include "shell/main_window.h"
 #include "support/export_fixtures.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -77,7 +76,7 @@ private Q_SLOTS:
     void nothing_selected_opens_nothing();
 
 private:
-    QListWidget* list() const { return m_window->findChild<QListWidget*>(QStringLiteral("List1")); }
+    PilotListView* list() const { return pilot_list(*m_window); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
     // Anna, Bert and Cleo, in this order, each in a pilot file of her or his own.
     QStringList list_three_pilots()
@@ -87,17 +86,17 @@ private:
             paths << path(name + QStringLiteral(".plr"));
             write_bytes(paths.last(), pilot_bytes(named_pilot(name)));
         }
-        m_window->set_pilot_paths(paths);
+        m_window->document().replace_pilots(paths);
         return paths;
     }
     // Clicks the entry, which gives the list the focus as a user's click does.
     void select(int row)
     {
-        QListWidget* pilots = list();
+        PilotListView* pilots = list();
         pilots->setFocus();
         if (row >= 0)
             QTest::mouseClick(pilots->viewport(), Qt::LeftButton, {},
-                              pilots->visualItemRect(pilots->item(row)).center());
+                              entry_rect(*pilots, row).center());
         QCOMPARE(m_window->selected_pilot(), row);
     }
     PilotEditor* shown_editor() const
@@ -124,7 +123,7 @@ void TestPilotList::init()
 
 void TestPilotList::cleanup()
 {
-    if (PilotEditor* editor = m_window->windows().form2.existing())
+    if (PilotEditor* editor = m_window->windows().pilot_editor.existing())
         editor->return_without_saving();
     m_window.reset();
     m_desktop.reset();
@@ -160,9 +159,9 @@ void TestPilotList::move_by_keys()
     select(selected);
 
     QTest::keyClick(list(), Qt::Key(key), Qt::AltModifier);
-    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->document().pilot_entries(), expected);
     QCOMPARE(m_window->selected_pilot(), selected_after);
-    QCOMPARE(list()->selectedItems().size(), selected_after < 0 ? 0 : 1);
+    QCOMPARE(list()->selectionModel()->selectedIndexes().size(), selected_after < 0 ? 0 : 1);
     QVERIFY(m_desktop->messages.isEmpty() && m_desktop->dialogs.isEmpty());
 }
 
@@ -186,7 +185,7 @@ void TestPilotList::delete_key()
     select(selected);
     // As "Remove pilot" does: the entry goes, its file stays, nothing is selected after.
     QTest::keyClick(list(), Qt::Key_Delete);
-    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->document().pilot_entries(), expected);
     QCOMPARE(m_window->selected_pilot(), -1);
     for (const QString& path : paths)
         QVERIFY(QFile::exists(path));
@@ -217,8 +216,8 @@ void TestPilotList::context_menu()
     const QStringList expected = in_order(list_three_pilots(), order);
 
     // A right click on an entry selects it and opens the menu there.
-    QListWidget* pilots = list();
-    const QPoint at = pilots->visualItemRect(pilots->item(row)).center();
+    PilotListView* pilots = list();
+    const QPoint at = entry_rect(*pilots, row).center();
     QTest::mouseClick(pilots->viewport(), Qt::RightButton, {}, at);
     auto* menu = m_window->findChild<QMenu*>(QStringLiteral("mnupilot"));
     QVERIFY(menu);
@@ -250,7 +249,7 @@ void TestPilotList::context_menu()
         QTest::keyClick(menu, Qt::Key_Escape);
     }
     QTRY_VERIFY(!menu->isVisible());
-    QCOMPARE(m_window->pilot_paths(), expected);
+    QCOMPARE(m_window->document().pilot_entries(), expected);
     // The keys work again on the next entry, whatever the menu greyed out for this one.
     for (QAction* action : menu->actions())
         QVERIFY(action->isEnabled());
@@ -266,7 +265,7 @@ void TestPilotList::new_order_is_saved_and_exported()
     select(2);
     QTest::keyClick(list(), Qt::Key_Up, Qt::AltModifier);
     const QStringList moved{paths[0], paths[2], paths[1]};
-    QCOMPARE(m_window->pilot_paths(), moved);
+    QCOMPARE(m_window->document().pilot_entries(), moved);
 
     m_desktop->choose(path(QStringLiteral("cup.tor")));
     m_window->findChild<QAction*>(QStringLiteral("mnufilesafe"))->trigger();
@@ -279,7 +278,7 @@ void TestPilotList::new_order_is_saved_and_exported()
     m_desktop->choose(path(QStringLiteral("cup.pic")));
     m_window->findChild<QAction*>(QStringLiteral("mnufileexport"))->trigger();
     // The scripts are written beside the window.
-    QVERIFY(QTest::qWaitFor([this] { return !m_window->export_running(); }, 60000));
+    QVERIFY(QTest::qWaitFor([this] { return !m_window->exporter().running(); }, 60000));
     QCOMPARE(lines_of(path(QStringLiteral("cup.trn")), {"ENEMY=", "NAME=", "PHOTO="}),
              (QStringList{"ENEMY=0", "NAME=ANNA", "PHOTO=0", "ENEMY=1", "NAME=CLEO", "PHOTO=1",
                           "ENEMY=2", "NAME=BERT", "PHOTO=2"}));
@@ -312,10 +311,10 @@ void TestPilotList::open_listed_pilot()
     write_bytes(paths[1], pilot_bytes(bert));
     const QString folder = QDir::currentPath();
 
-    QListWidget* pilots = list();
+    PilotListView* pilots = list();
     if (by_double_click) {
         // The first click of a double click comes on its own, as from a mouse.
-        const QPoint at = pilots->visualItemRect(pilots->item(1)).center();
+        const QPoint at = entry_rect(*pilots, 1).center();
         QTest::mouseClick(pilots->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(pilots->viewport(), Qt::LeftButton, {}, at);
     } else {
@@ -350,7 +349,7 @@ void TestPilotList::open_listed_pilot()
     QCOMPARE(m_desktop->dialogs.last().mode, FileDialogMode::Save);
     QCOMPARE(read_bytes(paths[1]), before);
     QCOMPARE(shown_editor(), editor);
-    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(m_window->document().pilot_entries(), paths);
 
     // Once the editor is closed, "Create/edit Pilot" starts afresh, and so does its Save.
     editor->return_without_saving();
@@ -397,7 +396,7 @@ void TestPilotList::open_refused()
     const QString text = m_desktop->messages.last().text;
     QVERIFY2(text.contains(paths[1]) && text.contains(problem), qPrintable(text));
     QCOMPARE(editor->record(), PilotRecord{});
-    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(m_window->document().pilot_entries(), paths);
 
     // What was not read is not offered for writing over.
     m_desktop->cancel();
@@ -430,7 +429,7 @@ void TestPilotList::nothing_selected_opens_nothing()
     QTest::keyClick(list(), Qt::Key_Return);
     m_window->findChild<QAction*>(QStringLiteral("mnupilotedit"))->trigger();
     QVERIFY(!shown_editor());
-    QVERIFY(!m_window->windows().form2.existing());
+    QVERIFY(!m_window->windows().pilot_editor.existing());
     QVERIFY(m_desktop->messages.isEmpty());
 }
 

@@ -1,6 +1,6 @@
 // File "Save" and "Load" in the main window.
 #include "files/tournament_project_file.h"
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/non_regular_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
@@ -8,7 +8,6 @@
 #include "tournament_properties/tournament_properties_dialog.h"
 
 #include <QAction>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,7 +58,7 @@ private:
     {
         m_window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
     }
-    TournamentPropertiesDialog& properties() { return m_window->windows().form5.get(); }
+    TournamentPropertiesDialog& properties() { return m_window->windows().properties.get(); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
     // A tournament on screen that a failed Load must leave as it is.
@@ -71,7 +70,7 @@ private:
     {
         OnScreen shown{{QStringLiteral("/p/a.plr")}, {}};
         shown.properties.tournament_name = QStringLiteral("Keep me");
-        m_window->set_pilot_paths(shown.paths);
+        m_window->document().replace_pilots(shown.paths);
         properties().set_properties(shown.properties);
         return shown;
     }
@@ -110,7 +109,7 @@ void TestProjectCommands::save_right_after_start()
     QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), project_bytes({}));
 
     // The next Save writes to the same file without a dialog.
-    m_window->set_pilot_paths({QStringLiteral("/p/a.plr")});
+    m_window->document().replace_pilots({QStringLiteral("/p/a.plr")});
     trigger("mnufilesafe");
     QCOMPARE(m_desktop->dialogs.size(), 1);
     QVERIFY(m_desktop->messages.isEmpty());
@@ -132,14 +131,14 @@ void TestProjectCommands::save_load_save_gives_the_same_bytes()
     const QStringList paths{QStringLiteral("/pilots/one.plr"), QStringLiteral("/pilots/two.plr"),
                             QStringLiteral("/pilots/one.plr")};
     properties().set_properties(some_properties());
-    m_window->set_pilot_paths(paths);
+    m_window->document().replace_pilots(paths);
     m_desktop->choose(path(QStringLiteral("first.tor")));
     trigger("mnufilesafe");
 
     // Another tournament on screen, an entry selected: Load replaces all of it.
     trigger("mnufilenew");
-    m_window->set_pilot_paths({QStringLiteral("/elsewhere/x.plr")});
-    m_window->findChild<QListWidget*>(QStringLiteral("List1"))->setCurrentRow(0);
+    m_window->document().replace_pilots({QStringLiteral("/elsewhere/x.plr")});
+    m_window->findChild<vrk::PilotListView*>(QStringLiteral("List1"))->select_row(0);
     QCOMPARE(m_window->selected_pilot(), 0);
     m_desktop->choose(path(QStringLiteral("first.tor")));
     m_desktop->answer(QMessageBox::Discard);
@@ -149,7 +148,7 @@ void TestProjectCommands::save_load_save_gives_the_same_bytes()
              QStringLiteral("Save changes to the new tournament?"));
     QCOMPARE(m_desktop->dialogs.last().mode, FileDialogMode::Open);
     QCOMPARE(m_desktop->dialogs.last().file_name, QStringLiteral("*.tor"));
-    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(m_window->document().pilot_entries(), paths);
     QCOMPARE(m_window->selected_pilot(), -1);
     QCOMPARE(properties().properties(), some_properties());
 
@@ -185,7 +184,7 @@ void TestProjectCommands::save_refuses_values_it_cannot_give_back()
     TournamentProperties p;
     p.tournament_name = name;
     properties().set_properties(p);
-    m_window->set_pilot_paths({QStringLiteral("/p/ok.plr"), path});
+    m_window->document().replace_pilots({QStringLiteral("/p/ok.plr"), path});
     const QString target = this->path(QStringLiteral("cup.tor"));
     write_bytes(target, "the last save");
     m_desktop->choose(target);
@@ -248,12 +247,12 @@ void TestProjectCommands::save_under_a_long_name()
 void TestProjectCommands::load_cancelled_changes_nothing()
 {
     const QStringList paths{QStringLiteral("/p/a.plr"), QStringLiteral("/p/b.plr")};
-    m_window->set_pilot_paths(paths);
+    m_window->document().replace_pilots(paths);
     properties().set_properties(some_properties());
     m_desktop->cancel();
     trigger("mnufileload");
     QCOMPARE(m_desktop->dialogs.size(), 1);
-    QCOMPARE(m_window->pilot_paths(), paths);
+    QCOMPARE(m_window->document().pilot_entries(), paths);
     QCOMPARE(properties().properties(), some_properties());
     QVERIFY(m_desktop->messages.isEmpty());
 }
@@ -287,7 +286,7 @@ void TestProjectCommands::load_of_a_broken_file_changes_nothing()
     QCOMPARE(m_desktop->messages.first().title, QStringLiteral("File error"));
     QVERIFY2(text.contains(file), qPrintable(text));
     QVERIFY2(text.contains(problem), qPrintable(text));
-    QCOMPARE(m_window->pilot_paths(), before.paths);
+    QCOMPARE(m_window->document().pilot_entries(), before.paths);
     QCOMPARE(properties().properties(), before.properties);
 }
 
@@ -300,7 +299,7 @@ void TestProjectCommands::file_new_after_load_gives_defaults()
     QCOMPARE(properties().properties(), some_properties());
     trigger("mnufilenew");
     QCOMPARE(properties().properties(), TournamentProperties{});
-    QVERIFY(m_window->pilot_paths().isEmpty());
+    QVERIFY(m_window->document().pilot_entries().isEmpty());
 }
 
 void TestProjectCommands::load_of_what_is_no_file_data()
@@ -337,7 +336,7 @@ void TestProjectCommands::load_of_what_is_no_file()
     QCOMPARE(m_desktop->messages.size(), 1);
     const QString text = m_desktop->messages.first().text;
     QVERIFY2(text.contains(file) && text.contains(reason), qPrintable(text));
-    QCOMPARE(m_window->pilot_paths(), before.paths);
+    QCOMPARE(m_window->document().pilot_entries(), before.paths);
     QCOMPARE(properties().properties(), before.properties);
     // The window goes on taking events.
     bool fired = false;

@@ -2,22 +2,22 @@
 // The drag asks the X server which window is under the mouse, so this test gets an X server
 // of its own (see CMakeLists.txt): no other test's window can be in the way there.
 #include "shell/banner_window.h"
-#include "shell/main_window.h"
 #include "shell/notes_window.h"
 #include "shell/splash_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
 #include "ui/drag_image.h"
 
 #include <QApplication>
 #include <QDrag>
-#include <QListWidget>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 using namespace vrk;
+using namespace vrk::testing;
 using vrk::testing::shown_window;
 
 namespace {
@@ -92,7 +92,7 @@ void TestRealDrag::in_the_notes_window()
     vrk::testing::ScriptedDesktop desktop;
     MainWindow main(desktop);
     main.show();
-    main.mnunotes_Click();
+    main.findChild<QAction*>(QStringLiteral("mnunotes"))->trigger();
     auto* notes = qobject_cast<NotesWindow*>(shown_window(QStringLiteral("Form7")));
     QVERIFY(notes);
     QVERIFY(QTest::qWaitForWindowExposed(notes));
@@ -140,22 +140,22 @@ void TestRealDrag::within_the_pilot_list()
 
     vrk::testing::ScriptedDesktop desktop;
     MainWindow main(desktop);
-    main.set_pilot_paths({path("a"), path("b"), path("c")});
+    main.document().replace_pilots({path("a"), path("b"), path("c")});
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    auto* pilots = main.findChild<QListWidget*>(QStringLiteral("List1"));
+    auto* pilots = main.findChild<vrk::PilotListView*>(QStringLiteral("List1"));
 
-    const QRect start = pilots->visualItemRect(pilots->item(from));
-    const QRect last = pilots->visualItemRect(pilots->item(pilots->count() - 1));
-    const QPoint end = onto < 0 ? QPoint(last.center().x(), last.bottom() + 2 * last.height())
-                                : pilots->visualItemRect(pilots->item(onto)).bottomLeft() +
-                                      QPoint(start.width() / 2, -1);
+    const QRect start = entry_rect(*pilots, from);
+    const QRect last = entry_rect(*pilots, pilots->count() - 1);
+    const QPoint end = onto < 0
+                           ? QPoint(last.center().x(), last.bottom() + 2 * last.height())
+                           : entry_rect(*pilots, onto).bottomLeft() + QPoint(start.width() / 2, -1);
     drag_within(pilots, start.center(), end);
 
     QStringList expected;
     for (const QString& name : order)
         expected << path(name);
-    QCOMPARE(main.pilot_paths(), expected);
+    QCOMPARE(main.document().pilot_entries(), expected);
     // The moved pilot is still the selected one.
     const QString moved = path(QStringList{"a", "b", "c"}.at(from));
     QCOMPARE(main.selected_pilot(), int(expected.indexOf(moved)));

@@ -4,7 +4,7 @@
 #include "pilot_editor/photo_dialog.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_editor/secret_options_dialog.h"
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -156,13 +156,13 @@ void TestSmallScreen::every_button_is_reachable_and_works()
     try_every_button(*m_window);
     QTRY_VERIFY(m_window->isMinimized());
     m_window->showNormal();
-    m_window->mnutourprop_Click();
-    auto* properties = m_window->windows().form5.existing();
+    m_window->show_properties();
+    auto* properties = m_window->windows().properties.existing();
     QVERIFY(properties);
     try_every_button(*properties);
     QTRY_VERIFY(!properties->isVisible());
-    for (void (MainWindow::*open)() : {&MainWindow::mnuabout_Click, &MainWindow::mnunotes_Click}) {
-        (m_window.get()->*open)();
+    for (const char* open : {"mnuabout", "mnunotes"}) {
+        m_window->findChild<QAction*>(QString::fromLatin1(open))->trigger();
         QPointer<QWidget> help = QApplication::activeModalWidget();
         QVERIFY(help && help != m_window.get());
         try_every_button(*help);
@@ -185,15 +185,15 @@ void TestSmallScreen::layout_and_tab_order_are_kept()
     // Windows of the same kinds that were never shown, and so never made to fit.
     QWidget owner;
     DataWindows unfitted(&owner, *m_desktop);
-    m_window->Command1_Click();
-    PilotEditor& editor = *m_window->windows().form2.existing();
+    m_window->open_pilot_editor();
+    PilotEditor& editor = *m_window->windows().pilot_editor.existing();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    m_window->mnutourprop_Click();
-    TournamentPropertiesDialog& properties = *m_window->windows().form5.existing();
+    m_window->show_properties();
+    TournamentPropertiesDialog& properties = *m_window->windows().properties.existing();
     QVERIFY(QTest::qWaitForWindowExposed(&properties));
 
-    const std::pair<QWidget*, QWidget*> pairs[] = {{&editor, &unfitted.form2.get()},
-                                                   {&properties, &unfitted.form5.get()}};
+    const std::pair<QWidget*, QWidget*> pairs[] = {{&editor, &unfitted.pilot_editor.get()},
+                                                   {&properties, &unfitted.properties.get()}};
     for (const auto& [fitted, plain] : pairs) {
         QVERIFY2(fitted->findChild<QScrollArea*>(QStringLiteral("fitScrollArea")),
                  qPrintable(fitted->objectName()));
@@ -207,7 +207,7 @@ void TestSmallScreen::layout_and_tab_order_are_kept()
                      button->mapTo(plain, QPoint()));
         }
     }
-    properties.Command3_Click();
+    properties.accept();
     editor.return_without_saving();
 }
 

@@ -208,7 +208,7 @@ void TestSplashWindow::timer_hands_over_once()
              qPrintable(QString::number(handed_after_ms)));
 
     // Later ticks, forced and real, change nothing.
-    splash.Timer1_Timer();
+    splash.time_is_up();
     QTest::qWait(past_a_tick_ms);
     QCOMPARE(handed.count(), 1);
     QCOMPARE(ended.count(), 0);

@@ -1,9 +1,9 @@
 // The command line and the start: files named on it open in the main window.
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
-#include "shell/main_window.h"
 #include "shell/start_up.h"
 #include "support/export_fixtures.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_programs.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -229,9 +229,9 @@ void TestStartUp::project_is_open_after_the_splash()
     QTRY_VERIFY_WITH_TIMEOUT(start_up.main_window() && start_up.main_window()->isVisible(), 20000);
     QVERIFY(since_start.elapsed() >= SplashWindow::hand_over_ms);
     MainWindow& window = *start_up.main_window();
-    QTRY_COMPARE(window.pilot_paths(),
+    QTRY_COMPARE(window.document().pilot_entries(),
                  cup().pilot_paths + QStringList{path(QStringLiteral("a.plr"))});
-    QCOMPARE(window.windows().form5.get().properties(), cup().properties);
+    QCOMPARE(window.windows().properties.get().properties(), cup().properties);
     QCOMPARE(window.selected_pilot(), -1);
     QVERIFY2(desktop.messages.isEmpty(), qPrintable(desktop.last_message_text()));
 }
@@ -296,15 +296,15 @@ void TestStartUp::files_open_after_a_click()
     StartUp start_up(desktop, arguments);
     start_up.start();
     QVERIFY(QTest::qWaitForWindowExposed(&start_up.splash()));
-    start_up.splash().Frame1_Click();
+    start_up.splash().dismiss();
     QVERIFY(start_up.main_window() && start_up.main_window()->isVisible());
     MainWindow& window = *start_up.main_window();
     // The files open once the main window is up.
-    QTRY_VERIFY(!window.pilot_paths().isEmpty() || !desktop.messages.isEmpty());
+    QTRY_VERIFY(!window.document().pilot_entries().isEmpty() || !desktop.messages.isEmpty());
     QTest::qWait(50);
 
-    QCOMPARE(window.pilot_paths(), pilots);
-    const TournamentProperties properties = window.windows().form5.get().properties();
+    QCOMPARE(window.document().pilot_entries(), pilots);
+    const TournamentProperties properties = window.windows().properties.get().properties();
     QCOMPARE(properties.tournament_name, tournament_name);
     if (tournament_name.isEmpty())
         QCOMPARE(properties, TournamentProperties());

@@ -7,7 +7,7 @@
 #include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_editor/secret_options_dialog.h"
 #include "shell/data_windows.h"
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_windows.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -31,12 +31,12 @@ namespace {
 QWidget* data_window(DataWindows& windows, const QString& name)
 {
     if (name == u"Form2")
-        return &windows.form2.get();
+        return &windows.pilot_editor.get();
     if (name == u"Form3")
-        return &windows.form3.get();
+        return &windows.secret_options.get();
     if (name == u"Form4")
-        return &windows.form4.get();
-    return &windows.form5.get();
+        return &windows.photo.get();
+    return &windows.properties.get();
 }
 
 // The controls a user sees in `window`: its own widgets, not the parts inside a drop-down list.

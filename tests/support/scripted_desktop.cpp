@@ -6,7 +6,7 @@ std::optional<QStringList> ScriptedDesktop::next_file_answer(const FileDialog& d
                                                              FileDialogMode mode, bool several)
 {
     dialogs.append({dialog.title, dialog.pattern, dialog.default_suffix, dialog.file_name, mode,
-                    dialog.filter(), dialog.folder, several});
+                    dialog.filter(), dialog.folder, several, dialog.confirm_overwrite});
     if (m_file_answers.isEmpty()) {
         ++unscripted_dialogs;
         return std::nullopt;
@@ -32,7 +32,10 @@ QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const Messag
 {
     // What the real desktop shows.
     const MessageRequest request = with_short_paths(asked);
-    messages.append({request.title, request.text, request.buttons, request.icon, request.details});
+    messages.append({request.title, request.text, request.buttons, request.icon, request.details,
+                     request.button_texts});
+    if (std::function<void()> work = std::exchange(m_while_asking, {}))
+        work();
     if (!m_message_answers.isEmpty())
         return m_message_answers.dequeue();
     return default_button(request.buttons);

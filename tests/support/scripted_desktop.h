@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QQueue>
+
 #include <QString>
+#include <functional>
 
 #include <optional>
 
@@ -19,9 +21,10 @@ public:
         QString default_suffix;
         QString file_name; // what the dialog showed in its name field
         FileDialogMode mode;
-        QString filter;       // the type list's entry
-        QString folder;       // where it opened, if not in the current folder
-        bool several = false; // an open dialog in which several files can be picked
+        QString filter;                 // the type list's entry
+        QString folder;                 // where it opened, if not in the current folder
+        bool several = false;           // an open dialog in which several files can be picked
+        bool confirm_overwrite = false; // a save dialog that asks before replacing a file
     };
     struct MessageCall {
         QString title;
@@ -29,6 +32,7 @@ public:
         QMessageBox::StandardButtons buttons;
         QMessageBox::Icon icon;
         QString details; // the "Show Details..." part
+        QList<std::pair<QMessageBox::StandardButton, QString>> button_texts;
     };
 
     // Answers for the next file dialogs, in order: a path (relative ones count from the current
@@ -39,6 +43,9 @@ public:
     void cancel() { m_file_answers.enqueue(std::nullopt); }
     // Answers for the next message boxes, in order. Unscripted boxes take their default.
     void answer(QMessageBox::StandardButton button) { m_message_answers.enqueue(button); }
+    // Runs `work` while the next message box is open, before it is answered (as the events
+    // that go on under a real one).
+    void while_asking(std::function<void()> work) { m_while_asking = std::move(work); }
 
     // Programs are recorded and started for real, unless starts are set to fail.
     void fail_starts(const QString& reason) { m_start_failure = reason; }
@@ -71,6 +78,7 @@ private:
     QQueue<std::optional<QStringList>> m_file_answers;
     QQueue<QMessageBox::StandardButton> m_message_answers;
     QString m_start_failure;
+    std::function<void()> m_while_asking;
 };
 
 } // namespace vrk::testing

@@ -58,8 +58,8 @@ void TestTournamentPicture::fold_opens_beside_the_frames()
     ScriptedDesktop desktop;
     auto main = std::make_unique<MainWindow>(desktop);
     main->show();
-    main->mnutourprop_Click();
-    TournamentPropertiesDialog* dialog = main->windows().form5.existing();
+    main->show_properties();
+    TournamentPropertiesDialog* dialog = main->windows().properties.existing();
     QVERIFY(dialog && QTest::qWaitForWindowExposed(dialog));
     PictureFold& fold = dialog->picture_fold();
     QCOMPARE(dialog->size(), QSize(791, 508));

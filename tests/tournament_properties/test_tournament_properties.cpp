@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
 #include "support/test_windows.h"
@@ -58,12 +58,12 @@ private:
     TournamentPropertiesDialog* open_dialog();
     QLineEdit* field(int number) const
     {
-        return m_main->windows().form5.existing()->findChild<QLineEdit*>(
+        return m_main->windows().properties.existing()->findChild<QLineEdit*>(
             QStringLiteral("Text%1").arg(number));
     }
     QPlainTextEdit* description() const
     {
-        return m_main->windows().form5.existing()->findChild<QPlainTextEdit*>(
+        return m_main->windows().properties.existing()->findChild<QPlainTextEdit*>(
             QStringLiteral("Text17"));
     }
     void verify_presets();
@@ -96,8 +96,8 @@ void TestTournamentProperties::cleanup()
 
 TournamentPropertiesDialog* TestTournamentProperties::open_dialog()
 {
-    m_main->mnutourprop_Click();
-    TournamentPropertiesDialog* dialog = m_main->windows().form5.existing();
+    m_main->show_properties();
+    TournamentPropertiesDialog* dialog = m_main->windows().properties.existing();
     if (!dialog || !dialog->isVisible() || !dialog->isModal())
         return nullptr;
     return dialog;
@@ -112,7 +112,7 @@ void TestTournamentProperties::verify_presets()
     QCOMPARE(field(15)->text(), QStringLiteral("6"));
     QCOMPARE(field(16)->text(), QStringLiteral("153"));
     QCOMPARE(description()->toPlainText(), widget_default_description());
-    QCOMPARE(m_main->windows().form5.existing()->properties(), TournamentProperties{});
+    QCOMPARE(m_main->windows().properties.existing()->properties(), TournamentProperties{});
 }
 
 void TestTournamentProperties::presets_data()
@@ -138,12 +138,12 @@ void TestTournamentProperties::presets()
         QVERIFY(!first->isVisible());
         // New asks about the changed properties first.
         m_desktop->answer(QMessageBox::Discard);
-        m_main->mnufilenew_Click();
+        m_main->new_tournament();
         QVERIFY(m_desktop->script_used_up());
         drop_discarded_windows();
     }
     QVERIFY(open_dialog());
-    QCOMPARE(m_main->windows().form5.existing()->windowTitle(),
+    QCOMPARE(m_main->windows().properties.existing()->windowTitle(),
              QStringLiteral("Tournament Properties "));
     verify_presets();
 }
@@ -500,7 +500,7 @@ void TestTournamentProperties::browse()
 void TestTournamentProperties::save_right_after_start_writes_the_presets()
 {
     m_desktop->choose(QStringLiteral("fresh.tor"));
-    m_main->mnufilesafe_Click();
+    m_main->save_project();
     QVERIFY(m_desktop->messages.isEmpty());
 
     QList<QByteArray> lines(12);
@@ -519,9 +519,8 @@ void TestTournamentProperties::save_right_after_start_writes_the_presets()
           << "";
     QCOMPARE(vrk::testing::read_bytes(QStringLiteral("fresh.tor")),
              vrk::testing::crlf_lines(lines));
-    // Saving brought the dialog into being with its presets, without showing it.
-    TournamentPropertiesDialog* dialog = m_main->windows().form5.existing();
-    QVERIFY(dialog && !dialog->isVisible());
+    // The document holds the presets: saving needs no dialog.
+    QVERIFY(!m_main->windows().properties.existing());
 }
 
 void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load()
@@ -547,11 +546,11 @@ void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load(
     QCOMPARE(edited.description, QStringLiteral("Spring cup\r\n\r\nWinnings: 500"));
 
     m_desktop->choose(QStringLiteral("spring.tor"));
-    m_main->mnufilesafe_Click();
-    m_main->mnufilenew_Click();
+    m_main->save_project();
+    m_main->new_tournament();
     drop_discarded_windows();
     m_desktop->choose(QStringLiteral("spring.tor"));
-    m_main->mnufileload_Click();
+    m_main->choose_project_to_load();
     QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
 
     QVERIFY(open_dialog());
@@ -560,7 +559,7 @@ void TestTournamentProperties::edited_tournament_comes_back_after_save_and_load(
             QCOMPARE(field(number)->text(), QStringLiteral("value %1").arg(number));
     }
     QCOMPARE(description()->toPlainText(), QStringLiteral("Spring cup\n\nWinnings: 500"));
-    QCOMPARE(m_main->windows().form5.existing()->properties(), edited);
+    QCOMPARE(m_main->windows().properties.existing()->properties(), edited);
 }
 
 QTEST_MAIN(TestTournamentProperties)

@@ -1,0 +1,178 @@
+#include "pilot_list_model.h"
+
+#include "pilot_names.h"
+#include "pilot_roles.h"
+
+namespace vrk {
+
+PilotListModel::PilotListModel(Resolve resolve, QObject* parent)
+    : QAbstractListModel(parent), m_resolve(std::move(resolve))
+{
+    m_names = new PilotNameReader(
+        [this](const QHash<QString, PilotSummary>& read) { show_summaries(read); }, this);
+    connect(m_names, &PilotNameReader::idle, this, &PilotListModel::names_read);
+}
+
+PilotListModel::~PilotListModel() = default;
+
+int PilotListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QString PilotListModel::path(int row) const
+{
+    return m_resolve(m_entries.at(row));
+}
+
+QVariant PilotListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const QString& entry = m_entries.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return entry;
+    if (role == PilotPathRole)
+        return m_resolve(entry);
+    if (role != PilotNamesRole && role != PilotProblemRole && role != Qt::ToolTipRole &&
+        role != Qt::AccessibleDescriptionRole)
+        return {};
+    const auto found = m_summaries.constFind(m_resolve(entry));
+    if (found == m_summaries.cend())
+        return {};
+    const PilotSummary& pilot = found.value();
+    switch (role) {
+    case PilotNamesRole:
+        if (!pilot.readable())
+            return {};
+        return pilot.robot.isEmpty() ? pilot.name : pilot.name + QStringLiteral(", ") + pilot.robot;
+    case PilotProblemRole:
+        return pilot.readable() ? QString() : pilot.problem;
+    case Qt::ToolTipRole:
+        return pilot.readable()
+                   ? QStringLiteral("%1\nName: %2\nRobot: %3").arg(entry, pilot.name, pilot.robot)
+                   : QStringLiteral("%1\n%2").arg(entry, pilot.problem);
+    default:
+        return pilot.readable() ? QStringLiteral("Name: %1, robot: %2").arg(pilot.name, pilot.robot)
+                                : pilot.problem;
+    }
+}
+
+Qt::ItemFlags PilotListModel::flags(const QModelIndex& index) const
+{
+    // Entries are dragged to move them; drops land between them, never on one.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemNeverHasChildren;
+}
+
+Qt::DropActions PilotListModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QHash<int, QByteArray> PilotListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(PilotPathRole, "path");
+    names.insert(PilotNamesRole, "names");
+    names.insert(PilotProblemRole, "problem");
+    return names;
+}
+
+void PilotListModel::refresh(const QStringList& paths)
+{
+    m_names->request(paths);
+}
+
+void PilotListModel::refresh_all()
+{
+    QStringList paths;
+    paths.reserve(m_entries.size());
+    for (const QString& entry : std::as_const(m_entries))
+        paths.append(m_resolve(entry));
+    m_names->request(paths);
+}
+
+bool PilotListModel::reading_names() const
+{
+    return m_names->is_reading();
+}
+
+void PilotListModel::insert_entries(int row, const QStringList& entries)
+{
+    if (entries.isEmpty())
+        return;
+    beginInsertRows({}, row, row + int(entries.size()) - 1);
+    QStringList paths;
+    paths.reserve(entries.size());
+    if (row == m_entries.size()) {
+        m_entries.append(entries);
+    } else {
+        for (qsizetype at = 0; at < entries.size(); ++at)
+            m_entries.insert(row + at, entries.at(at));
+    }
+    endInsertRows();
+    for (const QString& entry : entries)
+        paths.append(m_resolve(entry));
+    m_names->request(paths);
+}
+
+void PilotListModel::remove_entries(int row, int count)
+{
+    if (count <= 0)
+        return;
+    beginRemoveRows({}, row, row + count - 1);
+    m_entries.remove(row, count);
+    endRemoveRows();
+}
+
+void PilotListModel::move_entry(int from, int to)
+{
+    if (from == to)
+        return;
+    // Qt counts the destination before the move: below the entry it is one further.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_entries.move(from, to);
+    endMoveRows();
+}
+
+void PilotListModel::set_entry(int row, const QString& entry)
+{
+    m_entries[row] = entry;
+    const QModelIndex changed = index(row);
+    Q_EMIT dataChanged(changed, changed);
+    m_names->request({m_resolve(entry)});
+}
+
+void PilotListModel::reset_entries(const QStringList& entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    m_summaries.clear();
+    endResetModel();
+    refresh_all();
+}
+
+void PilotListModel::show_summaries(const QHash<QString, PilotSummary>& summaries)
+{
+    for (auto read = summaries.cbegin(); read != summaries.cend(); ++read)
+        m_summaries.insert(read.key(), read.value());
+    // One signal for the run of rows between the first and the last entry read.
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < m_entries.size(); ++row) {
+        if (!summaries.contains(m_resolve(m_entries.at(row))))
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first), index(last),
+                           {PilotNamesRole, PilotProblemRole, Qt::ToolTipRole,
+                            Qt::AccessibleDescriptionRole, Qt::DecorationRole});
+}
+
+} // namespace vrk

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "export/tournament_check.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+
+namespace vrk {
+
+class PilotNameReader;
+
+// The tournament's pilot entries in tournament order, one row each (roles in pilot_roles.h).
+// Only the document changes the rows, through the functions below, each announced to views
+// with its own begin/end pair. Each entry's name and robot are read beside the user-interface
+// thread as rows come in or are refreshed.
+class PilotListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // `resolve` gives an entry's absolute path.
+    using Resolve = std::function<QString(const QString&)>;
+    PilotListModel(Resolve resolve, QObject* parent);
+    ~PilotListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QStringList& entries() const { return m_entries; }
+    QString path(int row) const;
+
+    // Reads the names of the entries with these absolute paths again (after a save, a change
+    // on disk or a relink).
+    void refresh(const QStringList& paths);
+    // Every entry read again (after the entries' base folder moved).
+    void refresh_all();
+    // Whether names are still being read.
+    bool reading_names() const;
+
+    // For the document.
+    void insert_entries(int row, const QStringList& entries);
+    void remove_entries(int row, int count);
+    void move_entry(int from, int to);
+    void set_entry(int row, const QString& entry);
+    void reset_entries(const QStringList& entries);
+
+Q_SIGNALS:
+    // Every name asked for has been read.
+    void names_read();
+
+private:
+    void show_summaries(const QHash<QString, PilotSummary>& summaries);
+
+    Resolve m_resolve;
+    QStringList m_entries;
+    // By absolute path, as read.
+    QHash<QString, PilotSummary> m_summaries;
+    PilotNameReader* m_names = nullptr;
+};
+
+} // namespace vrk

@@ -1,0 +1,316 @@
+#include "tournament_document.h"
+
+#include "document_commands.h"
+#include "pilot_list_model.h"
+
+#include "export/export_scripts.h"
+#include "files/pilot_record.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUndoStack>
+
+namespace vrk {
+
+TournamentDocument::TournamentDocument(QObject* parent)
+    : QObject(parent),
+      m_model(new PilotListModel([this](const QString& entry) { return resolve(entry); }, this)),
+      m_undo(new QUndoStack(this))
+{
+}
+
+TournamentDocument::~TournamentDocument()
+{
+    // The commands reach into the document as they go.
+    m_undo->disconnect(this);
+    delete m_undo;
+    m_undo = nullptr;
+}
+
+const QStringList& TournamentDocument::pilot_entries() const
+{
+    return m_model->entries();
+}
+
+int TournamentDocument::pilot_count() const
+{
+    return int(pilot_entries().size());
+}
+
+QString TournamentDocument::resolve(const QString& entry) const
+{
+    if (entry.isEmpty() || !QDir::isRelativePath(entry))
+        return entry;
+    return QDir(m_folder.isEmpty() ? QDir::currentPath() : m_folder).filePath(entry);
+}
+
+QString TournamentDocument::pilot_path(int row) const
+{
+    return resolve(pilot_entries().at(row));
+}
+
+QStringList TournamentDocument::pilot_paths() const
+{
+    QStringList paths;
+    paths.reserve(pilot_count());
+    for (const QString& entry : pilot_entries())
+        paths.append(resolve(entry));
+    return paths;
+}
+
+TournamentProject TournamentDocument::project() const
+{
+    return {m_properties, pilot_entries()};
+}
+
+void TournamentDocument::add_pilots(const QStringList& entries)
+{
+    if (!entries.isEmpty())
+        m_undo->push(new AddPilotsCommand(*this, entries));
+}
+
+void TournamentDocument::remove_pilot(int row)
+{
+    if (row >= 0 && row < pilot_count())
+        m_undo->push(new RemovePilotCommand(*this, row));
+}
+
+void TournamentDocument::move_pilot(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= pilot_count() || to >= pilot_count())
+        return;
+    m_undo->push(new MovePilotCommand(*this, from, to));
+}
+
+void TournamentDocument::replace_pilots(const QStringList& entries)
+{
+    if (entries != pilot_entries())
+        m_undo->push(new ReplacePilotsCommand(*this, entries));
+}
+
+void TournamentDocument::relink(const QList<int>& rows, const QStringList& paths,
+                                const QString& text)
+{
+    if (!rows.isEmpty())
+        m_undo->push(new RelinkCommand(*this, rows, paths, text));
+}
+
+void TournamentDocument::set_properties(const TournamentProperties& properties, int edit)
+{
+    if (properties == m_properties)
+        return;
+    m_undo->push(new PropertiesCommand(*this, m_properties, properties, edit,
+                                       QStringLiteral("Tournament properties")));
+}
+
+void TournamentDocument::reset_properties()
+{
+    if (m_properties == TournamentProperties{})
+        return;
+    m_undo->push(new PropertiesCommand(*this, m_properties, TournamentProperties{}, 0,
+                                       QStringLiteral("Reset tournament properties")));
+}
+
+void TournamentDocument::reset()
+{
+    m_undo->clear();
+    m_script_names.reset();
+    apply_properties(TournamentProperties{});
+    m_model->reset_entries({});
+    take_as_unchanged({}, {});
+    Q_EMIT pilots_changed();
+    Q_EMIT replaced();
+}
+
+Result<TournamentProject> TournamentDocument::read(const QString& path)
+{
+    return read_tournament_project(path);
+}
+
+void TournamentDocument::take_loaded(const QString& path, const TournamentProject& project)
+{
+    m_undo->clear();
+    m_script_names.reset();
+    // The folder first: the entries count from it.
+    set_file(path);
+    apply_properties(project.properties);
+    m_model->reset_entries(project.pilot_paths);
+    take_as_unchanged(path, project);
+    Q_EMIT pilots_changed();
+    Q_EMIT replaced();
+}
+
+Status TournamentDocument::load(const QString& path)
+{
+    Result<TournamentProject> project = read(path);
+    if (!project)
+        return Status::failure(project.error());
+    take_loaded(path, project.value());
+    return Status::success();
+}
+
+Status TournamentDocument::check_storable() const
+{
+    return check_tournament_project_storable(project());
+}
+
+Status TournamentDocument::save()
+{
+    Q_ASSERT(!m_file.isEmpty());
+    return write(m_file);
+}
+
+Status TournamentDocument::save_as(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (m_folder.isEmpty() || QFileInfo(folder).canonicalFilePath().isEmpty() ||
+        QFileInfo(folder).canonicalFilePath() == QFileInfo(m_folder).canonicalFilePath())
+        return write(path);
+    // Relative entries stay relative, now to the new file's folder, so that they name the
+    // same files.
+    const QStringList before = pilot_entries();
+    QList<int> rows;
+    QStringList moved;
+    for (int row = 0; row < before.size(); ++row) {
+        const QString& entry = before.at(row);
+        if (entry.isEmpty() || !QDir::isRelativePath(entry))
+            continue;
+        rows.append(row);
+        moved.append(QDir(folder).relativeFilePath(resolve(entry)));
+    }
+    if (rows.isEmpty())
+        return write(path);
+    TournamentProject written{m_properties, before};
+    for (qsizetype at = 0; at < rows.size(); ++at)
+        written.pilot_paths[rows.at(at)] = moved.at(at);
+    if (Status saved = write_tournament_project(path, written); !saved)
+        return saved;
+    set_file(path);
+    // The entries now count from the new folder; they are the same files as before.
+    QStringList entries = pilot_entries();
+    for (qsizetype at = 0; at < rows.size(); ++at)
+        entries[rows.at(at)] = moved.at(at);
+    m_undo->clear();
+    m_model->reset_entries(entries);
+    take_as_unchanged(path, written);
+    Q_EMIT pilots_changed();
+    Q_EMIT saved(m_file);
+    return Status::success();
+}
+
+Status TournamentDocument::write(const QString& path)
+{
+    const TournamentProject written = project();
+    if (Status saved = write_tournament_project(path, written); !saved)
+        return saved;
+    set_file(path);
+    take_as_unchanged(path, written);
+    Q_EMIT saved(m_file);
+    return Status::success();
+}
+
+void TournamentDocument::mark_changed()
+{
+    m_marked_changed = true;
+    update_changed();
+}
+
+void TournamentDocument::set_unsaved_script_names(const std::optional<ScriptNames>& names)
+{
+    m_script_names = names;
+}
+
+void TournamentDocument::set_meant_enemy(const QString& path, const QString& meant)
+{
+    m_meant_enemies.insert(path, meant);
+}
+
+void TournamentDocument::forget_meant_enemy(const QString& path)
+{
+    m_meant_enemies.remove(path);
+}
+
+void TournamentDocument::take_check_baseline()
+{
+    m_check_baseline = pilot_entries();
+    m_meant_enemies.clear();
+}
+
+void TournamentDocument::insert_entries(int row, const QStringList& entries)
+{
+    m_model->insert_entries(row, entries);
+    update_changed();
+    Q_EMIT pilots_changed();
+}
+
+void TournamentDocument::remove_entries(int row, int count)
+{
+    m_model->remove_entries(row, count);
+    update_changed();
+    Q_EMIT pilots_changed();
+}
+
+void TournamentDocument::move_entry(int from, int to)
+{
+    m_model->move_entry(from, to);
+    update_changed();
+    Q_EMIT pilots_changed();
+}
+
+void TournamentDocument::set_entries(const QList<int>& rows, const QStringList& entries)
+{
+    for (qsizetype at = 0; at < rows.size(); ++at)
+        m_model->set_entry(rows.at(at), entries.at(at));
+    update_changed();
+    Q_EMIT pilots_changed();
+}
+
+void TournamentDocument::replace_entries(const QStringList& entries)
+{
+    m_model->reset_entries(entries);
+    update_changed();
+    Q_EMIT pilots_changed();
+}
+
+void TournamentDocument::apply_properties(const TournamentProperties& properties)
+{
+    if (properties == m_properties)
+        return;
+    m_properties = properties;
+    update_changed();
+    Q_EMIT properties_changed();
+}
+
+void TournamentDocument::take_as_unchanged(const QString& file, const TournamentProject& project)
+{
+    set_file(file);
+    m_unchanged = project;
+    m_marked_changed = false;
+    m_undo->setClean();
+    m_script_names.reset();
+    take_check_baseline();
+    update_changed();
+}
+
+void TournamentDocument::set_file(const QString& file)
+{
+    const QString absolute =
+        file.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    if (absolute == m_file)
+        return;
+    m_file = absolute;
+    m_folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    Q_EMIT file_changed(m_file);
+}
+
+void TournamentDocument::update_changed()
+{
+    const bool changed = m_marked_changed || m_properties != m_unchanged.properties ||
+                         pilot_entries() != m_unchanged.pilot_paths;
+    if (changed == m_changed)
+        return;
+    m_changed = changed;
+    Q_EMIT changed_changed(changed);
+}
+
+} // namespace vrk

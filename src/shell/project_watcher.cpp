@@ -1,0 +1,149 @@
+#include "project_watcher.h"
+
+#include "document/tournament_document.h"
+
+#include <QFileInfo>
+#include <QtConcurrent>
+
+namespace vrk {
+
+ProjectWatcher::ProjectWatcher(TournamentDocument& document, QObject* parent)
+    : QObject(parent), m_document(document)
+{
+    m_gather.setSingleShot(true);
+    m_gather.setInterval(gather_ms);
+    connect(&m_folders, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
+        m_pending.insert(folder);
+        m_gather.start();
+    });
+    // A file written in place changes no folder: the project file is watched itself as well.
+    connect(&m_folders, &QFileSystemWatcher::fileChanged, this, [this](const QString& file) {
+        m_pending.insert(QFileInfo(file).absolutePath());
+        m_gather.start();
+    });
+    connect(&m_gather, &QTimer::timeout, this, &ProjectWatcher::look_at_pending);
+    connect(&m_looking, &QFutureWatcher<QHash<QString, Seen>>::finished, this,
+            [this] { compare(m_looking.result()); });
+    connect(&m_document, &TournamentDocument::saved, this, [this] {
+        take_project_as_written();
+        follow_document();
+    });
+    connect(&m_document, &TournamentDocument::replaced, this, [this] {
+        take_project_as_written();
+        follow_document();
+    });
+    connect(&m_document, &TournamentDocument::pilots_changed, this,
+            &ProjectWatcher::follow_document);
+}
+
+ProjectWatcher::~ProjectWatcher()
+{
+    m_looking.disconnect(this);
+    m_looking.waitForFinished();
+}
+
+ProjectWatcher::Seen ProjectWatcher::look_at(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return {};
+    return {true, file.size(), file.lastModified()};
+}
+
+void ProjectWatcher::take_project_as_seen()
+{
+    if (!m_project.isEmpty())
+        m_seen.insert(m_project, look_at(m_project));
+}
+
+void ProjectWatcher::take_project_as_written()
+{
+    m_project =
+        m_document.file().isEmpty() ? QString() : QFileInfo(m_document.file()).absoluteFilePath();
+    m_kept_mine = false;
+    take_project_as_seen();
+}
+
+void ProjectWatcher::follow_document()
+{
+    QSet<QString> folders;
+    if (!m_project.isEmpty()) {
+        folders.insert(QFileInfo(m_project).absolutePath());
+        if (!m_folders.files().contains(m_project) && QFileInfo(m_project).isFile())
+            m_folders.addPath(m_project);
+    }
+    const QStringList files = m_folders.files();
+    for (const QString& file : files) {
+        if (file != m_project)
+            m_folders.removePath(file);
+    }
+    for (const QString& path : m_document.pilot_paths())
+        folders.insert(QFileInfo(path).absolutePath());
+    const QStringList watched = m_folders.directories();
+    QStringList gone;
+    for (const QString& folder : watched) {
+        if (!folders.remove(folder))
+            gone.append(folder);
+    }
+    if (!gone.isEmpty())
+        m_folders.removePaths(gone);
+    QStringList added;
+    for (const QString& folder : std::as_const(folders)) {
+        if (QFileInfo(folder).isDir())
+            added.append(folder);
+    }
+    if (!added.isEmpty())
+        m_folders.addPaths(added);
+}
+
+void ProjectWatcher::look_at_pending()
+{
+    if (m_looking.isRunning()) {
+        m_gather.start();
+        return;
+    }
+    // Only the files of the changed folders that the tournament names.
+    QStringList files;
+    if (!m_project.isEmpty() && m_pending.contains(QFileInfo(m_project).absolutePath()))
+        files.append(m_project);
+    for (const QString& path : m_document.pilot_paths()) {
+        if (m_pending.contains(QFileInfo(path).absolutePath()))
+            files.append(path);
+    }
+    m_pending.clear();
+    if (files.isEmpty())
+        return;
+    m_looking.setFuture(QtConcurrent::run([files] {
+        QHash<QString, Seen> seen;
+        for (const QString& file : files)
+            seen.insert(file, look_at(file));
+        return seen;
+    }));
+}
+
+void ProjectWatcher::compare(const QHash<QString, Seen>& seen)
+{
+    for (auto file = seen.cbegin(); file != seen.cend(); ++file) {
+        const auto before = m_seen.constFind(file.key());
+        const bool known = before != m_seen.cend();
+        if (known && before.value() == file.value())
+            continue;
+        m_seen.insert(file.key(), file.value());
+        if (file.key() == m_project) {
+            // Seen before the editor's own save finished renaming: nothing changed then.
+            if (!known)
+                continue;
+            if (file.value().exists)
+                Q_EMIT project_changed();
+            else
+                Q_EMIT project_removed();
+        } else {
+            // A pilot's first look comes from a change in its folder, so it is refreshed too.
+            Q_EMIT pilot_changed(file.key());
+        }
+    }
+    // A folder removed and made again is watched again.
+    follow_document();
+}
+
+} // namespace vrk

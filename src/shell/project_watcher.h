@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+namespace vrk {
+
+class TournamentDocument;
+
+// Watches the project file and the listed pilot files for changes by other programs, through
+// their folders (so that a full list stays within the system's watch limits, and a file
+// replaced by a rename is still seen). Changes are gathered for a moment, and only the files
+// of the changed folders are looked at, beside the user-interface thread. The document's own
+// saves are taken as they are written, so they raise nothing.
+class ProjectWatcher : public QObject {
+    Q_OBJECT
+public:
+    // How long changes are gathered before the files are looked at.
+    static constexpr int gather_ms = 200;
+
+    ProjectWatcher(TournamentDocument& document, QObject* parent);
+    ~ProjectWatcher() override;
+
+    // The user keeps the tournament over another program's version of its file: the next
+    // save to it asks first (must_ask_before_save()).
+    void keep_mine() { m_kept_mine = true; }
+    bool must_ask_before_save() const { return m_kept_mine; }
+
+Q_SIGNALS:
+    // Another program changed the project file, or removed or renamed it.
+    void project_changed();
+    void project_removed();
+    // A listed pilot file changed on disk.
+    void pilot_changed(const QString& path);
+
+private:
+    struct Seen {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        friend bool operator==(const Seen&, const Seen&) = default;
+    };
+    static Seen look_at(const QString& path);
+    // The folders to watch follow the project file and the list.
+    void follow_document();
+    void take_project_as_written();
+    void take_project_as_seen();
+    void look_at_pending();
+    void compare(const QHash<QString, Seen>& seen);
+
+    TournamentDocument& m_document;
+    QFileSystemWatcher m_folders;
+    QTimer m_gather;
+    QSet<QString> m_pending;
+    QHash<QString, Seen> m_seen;
+    QString m_project;
+    bool m_kept_mine = false;
+    QFutureWatcher<QHash<QString, Seen>> m_looking;
+};
+
+} // namespace vrk
