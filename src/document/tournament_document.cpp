@@ -212,6 +212,8 @@ Status TournamentDocument::write(const QString& path)
 void TournamentDocument::mark_changed()
 {
     m_marked_changed = true;
+    // No step of the history is the file on disk any more.
+    m_undo->resetClean();
     update_changed();
 }
 

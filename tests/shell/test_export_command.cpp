@@ -133,6 +133,7 @@ private Q_SLOTS:
     void photo_dialog_follows_the_first_data();
     void photo_dialog_follows_the_first();
     void export_dialogs_replace_without_asking();
+    void relative_entries_export_after_the_dialogs_moved();
     void export_again_repeats_the_last_export();
     void export_again_runs_the_same_checks();
     void script_names_go_with_the_project();
@@ -1420,6 +1421,37 @@ void TestExportCommand::export_dialogs_replace_without_asking()
     QCOMPARE(m_desktop->dialogs.size(), 2);
     for (const auto& dialog : m_desktop->dialogs)
         QVERIFY(!dialog.confirm_overwrite);
+}
+
+// The dialogs move the current folder; relative entries still count from the project's.
+void TestExportCommand::relative_entries_export_after_the_dialogs_moved()
+{
+    make_folder(QStringLiteral("t1/pilots"));
+    write_bytes(path(QStringLiteral("t1/pilots/zero.plr")), pilot_bytes(PilotRecord{}));
+    write_bytes(path(QStringLiteral("t1/pilots/ace.plr")), pilot_bytes(ace_pilot()));
+    const QStringList entries{QStringLiteral("pilots/zero.plr"), QStringLiteral("pilots/zero.plr"),
+                              QStringLiteral("pilots/ace.plr")};
+    QVERIFY(write_tournament_project(path(QStringLiteral("t1/cup.tor")),
+                                     {TournamentProperties{}, entries}));
+    QVERIFY(m_window->open_project_file(path(QStringLiteral("t1/cup.tor")), false));
+    QCOMPARE(m_window->document().pilot_entries(), entries);
+    make_folder(QStringLiteral("t2"));
+    make_folder(QStringLiteral("t3"));
+    m_window->show();
+    export_to(path(QStringLiteral("t2/cup.trn")), path(QStringLiteral("t3/cup.pic")));
+    QVERIFY2(m_desktop->messages.isEmpty(), qPrintable(m_desktop->last_message_text()));
+    const Result<ExportScripts> expected = build_export_scripts(
+        {TournamentProperties{},
+         {path("t1/pilots/zero.plr"), path("t1/pilots/zero.plr"), path("t1/pilots/ace.plr")}},
+        QStringLiteral("cup.pic"));
+    QVERIFY(expected);
+    QVERIFY(read_bytes(path(QStringLiteral("t2/cup.trn"))) == expected.value().tournament_script);
+    QVERIFY(read_bytes(path(QStringLiteral("t3/cup.pic"))) == expected.value().photo_script);
+    // Saved back as loaded: still relative, and no "*" for that.
+    QVERIFY(!m_window->document().is_changed());
+    QVERIFY(m_window->save_project());
+    QCOMPARE(read_tournament_project(path(QStringLiteral("t1/cup.tor"))).value().pilot_paths,
+             entries);
 }
 
 void TestExportCommand::export_again_repeats_the_last_export()
