@@ -457,6 +457,40 @@ void RecoveryKeeper::wait()
     m_writer.waitForDone();
 }
 
+QString describe_left_recoveries(const LeftRecoveries& left)
+{
+    QString text;
+    for (const LeftRecovery& entry : left.copies) {
+        text += QCoreApplication::translate("vrk", "%1\n  changed %2\n")
+                    .arg(entry.file, entry.copy.changed.toLocalTime().toString(
+                                         QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (const auto& tournament = entry.copy.tournament) {
+            const QString which = tournament->project_file.isEmpty()
+                                      ? QCoreApplication::translate("vrk", "a new tournament")
+                                      : tournament->project_file;
+            const qsizetype pilots = tournament->project.pilot_paths.size();
+            text +=
+                (pilots == 1 ? QCoreApplication::translate("vrk", "  tournament: %1, 1 pilot\n")
+                             : QCoreApplication::translate("vrk", "  tournament: %1, %2 pilots\n")
+                                   .arg(u"%1")
+                                   .arg(pilots))
+                    .arg(which);
+        }
+        if (const auto& pilot = entry.copy.pilot) {
+            const QString which = pilot->pilot_file.isEmpty()
+                                      ? QCoreApplication::translate("vrk", "a new pilot")
+                                      : pilot->pilot_file;
+            text += QCoreApplication::translate("vrk", "  pilot: %1, named \"%2\"\n")
+                        .arg(which, pilot->record.name);
+        }
+    }
+    if (left.copies.isEmpty())
+        text += QCoreApplication::translate("vrk", "No unsaved work is kept for recovery.\n");
+    for (const QString& problem : left.problems)
+        text += problem + u'\n';
+    return text;
+}
+
 QString default_recovery_folder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +

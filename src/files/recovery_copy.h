@@ -145,6 +145,10 @@ private:
     bool m_failing = false;
 };
 
+// What `left` holds, for a person to read: one paragraph a copy (its file, when it was changed,
+// the tournament and the pilot it holds), then the problems; a line that says so when empty.
+QString describe_left_recoveries(const LeftRecoveries& left);
+
 // The user's recovery folder: "recovery" in the application's local data folder.
 QString default_recovery_folder();
 

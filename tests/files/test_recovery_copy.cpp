@@ -56,6 +56,7 @@ private Q_SLOTS:
     void unreadable_copies_stay_and_are_told();
     void old_copies_are_dropped();
     void clean_end_removes_the_copy();
+    void left_copies_are_described();
     void keeper_gathers_changes_into_one_write();
     void keeper_tells_a_failure_once();
 };
@@ -215,6 +216,26 @@ void TestRecoveryCopy::clean_end_removes_the_copy()
         store.remove();
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestRecoveryCopy::left_copies_are_described()
+{
+    LeftRecoveries left;
+    RecoveryCopy unnamed = full_copy();
+    unnamed.tournament->project_file.clear();
+    unnamed.pilot->pilot_file.clear();
+    left.copies = {{QStringLiteral("/s/run-1.recovery"), full_copy()},
+                   {QStringLiteral("/s/run-2.recovery"), unnamed}};
+    left.problems = {QStringLiteral("The recovery copy \"/s/run-3.recovery\" cannot be read.")};
+    const QString text = describe_left_recoveries(left);
+    for (const char* part :
+         {"/s/run-1.recovery\n  changed ", "  tournament: /home/u/cup.tor, 3 pilots\n",
+          "  pilot: /home/u/bolt.plr, named \"Bolt \u00c5\"\n",
+          "  tournament: a new tournament, 3 pilots\n", "  pilot: a new pilot, named",
+          "run-3.recovery\" cannot be read.\n"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+    QCOMPARE(describe_left_recoveries({}),
+             QStringLiteral("No unsaved work is kept for recovery.\n"));
 }
 
 void TestRecoveryCopy::keeper_gathers_changes_into_one_write()
