@@ -470,11 +470,10 @@ QString describe_left_recoveries(const LeftRecoveries& left)
                                       : tournament->project_file;
             const qsizetype pilots = tournament->project.pilot_paths.size();
             text +=
-                (pilots == 1 ? QCoreApplication::translate("vrk", "  tournament: %1, 1 pilot\n")
-                             : QCoreApplication::translate("vrk", "  tournament: %1, %2 pilots\n")
-                                   .arg(u"%1")
-                                   .arg(pilots))
-                    .arg(which);
+                pilots == 1
+                    ? QCoreApplication::translate("vrk", "  tournament: %1, 1 pilot\n").arg(which)
+                    : QCoreApplication::translate("vrk", "  tournament: %1, %2 pilots\n")
+                          .arg(which, QString::number(pilots));
         }
         if (const auto& pilot = entry.copy.pilot) {
             const QString which = pilot->pilot_file.isEmpty()
