@@ -1,5 +1,6 @@
 #include "start_up.h"
 
+#include "files/recovery_copy.h"
 #include "main_window.h"
 #include "ui/desktop.h"
 
@@ -92,6 +93,10 @@ struct Parser {
     QCommandLineOption help;
     QCommandLineOption help_all{QStringLiteral("help-all")};
     QCommandLineOption version;
+    QCommandLineOption recover_list{QStringLiteral("recover-list"),
+                                    QStringLiteral("Lists the unsaved work that editors which did "
+                                                   "not close properly left for recovery, and "
+                                                   "ends.")};
 
     explicit Parser(bool list_qt_options)
         : help(parser.addHelpOption()), version(parser.addVersionOption())
@@ -110,6 +115,7 @@ struct Parser {
                            "in $XDG_CONFIG_HOME/vrk-editor/vrk-editor.conf (by default "
                            "~/.config/vrk-editor/vrk-editor.conf); the project files never hold "
                            "them. Removing that file forgets them."));
+        parser.addOption(recover_list);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A tournament project (.tor, at most one) "
                                                     "or a pilot file (.plr)."),
@@ -152,6 +158,11 @@ CommandLine read_command_line(const QStringList& arguments)
         result.exit_status = 0;
         result.output = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                       QCoreApplication::applicationVersion());
+    } else if (parsed && command.parser.isSet(command.recover_list)) {
+        result.exit_status = 0;
+        // Listing changes nothing: copies of any age are shown.
+        result.output = describe_left_recoveries(RecoveryStore::left_behind(
+            default_recovery_folder(), std::chrono::hours(24 * 365 * 100)));
     } else if (!parsed) {
         result.exit_status = usage_error;
         result.errors = QStringLiteral("%1: %2\n\n%3")
