@@ -2,6 +2,7 @@
 
 #include "files/recovery_copy.h"
 #include "main_window.h"
+#include "recovery_controller.h"
 #include "ui/desktop.h"
 
 #include <QCommandLineParser>
@@ -222,7 +223,11 @@ StartUp::StartUp(Desktop& desktop, QStringList files)
                      [this] { hand_over(); });
 }
 
-StartUp::~StartUp() = default;
+StartUp::~StartUp()
+{
+    // The copy goes before the window whose document it follows.
+    m_recovery.reset();
+}
 
 void StartUp::start()
 {
@@ -233,12 +238,16 @@ void StartUp::hand_over()
 {
     m_main_window = m_settings ? std::make_unique<MainWindow>(m_desktop, *m_settings)
                                : std::make_unique<MainWindow>(m_desktop);
+    m_recovery = std::make_unique<RecoveryController>(m_main_window->document(), m_desktop,
+                                                      m_main_window.get());
     m_main_window->show();
-    if (m_files.isEmpty())
-        return;
-    // Once the main window is up, so that any message about the files stands over it.
-    QTimer::singleShot(0, m_main_window.get(),
-                       [this] { open_files(*m_main_window, m_desktop, m_files); });
+    // Once the main window is up, so that any question stands over it: first what a run that
+    // died left, then the files.
+    QTimer::singleShot(0, m_main_window.get(), [this] {
+        m_recovery->offer_left_copies();
+        if (!m_files.isEmpty())
+            open_files(*m_main_window, m_desktop, m_files);
+    });
 }
 
 } // namespace vrk

@@ -3,11 +3,13 @@
 #include "files/result.h"
 #include "process/program_launch.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -49,6 +51,9 @@ struct MessageRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // Words of the question's own for some of the buttons ("Recover" on Yes); the others keep
+    // their standard texts, and every button its standard role and shortcut.
+    QList<std::pair<QMessageBox::StandardButton, QString>> button_texts = {};
 };
 
 // Everything the windows ask of the desktop. The real one is Qt's; tests script their own.

@@ -1,5 +1,6 @@
 #include "qt_desktop.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -63,6 +64,10 @@ QMessageBox::StandardButton QtDesktop::show_message(QWidget* parent, const Messa
     if (const QMessageBox::StandardButton button = default_button(request.buttons);
         button != QMessageBox::NoButton)
         box.setDefaultButton(button);
+    for (const auto& [which, text] : request.button_texts) {
+        if (QAbstractButton* shown = box.button(which))
+            shown->setText(text);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

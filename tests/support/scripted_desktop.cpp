@@ -30,7 +30,8 @@ std::optional<QStringList> ScriptedDesktop::run_files_dialog(QWidget*, const Fil
 
 QMessageBox::StandardButton ScriptedDesktop::show_message(QWidget*, const MessageRequest& request)
 {
-    messages.append({request.title, request.text, request.buttons, request.icon});
+    messages.append(
+        {request.title, request.text, request.buttons, request.icon, request.button_texts});
     if (!m_message_answers.isEmpty())
         return m_message_answers.dequeue();
     return default_button(request.buttons);

@@ -29,6 +29,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::Icon icon;
+        QList<std::pair<QMessageBox::StandardButton, QString>> button_texts;
     };
 
     // Answers for the next file dialogs, in order: a path (relative ones count from the current
