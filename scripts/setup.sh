@@ -28,6 +28,7 @@ VRK_PACKAGES=(
     nasm
     imagemagick
     wine
+    at-spi2-core dbus-bin dbus-daemon
 )
 # The options of build/, the same for ./scripts/run and ./scripts/test: either then finds the
 # other's build up to date. Warnings stay warnings here, so that a newer compiler cannot stop a

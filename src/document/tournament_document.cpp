@@ -149,6 +149,28 @@ Status TournamentDocument::load(const QString& path)
     return Status::success();
 }
 
+void TournamentDocument::take_recovered(const TournamentRecovery& recovered)
+{
+    TournamentProject on_disk;
+    if (!recovered.project_file.isEmpty()) {
+        if (Result<TournamentProject> read = read_tournament_project(recovered.project_file); read)
+            on_disk = std::move(read).value();
+    }
+    m_undo->clear();
+    set_file(recovered.project_file);
+    apply_properties(recovered.project.properties);
+    m_model->reset_entries(recovered.project.pilot_paths);
+    take_as_unchanged(recovered.project_file, on_disk);
+    if (!recovered.tournament_script.isEmpty() || !recovered.photo_script.isEmpty())
+        m_script_names = ScriptNames{recovered.tournament_script, recovered.photo_script};
+    m_check_baseline = recovered.check_baseline;
+    m_meant_enemies = recovered.meant_enemies;
+    // Unsaved work, whatever the file on disk holds now.
+    mark_changed();
+    Q_EMIT pilots_changed();
+    Q_EMIT replaced();
+}
+
 Status TournamentDocument::check_storable() const
 {
     return check_tournament_project_storable(project());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/pilot_record.h" // check_pilot_file(), as Add pilot and "Locate..." prove a file
+#include "files/recovery_copy.h"
 #include "files/result.h"
 #include "files/tournament_project.h"
 #include "files/tournament_project_file.h"
@@ -81,6 +82,9 @@ public:
     void take_loaded(const QString& path, const TournamentProject& project);
     // read() and take_loaded(); the error says what is wrong with the file.
     Status load(const QString& path);
+    // The tournament a recovery copy kept: shown as it was and changed, with a fresh history.
+    // Its file's version on disk is the unchanged state, as far as it can be read.
+    void take_recovered(const TournamentRecovery& recovered);
     // Says why the tournament cannot be kept in a project file; success when it can.
     Status check_storable() const;
     // Writes the tournament to its file (which it must have), or to `path`, which then is its

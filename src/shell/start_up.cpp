@@ -1,6 +1,8 @@
 #include "start_up.h"
 
+#include "files/recovery_copy.h"
 #include "main_window.h"
+#include "recovery_controller.h"
 #include "ui/desktop.h"
 
 #include <QCommandLineParser>
@@ -92,6 +94,10 @@ struct Parser {
     QCommandLineOption help;
     QCommandLineOption help_all{QStringLiteral("help-all")};
     QCommandLineOption version;
+    QCommandLineOption recover_list{QStringLiteral("recover-list"),
+                                    QStringLiteral("Lists the unsaved work that editors which did "
+                                                   "not close properly left for recovery, and "
+                                                   "ends.")};
 
     explicit Parser(bool list_qt_options)
         : help(parser.addHelpOption()), version(parser.addVersionOption())
@@ -110,6 +116,7 @@ struct Parser {
                            "in $XDG_CONFIG_HOME/vrk-editor/vrk-editor.conf (by default "
                            "~/.config/vrk-editor/vrk-editor.conf); the project files never hold "
                            "them. Removing that file forgets them."));
+        parser.addOption(recover_list);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A tournament project (.tor, at most one) "
                                                     "or a pilot file (.plr)."),
@@ -152,6 +159,11 @@ CommandLine read_command_line(const QStringList& arguments)
         result.exit_status = 0;
         result.output = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                       QCoreApplication::applicationVersion());
+    } else if (parsed && command.parser.isSet(command.recover_list)) {
+        result.exit_status = 0;
+        // Listing changes nothing: copies of any age are shown.
+        result.output = describe_left_recoveries(RecoveryStore::left_behind(
+            default_recovery_folder(), std::chrono::hours(24 * 365 * 100)));
     } else if (!parsed) {
         result.exit_status = usage_error;
         result.errors = QStringLiteral("%1: %2\n\n%3")
@@ -211,7 +223,11 @@ StartUp::StartUp(Desktop& desktop, QStringList files)
                      [this] { hand_over(); });
 }
 
-StartUp::~StartUp() = default;
+StartUp::~StartUp()
+{
+    // The copy goes before the window whose document it follows.
+    m_recovery.reset();
+}
 
 void StartUp::start()
 {
@@ -220,6 +236,9 @@ void StartUp::start()
 
 void StartUp::end_by_signal(int signal)
 {
+    // What is unsaved stays for the next start: nobody is there to answer a question.
+    if (m_recovery)
+        m_recovery->keep_copy();
     // Not quit(): that would ask the windows, and a question about saving would wait for ever.
     QCoreApplication::exit(128 + signal);
 }
@@ -228,12 +247,16 @@ void StartUp::hand_over()
 {
     m_main_window = m_settings ? std::make_unique<MainWindow>(m_desktop, *m_settings)
                                : std::make_unique<MainWindow>(m_desktop);
+    m_recovery = std::make_unique<RecoveryController>(m_main_window->document(), m_desktop,
+                                                      m_main_window.get());
     m_main_window->show();
-    if (m_files.isEmpty())
-        return;
-    // Once the main window is up, so that any message about the files stands over it.
-    QTimer::singleShot(0, m_main_window.get(),
-                       [this] { open_files(*m_main_window, m_desktop, m_files); });
+    // Once the main window is up, so that any question stands over it: first what a run that
+    // died left, then the files.
+    QTimer::singleShot(0, m_main_window.get(), [this] {
+        m_recovery->offer_left_copies();
+        if (!m_files.isEmpty())
+            open_files(*m_main_window, m_desktop, m_files);
+    });
 }
 
 } // namespace vrk

@@ -11,6 +11,7 @@ namespace vrk {
 
 class Desktop;
 class MainWindow;
+class RecoveryController;
 class Settings;
 
 // What the editor's command line asks for.
@@ -59,6 +60,8 @@ public:
     void end_by_signal(int signal);
     SplashWindow& splash() { return m_splash; }
     MainWindow* main_window() const { return m_main_window.get(); }
+    // Made with the main window.
+    RecoveryController* recovery() const { return m_recovery.get(); }
 
 private:
     void hand_over();
@@ -68,6 +71,7 @@ private:
     QStringList m_files;
     SplashWindow m_splash;
     std::unique_ptr<MainWindow> m_main_window;
+    std::unique_ptr<RecoveryController> m_recovery;
 };
 
 } // namespace vrk

@@ -3,11 +3,13 @@
 #include "files/result.h"
 #include "process/program_launch.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 

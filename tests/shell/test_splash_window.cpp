@@ -38,6 +38,9 @@ const QString main_title = QStringLiteral("^Vorrkan - Tournament Editor$");
 // `config`, by default in a folder of its own: never in the developer's.
 struct Editor {
     QTemporaryDir own_config;
+    // Each run keeps its recovery copies to itself: a killed run's copy is no question for the
+    // next test.
+    QTemporaryDir own_data;
     QProcess process;
     explicit Editor(const QStringList& arguments = {}, const QString& config = {})
     {
@@ -46,6 +49,7 @@ struct Editor {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            config.isEmpty() ? own_config.path() : config);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), own_data.path());
         process.setProcessEnvironment(environment);
         process.start();
     }

@@ -178,6 +178,9 @@ void TestStartUp::answers_without_display_data()
                                << "";
     QTest::newRow("wrong option") << QStringList{"--nonsense"} << 2 << ""
                                   << "Unknown option 'nonsense'";
+    QTest::newRow("--recover-list")
+        << QStringList{"--recover-list"} << 0 << "No unsaved work is kept for recovery."
+        << "";
     // One line instead of Qt's abort, files or not.
     const QString no_display =
         QStringLiteral("vrk-editor needs a graphical display: neither DISPLAY nor "

@@ -1,0 +1,279 @@
+// Unsaved work kept in a recovery copy and given back after a run that did not end cleanly.
+#include "files/pilot_record.h"
+#include "files/recovery_copy.h"
+#include "files/tournament_project_file.h"
+#include "shell/recovery_controller.h"
+#include "support/main_window_fixture.h"
+#include "support/test_files.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <csignal>
+
+using namespace vrk;
+using namespace vrk::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString make_pilot(const QDir& dir, const QString& name)
+{
+    PilotRecord pilot;
+    pilot.name = name;
+    const QString path = dir.filePath(name + QStringLiteral(".plr"));
+    if (!write_pilot_file(path, pilot))
+        qFatal("cannot write a pilot");
+    return path;
+}
+
+// What a killed run left: a copy with no lock beside it.
+QString leave_copy(const QString& folder, const RecoveryCopy& copy)
+{
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("run-99999-dead.recovery"));
+    write_bytes(file, encode_recovery_copy(copy));
+    return file;
+}
+
+RecoveryCopy copy_of(const QString& project_file, const QStringList& paths)
+{
+    RecoveryCopy copy;
+    copy.changed = QDateTime::currentDateTimeUtc();
+    TournamentRecovery tournament;
+    tournament.project.properties.tournament_name = QStringLiteral("Winter cup");
+    tournament.project.pilot_paths = paths;
+    tournament.project_file = project_file;
+    tournament.project_stamp = FileStamp::of(project_file);
+    copy.tournament = tournament;
+    return copy;
+}
+
+} // namespace
+
+class TestRecovery : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void the_question_names_what_it_recovers_data();
+    void the_question_names_what_it_recovers();
+    void recover_shows_the_tournament_as_it_was();
+    void discard_and_later();
+    void a_file_changed_since_stays_changed();
+    void the_copy_follows_the_work_and_goes_at_a_clean_end();
+    void a_killed_editor_leaves_its_work_data();
+    void a_killed_editor_leaves_its_work();
+};
+
+void TestRecovery::the_question_names_what_it_recovers_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<bool>("with_pilot");
+    QTest::addColumn<QString>("pilot");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("both with files")
+        << "/u/cup.tor" << true << "/u/ace.plr"
+        << "Recover the unsaved tournament \"cup.tor\" (changed %1) and the pilot \"ace.plr\"?";
+    QTest::newRow("new ones") << "" << true << ""
+                              << "Recover the new tournament (changed %1) and a new pilot?";
+    QTest::newRow("tournament only") << "/u/cup.tor" << false << ""
+                                     << "Recover the unsaved tournament \"cup.tor\" (changed %1)?";
+}
+
+void TestRecovery::the_question_names_what_it_recovers()
+{
+    QFETCH(QString, project);
+    QFETCH(bool, with_pilot);
+    QFETCH(QString, pilot);
+    QFETCH(QString, asked);
+    RecoveryCopy copy = copy_of(project, {});
+    if (with_pilot) {
+        copy.pilot = PilotRecovery{};
+        copy.pilot->pilot_file = pilot;
+    }
+    const QString time = copy.changed.toLocalTime().toString(QStringLiteral("HH:mm"));
+    QCOMPARE(recovery_question(copy),
+             QStringLiteral("The editor did not close properly. ") + asked.arg(time));
+}
+
+void TestRecovery::recover_shows_the_tournament_as_it_was()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString project = folder.filePath(QStringLiteral("cup.tor"));
+    const QStringList saved_paths{make_pilot(folder, QStringLiteral("Ace"))};
+    QVERIFY(write_tournament_project(project, {TournamentProperties{}, saved_paths}).ok());
+    const QStringList unsaved_paths{saved_paths[0], make_pilot(folder, QStringLiteral("Bolt")),
+                                    QStringLiteral("relative.plr")};
+    const QString store = folder.filePath(QStringLiteral("recovery"));
+    const QString left = leave_copy(store, copy_of(project, unsaved_paths));
+
+    MainWindowFixture main;
+    QVERIFY(main.open());
+    RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
+    main.desktop->answer(QMessageBox::Yes);
+    recovery.offer_left_copies();
+
+    QCOMPARE(main.desktop->messages.size(), 1);
+    const auto& asked = main.desktop->messages[0];
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(asked.button_texts.size(), 2);
+    QCOMPARE(asked.button_texts[0].second, QStringLiteral("Recover"));
+    QCOMPARE(asked.button_texts[1].second, QStringLiteral("Later"));
+
+    TournamentDocument& document = main.window->document();
+    QCOMPARE(document.pilot_entries(), unsaved_paths);
+    QCOMPARE(document.properties().tournament_name, QStringLiteral("Winter cup"));
+    QCOMPARE(QFileInfo(document.file()).canonicalFilePath(),
+             QFileInfo(project).canonicalFilePath());
+    QVERIFY(document.is_changed());
+    QVERIFY(main.window->windowTitle().startsWith(u'*'));
+    QVERIFY(!QFileInfo::exists(left));
+    // This run keeps the recovered work as its own from now on.
+    QVERIFY(QFileInfo::exists(recovery.store().file()));
+
+    // Saved, the project holds exactly what was shown.
+    QVERIFY(document.save().ok());
+    const Result<TournamentProject> written = read_tournament_project(project);
+    QVERIFY(written.ok());
+    QCOMPARE(written.value(), copy_of(project, unsaved_paths).tournament->project);
+}
+
+void TestRecovery::discard_and_later()
+{
+    QTemporaryDir dir;
+    const QString store = QDir(dir.path()).filePath(QStringLiteral("recovery"));
+    const QString left = leave_copy(store, copy_of({}, {QStringLiteral("/x/a.plr")}));
+    MainWindowFixture main;
+    QVERIFY(main.open());
+    RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
+
+    main.desktop->answer(QMessageBox::Cancel); // Later
+    recovery.offer_left_copies();
+    QVERIFY(QFileInfo::exists(left));
+    QCOMPARE(main.window->document().pilot_count(), 0);
+
+    main.desktop->answer(QMessageBox::Discard);
+    recovery.offer_left_copies();
+    QVERIFY(!QFileInfo::exists(left));
+    QCOMPARE(main.window->document().pilot_count(), 0);
+    QVERIFY(!main.window->document().is_changed());
+
+    // Nothing left: no question at all.
+    recovery.offer_left_copies();
+    QCOMPARE(main.desktop->messages.size(), 2);
+}
+
+void TestRecovery::a_file_changed_since_stays_changed()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString project = folder.filePath(QStringLiteral("cup.tor"));
+    const QStringList paths{make_pilot(folder, QStringLiteral("Ace"))};
+    QVERIFY(write_tournament_project(project, {TournamentProperties{}, {}}).ok());
+    RecoveryCopy copy = copy_of(project, paths);
+    const QString store = folder.filePath(QStringLiteral("recovery"));
+    leave_copy(store, copy);
+    // Another program writes the project after the copy was taken; it then holds what the
+    // copy holds, yet the recovered tournament must not pass for saved.
+    QVERIFY(write_tournament_project(project, copy.tournament->project).ok());
+
+    MainWindowFixture main;
+    QVERIFY(main.open());
+    RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
+    main.desktop->answer(QMessageBox::Yes);
+    recovery.offer_left_copies();
+    QCOMPARE(main.window->document().pilot_entries(), paths);
+    QVERIFY(main.window->document().is_changed());
+}
+
+void TestRecovery::the_copy_follows_the_work_and_goes_at_a_clean_end()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString store = folder.filePath(QStringLiteral("recovery"));
+    const QString pilot = make_pilot(folder, QStringLiteral("Ace"));
+    QString copy_file;
+    {
+        MainWindowFixture main;
+        QVERIFY(main.open());
+        RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(),
+                                    store);
+        main.window->add_pilot_files({pilot});
+        // Within two seconds of the change.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !recovery.store().file().isEmpty() && QFileInfo::exists(recovery.store().file()), 2000);
+        copy_file = recovery.store().file();
+        QTRY_VERIFY(!read_bytes(copy_file).isEmpty());
+        const Result<RecoveryCopy> kept = decode_recovery_copy(read_bytes(copy_file), copy_file);
+        QVERIFY2(kept.ok(), qPrintable(kept.error()));
+        QVERIFY(kept.value().tournament);
+        QCOMPARE(kept.value().tournament->project.pilot_paths, QStringList{pilot});
+
+        // Undone back to the state last saved: nothing is left to recover.
+        main.window->document().undo_stack()->undo();
+        QTRY_VERIFY(!QFileInfo::exists(copy_file));
+        main.window->document().undo_stack()->redo();
+        QTRY_VERIFY(QFileInfo::exists(copy_file));
+    }
+    QVERIFY(!QFileInfo::exists(copy_file));
+    QCOMPARE(QDir(store).entryList(QDir::Files), QStringList());
+}
+
+void TestRecovery::a_killed_editor_leaves_its_work_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+    // What a logout or a shutdown sends: the copy must outlive the orderly end.
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The real program, with a tournament changed on its command line, ended once its copy is
+// written: the next run finds the work.
+void TestRecovery::a_killed_editor_leaves_its_work()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString project = folder.filePath(QStringLiteral("cup.tor"));
+    const QStringList saved{make_pilot(folder, QStringLiteral("Ace"))};
+    QVERIFY(write_tournament_project(project, {TournamentProperties{}, saved}).ok());
+    const QString added = make_pilot(folder, QStringLiteral("Bolt"));
+
+    QProcess editor;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       folder.filePath(QStringLiteral("config")));
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    editor.setProcessEnvironment(environment);
+    editor.start(qEnvironmentVariable("VRK_TEST_BIN") + QStringLiteral("/vrk-editor"),
+                 {project, added});
+    QVERIFY(editor.waitForStarted());
+    const QString store = folder.filePath(QStringLiteral("data/vrk-editor/recovery"));
+    const auto copy_written = [&] {
+        const QStringList copies = QDir(store).entryList({QStringLiteral("*.recovery")});
+        return !copies.isEmpty() && QFileInfo(QDir(store).filePath(copies[0])).size() > 0;
+    };
+    // The splash hands over after 2.5 s; the copy follows the change within 2 s.
+    QTRY_VERIFY_WITH_TIMEOUT(copy_written(), 15000);
+    ::kill(pid_t(editor.processId()), signal);
+    QVERIFY(editor.waitForFinished(10000));
+    QCOMPARE(editor.exitStatus(), QProcess::CrashExit);
+
+    const LeftRecoveries left = RecoveryStore::left_behind(store, 720h);
+    QVERIFY2(left.problems.isEmpty(), qPrintable(left.problems.join(u'\n')));
+    QCOMPARE(left.copies.size(), 1);
+    const auto& tournament = left.copies[0].copy.tournament;
+    QVERIFY(tournament);
+    QCOMPARE(tournament->project.pilot_paths, saved + QStringList{added});
+    QCOMPARE(QFileInfo(tournament->project_file).canonicalFilePath(),
+             QFileInfo(project).canonicalFilePath());
+}
+
+QTEST_MAIN(TestRecovery)
+#include "test_recovery.moc"
