@@ -9,7 +9,10 @@ namespace vrk {
 
 DataWindows::DataWindows(QWidget* owner, Desktop& desktop, TournamentDocument* document)
     : pilot_editor([this, owner, &desktop] {
-          return new PilotEditor(secret_options, photo, desktop, owner);
+          auto* editor = new PilotEditor(secret_options, photo, desktop, owner);
+          if (pilot_editor_made)
+              pilot_editor_made(*editor);
+          return editor;
       }),
       secret_options([owner] { return new SecretOptionsDialog(owner); }),
       photo([owner, &desktop] { return new PhotoDialog(desktop, owner); }),

@@ -2,6 +2,8 @@
 
 #include "ui/window_slot.h"
 
+#include <functional>
+
 namespace vrk {
 
 class Desktop;
@@ -26,6 +28,9 @@ public:
 
     // File "New".
     void discard_all();
+
+    // Told of each pilot editor as it is made (the recovery copy follows its edits).
+    std::function<void(PilotEditor&)> pilot_editor_made;
 };
 
 } // namespace vrk

@@ -47,6 +47,9 @@ public:
     // "Add pilot" of each path in turn; a file that is no pilot is skipped, and adding stops
     // when the list is full. One message tells every file that was not added. One step.
     void add_pilot_files(const QStringList& paths);
+    // Asks "Save changes to ...?" when the tournament is changed. True when the command may
+    // go on: nothing was changed, the changes were saved, or the user let them go.
+    bool may_lose_changes();
 
 public Q_SLOTS:
     // "Add pilot": the file dialog, then add_pilot_files().
@@ -86,9 +89,6 @@ private:
     void project_changed_outside(bool removed);
     // Writes the tournament to `path` (its file, or one chosen for Save As). True once written.
     bool write_project(const QString& path);
-    // Asks "Save changes to ...?" when the tournament is changed. True when the command may
-    // go on: nothing was changed, the changes were saved, or the user let them go.
-    bool may_lose_changes();
 
     Desktop& m_desktop;
     std::unique_ptr<Settings> m_own_settings;

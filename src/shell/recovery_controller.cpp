@@ -1,9 +1,13 @@
 #include "recovery_controller.h"
 
+#include "data_windows.h"
 #include "document/tournament_document.h"
+#include "main_window.h"
+#include "pilot_editor/pilot_editor.h"
 #include "ui/desktop.h"
 
 #include <QFileInfo>
+#include <QUndoStack>
 
 #include <cstdio>
 
@@ -105,6 +109,35 @@ void RecoveryController::keep_copy()
 {
     m_keeper.write_now();
     m_keep = true;
+}
+
+void RecoveryController::follow_pilot_editor(MainWindow& window)
+{
+    DataWindows& windows = window.windows();
+    set_pilot_source([&windows]() -> std::optional<PilotRecovery> {
+        PilotEditor* editor = windows.pilot_editor.existing();
+        if (!editor || editor->undo_stack().isClean())
+            return std::nullopt;
+        return PilotRecovery{editor->record(), editor->file(), FileStamp::of(editor->file())};
+    });
+    windows.pilot_editor_made = [this](PilotEditor& editor) {
+        RecoveryController* recovery = this;
+        QObject::connect(&editor.undo_stack(), &QUndoStack::indexChanged, recovery,
+                         [recovery] { recovery->pilot_changed(); });
+        QObject::connect(&editor.undo_stack(), &QUndoStack::cleanChanged, recovery,
+                         [recovery] { recovery->pilot_changed(); });
+        // Gone with its changes: the copy no longer holds them.
+        QObject::connect(&editor, &QObject::destroyed, recovery,
+                         [recovery] { recovery->pilot_changed(); });
+    };
+    set_pilot_target([&window](const PilotRecovery& pilot) {
+        window.open_pilot_editor();
+        PilotEditor& editor = window.windows().pilot_editor.get();
+        // The file it belongs to stays its file; the fields show the unsaved pilot over it.
+        if (!pilot.pilot_file.isEmpty() && QFileInfo::exists(pilot.pilot_file))
+            editor.load_file(pilot.pilot_file);
+        editor.apply(pilot.record, QStringLiteral("Recover"));
+    });
 }
 
 void RecoveryController::offer_left_copies()

@@ -12,6 +12,7 @@ class QWidget;
 namespace vrk {
 
 class Desktop;
+class MainWindow;
 class TournamentDocument;
 
 // Keeps what is unsaved in a recovery copy as the user works, and gives it back after a run
@@ -32,6 +33,9 @@ public:
     using PilotTarget = std::function<void(const PilotRecovery&)>;
     void set_pilot_target(PilotTarget target) { m_pilot_target = std::move(target); }
 
+    // The copy follows the pilot in `window`'s pilot editor while it has unsaved edits, and a
+    // recovered pilot opens there.
+    void follow_pilot_editor(MainWindow& window);
     // Offers the copies left by runs that died: "Recover", "Discard" or "Later". Says on
     // standard error what could not be read or was too old.
     void offer_left_copies();

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace vrk {
@@ -249,6 +251,18 @@ void StartUp::hand_over()
                                : std::make_unique<MainWindow>(m_desktop);
     m_recovery = std::make_unique<RecoveryController>(m_main_window->document(), m_desktop,
                                                       m_main_window.get());
+    m_recovery->follow_pilot_editor(*m_main_window);
+    // A logout: what is unsaved is kept first, whatever the session manager lets us ask.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_main_window.get(),
+                     [this](QSessionManager& manager) {
+                         m_recovery->keep_copy();
+                         if (manager.allowsInteraction()) {
+                             const bool may_go = m_main_window->may_lose_changes();
+                             manager.release();
+                             if (!may_go)
+                                 manager.cancel();
+                         }
+                     });
     m_main_window->show();
     // Once the main window is up, so that any question stands over it: first what a run that
     // died left, then the files.

@@ -2,6 +2,7 @@
 #include "files/pilot_record.h"
 #include "files/recovery_copy.h"
 #include "files/tournament_project_file.h"
+#include "pilot_editor/pilot_editor.h"
 #include "shell/recovery_controller.h"
 #include "support/main_window_fixture.h"
 #include "support/test_files.h"
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void discard_and_later();
     void a_file_changed_since_stays_changed();
     void the_copy_follows_the_work_and_goes_at_a_clean_end();
+    void the_copy_follows_the_pilot_editor();
+    void recover_opens_the_pilot_in_the_editor();
     void a_killed_editor_leaves_its_work_data();
     void a_killed_editor_leaves_its_work();
 };
@@ -220,6 +223,73 @@ void TestRecovery::the_copy_follows_the_work_and_goes_at_a_clean_end()
     }
     QVERIFY(!QFileInfo::exists(copy_file));
     QCOMPARE(QDir(store).entryList(QDir::Files), QStringList());
+}
+
+void TestRecovery::the_copy_follows_the_pilot_editor()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    MainWindowFixture main;
+    QVERIFY(main.open());
+    RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(),
+                                folder.filePath(QStringLiteral("recovery")));
+    recovery.follow_pilot_editor(*main.window);
+    main.window->open_pilot_editor();
+    PilotEditor& editor = main.window->windows().pilot_editor.get();
+    QVERIFY(editor.load_file(ace));
+    PilotRecord changed = editor.record();
+    changed.name = QStringLiteral("Ace the second");
+    editor.apply(changed, QStringLiteral("Name"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !recovery.store().file().isEmpty() && !read_bytes(recovery.store().file()).isEmpty(), 3000);
+    const QString copy_file = recovery.store().file();
+    const Result<RecoveryCopy> kept = decode_recovery_copy(read_bytes(copy_file), copy_file);
+    QVERIFY2(kept.ok(), qPrintable(kept.error()));
+    QVERIFY(!kept.value().tournament);
+    QVERIFY(kept.value().pilot);
+    QCOMPARE(kept.value().pilot->record.name, QStringLiteral("Ace the second"));
+    QCOMPARE(kept.value().pilot->pilot_file, editor.file());
+
+    // Dropped with "Return (w/o saving)": nothing is left to recover.
+    editor.return_without_saving();
+    QTRY_VERIFY(!QFileInfo::exists(copy_file));
+}
+
+void TestRecovery::recover_opens_the_pilot_in_the_editor()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    RecoveryCopy copy;
+    copy.changed = QDateTime::currentDateTimeUtc();
+    copy.pilot = PilotRecovery{};
+    copy.pilot->record.name = QStringLiteral("Ace, half made");
+    copy.pilot->record.speed = QStringLiteral("7");
+    copy.pilot->pilot_file = ace;
+    copy.pilot->pilot_stamp = FileStamp::of(ace);
+    const QString store = folder.filePath(QStringLiteral("recovery"));
+    leave_copy(store, copy);
+
+    MainWindowFixture main;
+    QVERIFY(main.open());
+    RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
+    recovery.follow_pilot_editor(*main.window);
+    main.desktop->answer(QMessageBox::Yes);
+    recovery.offer_left_copies();
+    QVERIFY(main.desktop->messages[0].text.contains(QStringLiteral("the pilot \"Ace.plr\"")));
+
+    PilotEditor* editor = main.window->windows().pilot_editor.existing();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(editor->file(), QFileInfo(ace).absoluteFilePath());
+    QCOMPARE(editor->record().name, QStringLiteral("Ace, half made"));
+    QCOMPARE(editor->record().speed, QStringLiteral("7"));
+    QVERIFY(editor->windowTitle().startsWith(u'*'));
+    // The tournament was not part of the copy and stays as it was.
+    QVERIFY(!main.window->document().is_changed());
+    editor->return_without_saving();
 }
 
 void TestRecovery::a_killed_editor_leaves_its_work_data()
