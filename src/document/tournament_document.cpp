@@ -231,6 +231,12 @@ Status TournamentDocument::write(const QString& path)
     return Status::success();
 }
 
+void TournamentDocument::keep_mine()
+{
+    m_kept_mine = true;
+    mark_changed();
+}
+
 void TournamentDocument::mark_changed()
 {
     m_marked_changed = true;
@@ -310,6 +316,7 @@ void TournamentDocument::take_as_unchanged(const QString& file, const Tournament
     set_file(file);
     m_unchanged = project;
     m_marked_changed = false;
+    m_kept_mine = false;
     m_undo->setClean();
     m_script_names.reset();
     take_check_baseline();

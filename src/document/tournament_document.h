@@ -94,6 +94,10 @@ public:
     // The tournament counts as changed until its next save, whatever it holds (it differs from
     // what another program made of its file).
     void mark_changed();
+    // The user keeps this tournament over another program's version of its file: it counts as
+    // changed, and the next save to that file asks first. Until the next save or load.
+    void keep_mine();
+    bool kept_mine() const { return m_kept_mine; }
 
     // The script names of the last export, for a tournament without a file (with a file, the
     // shell keeps them in its settings).
@@ -144,6 +148,7 @@ private:
     TournamentProject m_unchanged;
     bool m_changed = false;
     bool m_marked_changed = false;
+    bool m_kept_mine = false;
     int m_last_edit = 0;
     std::optional<ScriptNames> m_script_names;
     QStringList m_check_baseline;

@@ -127,8 +127,7 @@ void MainWindow::project_changed_outside(bool removed)
         return;
     }
     // The next Save asks before it replaces the other program's version.
-    m_document->mark_changed();
-    m_watcher->keep_mine();
+    m_document->keep_mine();
 }
 
 bool MainWindow::save_project()
@@ -170,7 +169,7 @@ bool MainWindow::write_project(const QString& path)
     const QString before = m_document->file();
     const bool same_file = !before.isEmpty() && QFileInfo(before).canonicalFilePath() ==
                                                     QFileInfo(path).canonicalFilePath();
-    if (same_file && m_watcher->must_ask_before_save()) {
+    if (same_file && m_document->kept_mine()) {
         const auto answer = m_desktop.show_message(
             this, {QString(),
                    QStringLiteral("%1 was changed by another program. Replace it with this "

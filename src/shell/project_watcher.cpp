@@ -60,7 +60,6 @@ void ProjectWatcher::take_project_as_written()
 {
     m_project =
         m_document.file().isEmpty() ? QString() : QFileInfo(m_document.file()).absoluteFilePath();
-    m_kept_mine = false;
     take_project_as_seen();
 }
 

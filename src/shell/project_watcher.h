@@ -26,11 +26,6 @@ public:
     ProjectWatcher(TournamentDocument& document, QObject* parent);
     ~ProjectWatcher() override;
 
-    // The user keeps the tournament over another program's version of its file: the next
-    // save to it asks first (must_ask_before_save()).
-    void keep_mine() { m_kept_mine = true; }
-    bool must_ask_before_save() const { return m_kept_mine; }
-
 Q_SIGNALS:
     // Another program changed the project file, or removed or renamed it.
     void project_changed();
@@ -59,7 +54,6 @@ private:
     QSet<QString> m_pending;
     QHash<QString, Seen> m_seen;
     QString m_project;
-    bool m_kept_mine = false;
     QFutureWatcher<QHash<QString, Seen>> m_looking;
 };
 

@@ -98,6 +98,7 @@ RecoveryCopy RecoveryController::snapshot() const
         }
         tournament.check_baseline = m_document.check_baseline();
         tournament.meant_enemies = m_document.meant_enemies();
+        tournament.keep_mine = m_document.kept_mine();
         copy.tournament = std::move(tournament);
     }
     if (m_pilot_source)
@@ -165,7 +166,7 @@ void RecoveryController::offer_left_copies()
                 if (tournament->keep_mine ||
                     (!tournament->project_file.isEmpty() &&
                      FileStamp::of(tournament->project_file) != tournament->project_stamp))
-                    m_document.mark_changed();
+                    m_document.keep_mine();
                 m_project_stamp = tournament->project_stamp;
             }
             if (it->copy.pilot && m_pilot_target)

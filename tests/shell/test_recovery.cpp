@@ -190,6 +190,14 @@ void TestRecovery::a_file_changed_since_stays_changed()
     recovery.offer_left_copies();
     QCOMPARE(main.window->document().pilot_entries(), paths);
     QVERIFY(main.window->document().is_changed());
+    // Save asks before it replaces the other program's version; No keeps that version.
+    QVERIFY(main.window->document().kept_mine());
+    const QByteArray theirs = read_bytes(project);
+    main.desktop->answer(QMessageBox::No);
+    QVERIFY(!main.window->save_project());
+    QVERIFY2(main.desktop->last_message_text().contains(u"was changed by another program"),
+             qPrintable(main.desktop->last_message_text()));
+    QCOMPARE(read_bytes(project), theirs);
 }
 
 void TestRecovery::the_copy_follows_the_work_and_goes_at_a_clean_end()
@@ -296,6 +304,8 @@ void TestRecovery::a_killed_editor_leaves_its_work_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGKILL") << int(SIGKILL);
+    // A crash: the copy on disk is all there is.
+    QTest::newRow("SIGABRT") << int(SIGABRT);
     // What a logout or a shutdown sends: the copy must outlive the orderly end.
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
