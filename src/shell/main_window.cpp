@@ -9,6 +9,7 @@
 #include "notes_window.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_list_view.h"
+#include "pilot_table_controller.h"
 #include "project_memory.h"
 #include "project_watcher.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
         const std::optional<ScriptNames> names = m_export->script_names();
         return names ? names->photo_script : QString();
     });
+    m_table = new PilotTableController(*this, desktop, m_settings, *m_document, *m_export);
     m_watcher = new ProjectWatcher(*m_document, this);
     connect(m_watcher, &ProjectWatcher::project_changed, this,
             [this] { project_changed_outside(false); });
@@ -139,10 +141,13 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     });
     // A double click selects the entry with its first press.
     connect(m_list, &QAbstractItemView::doubleClicked, this, &MainWindow::edit_selected_pilot);
-    connect(m_check, &CheckController::open_requested, this, [this](int row) {
+    // An entry the check or the table names opens as a double click on it does.
+    const auto open_entry = [this](int row) {
         m_list->select_row(row);
         edit_selected_pilot();
-    });
+    };
+    connect(m_check, &CheckController::open_requested, this, open_entry);
+    connect(m_table, &PilotTableController::open_requested, this, open_entry);
 
     connect(m_document, &TournamentDocument::changed_changed, this, &MainWindow::update_title);
     connect(m_document, &TournamentDocument::file_changed, this, &MainWindow::update_title);
@@ -167,6 +172,8 @@ MainWindow::~MainWindow()
 {
     // Lets an export still running end before the window's parts go.
     delete m_export;
+    // The table keeps its place in the settings, which go before the window's children.
+    delete m_table;
     m_list->setModel(nullptr);
 }
 
@@ -225,6 +232,8 @@ void MainWindow::build_menus()
         &MainWindow::show_properties);
     add(tournament, "mnutourcheck", QStringLiteral("Check"), QKeySequence(Qt::Key_F7),
         [this] { m_check->show_check(); });
+    add(tournament, "mnutourtable", QStringLiteral("Pilots table"),
+        QKeySequence(Qt::CTRL | Qt::Key_T), [this] { m_table->show_table(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));

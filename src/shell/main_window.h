@@ -15,6 +15,7 @@ namespace vrk {
 class CheckController;
 class ExportController;
 class PilotListView;
+class PilotTableController;
 class ProjectWatcher;
 class Settings;
 class TournamentDocument;
@@ -34,6 +35,7 @@ public:
     TournamentDocument& document() { return *m_document; }
     DataWindows& windows() { return m_windows; }
     ExportController& exporter() { return *m_export; }
+    PilotTableController& pilot_table() { return *m_table; }
 
     // The selected entry of the pilot list, or -1.
     int selected_pilot() const;
@@ -97,6 +99,7 @@ private:
     DataWindows m_windows;
     CheckController* m_check = nullptr;
     ExportController* m_export = nullptr;
+    PilotTableController* m_table = nullptr;
     ProjectWatcher* m_watcher = nullptr;
     // A question about another program's change waits for the modal windows to close.
     bool m_outside_change_waiting = false;

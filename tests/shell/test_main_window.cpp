@@ -314,8 +314,9 @@ void TestMainWindow::menus_data()
                           << QStringList{"mnufilenew",         "mnufilesafe",       "mnufilesaveas",
                                          "mnufileload",        "mnufilerecentmenu", "mnufileexport",
                                          "mnufileexportagain", "mnuexitq"};
-    QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties", "Check"}
-                                << QStringList{"mnutourprop", "mnutourcheck"};
+    QTest::newRow("Tournament") << "&Tournament"
+                                << QStringList{"properties", "Check", "Pilots table"}
+                                << QStringList{"mnutourprop", "mnutourcheck", "mnutourtable"};
     QTest::newRow("Help") << "Help" << QStringList{"About", "Notes"}
                           << QStringList{"mnuabout", "mnunotes"};
 }
