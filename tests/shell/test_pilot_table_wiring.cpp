@@ -1,5 +1,5 @@
 // Tournament > "Pilots table" in the main window: one table over the document's pilots, one
-// history with the list.
+// history with the list; and the find box over the list, searching the same table.
 #include "document/pilot_table_model.h"
 #include "document/pilot_table_proxy.h"
 #include "files/pilot_record.h"
@@ -27,9 +27,15 @@ private Q_SLOTS:
     void table_edit_shows_in_the_list_and_undoes_there();
     void chart_click_selects_the_row();
     void read_only_while_exporting();
+    void find_box_data();
+    void find_box();
+    void filtered_list_moves_nothing_and_deletes_the_shown_entry();
 
 private:
     PilotTableWindow* open_table();
+    // Ctrl+F in the main window, then `text` typed into the find box.
+    void find(const QString& text);
+    QStringList shown_names() const;
     int name_column() const
     {
         return fixture.window->pilot_table().model().column_of_item(
@@ -141,6 +147,84 @@ void TestPilotTableWiring::read_only_while_exporting()
     QVERIFY(!(name.flags() & Qt::ItemIsEditable));
     Q_EMIT fixture.window->exporter().running_changed(false);
     QVERIFY(name.flags() & Qt::ItemIsEditable);
+}
+
+void TestPilotTableWiring::find(const QString& text)
+{
+    fixture.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+    QTest::keyClick(fixture.window.get(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* box = list_find_box(*fixture.window);
+    QVERIFY(box->hasFocus());
+    QTest::keyClicks(box, text);
+}
+
+QStringList TestPilotTableWiring::shown_names() const
+{
+    const PilotListView& list = *pilot_list(*fixture.window);
+    QStringList names;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        names.append(
+            list.model()->index(row, 0).data(PilotNamesRole).toString().section(u',', 0, 0));
+    return names;
+}
+
+void TestPilotTableWiring::find_box_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("name") << "ilot 2" << QStringList{"Pilot 2"};
+    QTest::newRow("name in another case") << "PILOT 3" << QStringList{"Pilot 3"};
+    QTest::newRow("robot") << robot_names().at(1).toLower() << QStringList{"Pilot 1"};
+    QTest::newRow("file") << "p0.plr" << QStringList{"Pilot 0"};
+    QTest::newRow("nothing") << "no such pilot" << QStringList{};
+}
+
+void TestPilotTableWiring::find_box()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    // The box stands above the list, which keeps its size.
+    QLineEdit* box = list_find_box(*fixture.window);
+    const PilotListView& list = *pilot_list(*fixture.window);
+    QCOMPARE(box->geometry(), QRect(10, 56, 556, box->height()));
+    QCOMPARE(list.geometry(), QRect(10, 60 + box->height(), 556, 264));
+    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+
+    find(typed);
+    QTRY_COMPARE(shown_names(), shown);
+    // Escape clears the box: every entry again.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(box->text().isEmpty());
+    QTRY_COMPARE(shown_names(), QStringList({"Pilot 0", "Pilot 1", "Pilot 2", "Pilot 3"}));
+}
+
+void TestPilotTableWiring::filtered_list_moves_nothing_and_deletes_the_shown_entry()
+{
+    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+    TournamentDocument& document = fixture.window->document();
+    const QStringList before = document.pilot_paths();
+    PilotListView& list = *pilot_list(*fixture.window);
+    find(QStringLiteral("pilot 2"));
+    QTRY_COMPARE(shown_names(), QStringList{"Pilot 2"});
+    QVERIFY(!list.dragEnabled());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry_rect(list, 0).center());
+    QCOMPARE(fixture.window->selected_pilot(), 2);
+
+    QTest::keyClick(&list, Qt::Key_Up, Qt::AltModifier);
+    fixture.window->move_selected_pilot(1);
+    QCOMPARE(document.pilot_paths(), before);
+
+    QTest::keyClick(&list, Qt::Key_Delete);
+    QCOMPARE(document.pilot_paths(), QStringList({before[0], before[1], before[3]}));
+    QCOMPARE(list.model()->rowCount(), 0);
+
+    // Cleared: moves are on again.
+    QTest::keyClick(list_find_box(*fixture.window), Qt::Key_Escape);
+    QVERIFY(list.dragEnabled());
+    list.select_row(2);
+    fixture.window->move_selected_pilot(-1);
+    QCOMPARE(document.pilot_paths(), QStringList({before[0], before[3], before[1]}));
 }
 
 QTEST_MAIN(TestPilotTableWiring)
