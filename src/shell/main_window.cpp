@@ -148,8 +148,8 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     // A double click selects the entry with its first press.
     connect(m_list, &QAbstractItemView::doubleClicked, this, &MainWindow::edit_selected_pilot);
     // An entry the check or the table names opens as a double click on it does.
-    const auto open_entry = [this](int row) {
-        m_list->select_row(row);
+    const auto open_entry = [this, find](int row) {
+        find->select_entry(row);
         edit_selected_pilot();
     };
     connect(m_check, &CheckController::open_requested, this, open_entry);

@@ -46,6 +46,15 @@ void PilotListFind::find(const QString& text)
     m_list.select_row(selected);
 }
 
+void PilotListFind::select_entry(int row)
+{
+    m_list.select_row(row);
+    if (m_list.selected_row() != row && m_proxy->is_filtered()) {
+        m_box->clear();
+        m_list.select_row(row);
+    }
+}
+
 bool PilotListFind::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_box &&

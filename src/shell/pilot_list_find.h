@@ -24,6 +24,8 @@ public:
 
     QLineEdit& box() { return *m_box; }
     PilotTableProxy& proxy() { return *m_proxy; }
+    // Selects the tournament's entry `row` in the list, clearing the box when it hides it.
+    void select_entry(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

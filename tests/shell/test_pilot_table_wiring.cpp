@@ -3,6 +3,7 @@
 #include "document/pilot_table_model.h"
 #include "document/pilot_table_proxy.h"
 #include "files/pilot_record.h"
+#include "pilot_editor/pilot_editor.h"
 #include "pilot_table/pilot_table_window.h"
 #include "shell/pilot_table_controller.h"
 #include "support/main_window_fixture.h"
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace vrk;
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void find_box_data();
     void find_box();
     void filtered_list_moves_nothing_and_deletes_the_shown_entry();
+    void table_opens_an_entry_the_find_box_hides();
 
 private:
     PilotTableWindow* open_table();
@@ -225,6 +228,27 @@ void TestPilotTableWiring::filtered_list_moves_nothing_and_deletes_the_shown_ent
     list.select_row(2);
     fixture.window->move_selected_pilot(-1);
     QCOMPARE(document.pilot_paths(), QStringList({before[0], before[3], before[1]}));
+}
+
+void TestPilotTableWiring::table_opens_an_entry_the_find_box_hides()
+{
+    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+    find(QStringLiteral("pilot 2"));
+    PilotTableWindow* table = open_table();
+    QVERIFY(table);
+    // The pilot editor is modal: it is looked at once it shows, then closed.
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(fixture.window->windows().pilot_editor.existing());
+        PilotEditor* editor = fixture.window->windows().pilot_editor.existing();
+        QTRY_VERIFY(editor->isVisible());
+        opened = true;
+        editor->return_without_saving();
+    });
+    Q_EMIT table->open_pilot_requested(3, fixture.window->document().pilot_path(3));
+    QTRY_VERIFY(opened);
+    QCOMPARE(fixture.window->selected_pilot(), 3);
+    QVERIFY(list_find_box(*fixture.window)->text().isEmpty());
 }
 
 QTEST_MAIN(TestPilotTableWiring)
