@@ -35,7 +35,6 @@ public:
     TournamentDocument& document() { return *m_document; }
     DataWindows& windows() { return m_windows; }
     ExportController& exporter() { return *m_export; }
-    PilotTableController& pilot_table() { return *m_table; }
 
     // The selected entry of the pilot list, or -1.
     int selected_pilot() const;

@@ -35,14 +35,17 @@ private Q_SLOTS:
     void table_opens_an_entry_the_find_box_hides();
 
 private:
+    PilotTableController& table_controller() const
+    {
+        return *fixture.window->findChild<PilotTableController*>();
+    }
     PilotTableWindow* open_table();
     // Ctrl+F in the main window, then `text` typed into the find box.
     void find(const QString& text);
     QStringList shown_names() const;
     int name_column() const
     {
-        return fixture.window->pilot_table().model().column_of_item(
-            pilot_items::item_of(&PilotRecord::name));
+        return table_controller().model().column_of_item(pilot_items::item_of(&PilotRecord::name));
     }
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -79,7 +82,7 @@ PilotTableWindow* TestPilotTableWiring::open_table()
     if (!QTest::qWaitForWindowActive(fixture.window.get()))
         return nullptr;
     QTest::keyClick(fixture.window.get(), Qt::Key_T, Qt::ControlModifier);
-    PilotTableWindow* table = fixture.window->pilot_table().window();
+    PilotTableWindow* table = table_controller().window();
     if (!table || !QTest::qWaitForWindowActive(table))
         return nullptr;
     return table;
@@ -91,7 +94,7 @@ void TestPilotTableWiring::ctrl_t_opens_the_table()
     QVERIFY(table);
     QCOMPARE(table->objectName(), QStringLiteral("PilotsTable"));
     QCOMPARE(table->parentWidget(), fixture.window.get());
-    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+    QTRY_VERIFY(table_controller().model().all_read());
     QCOMPARE(table->grid().model()->rowCount(), 4);
     QCOMPARE(table->proxy().index(2, name_column()).data().toString(), QStringLiteral("Pilot 2"));
 
@@ -104,7 +107,7 @@ void TestPilotTableWiring::table_edit_shows_in_the_list_and_undoes_there()
 {
     PilotTableWindow* table = open_table();
     QVERIFY(table);
-    PilotTableModel& model = fixture.window->pilot_table().model();
+    PilotTableModel& model = table_controller().model();
     QTRY_VERIFY(model.all_read());
     const PilotListView& list = *pilot_list(*fixture.window);
     QTRY_VERIFY(entry_text(list, 1, PilotNamesRole).contains(QStringLiteral("Pilot 1")));
@@ -124,7 +127,7 @@ void TestPilotTableWiring::chart_click_selects_the_row()
 {
     PilotTableWindow* table = open_table();
     QVERIFY(table);
-    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+    QTRY_VERIFY(table_controller().model().all_read());
     PilotChart& chart = table->chart();
     QVERIFY(chart.isVisible());
     QTRY_VERIFY(chart.up_to_date());
@@ -142,7 +145,7 @@ void TestPilotTableWiring::read_only_while_exporting()
 {
     PilotTableWindow* table = open_table();
     QVERIFY(table);
-    PilotTableModel& model = fixture.window->pilot_table().model();
+    PilotTableModel& model = table_controller().model();
     QTRY_VERIFY(model.all_read());
     const QModelIndex name = table->proxy().index(0, name_column());
     QVERIFY(name.flags() & Qt::ItemIsEditable);
@@ -192,7 +195,7 @@ void TestPilotTableWiring::find_box()
     const PilotListView& list = *pilot_list(*fixture.window);
     QCOMPARE(box->geometry(), QRect(10, 56, 556, box->height()));
     QCOMPARE(list.geometry(), QRect(10, 60 + box->height(), 556, 264));
-    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+    QTRY_VERIFY(table_controller().model().all_read());
 
     find(typed);
     QTRY_COMPARE(shown_names(), shown);
@@ -204,7 +207,7 @@ void TestPilotTableWiring::find_box()
 
 void TestPilotTableWiring::filtered_list_moves_nothing_and_deletes_the_shown_entry()
 {
-    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+    QTRY_VERIFY(table_controller().model().all_read());
     TournamentDocument& document = fixture.window->document();
     const QStringList before = document.pilot_paths();
     PilotListView& list = *pilot_list(*fixture.window);
@@ -232,7 +235,7 @@ void TestPilotTableWiring::filtered_list_moves_nothing_and_deletes_the_shown_ent
 
 void TestPilotTableWiring::table_opens_an_entry_the_find_box_hides()
 {
-    QTRY_VERIFY(fixture.window->pilot_table().model().all_read());
+    QTRY_VERIFY(table_controller().model().all_read());
     find(QStringLiteral("pilot 2"));
     PilotTableWindow* table = open_table();
     QVERIFY(table);
