@@ -5,6 +5,7 @@
 #include "document/pilot_table_proxy.h"
 #include "files/pilot_record.h"
 #include "ui/desktop.h"
+#include "ui/pilot_chart.h"
 #include "ui/settings.h"
 #include "ui/window_place.h"
 
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QSplitter>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -197,6 +199,17 @@ PilotTableWindow::PilotTableWindow(PilotTableModel& model, QUndoStack* undo_stac
     connect(header, &QHeaderView::customContextMenuRequested, this,
             &PilotTableWindow::show_column_menu);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &PilotTableWindow::double_clicked);
+
+    // The chart draws the rows as the grid shows them: found, in tournament order.
+    m_chart = new PilotChart(this);
+    m_chart->setObjectName(QStringLiteral("PilotChart"));
+    m_chart->set_model(m_proxy);
+    connect(m_chart, &PilotChart::row_clicked, this, [this](int row) {
+        const QModelIndex cell = m_proxy->index(row, std::max(0, m_grid->currentIndex().column()));
+        m_grid->setCurrentIndex(cell);
+        m_grid->selectRow(row);
+        m_grid->scrollTo(cell);
+    });
     connect(m_tournament_order, &QPushButton::clicked, this, [this] {
         m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         m_proxy->back_to_tournament_order();
@@ -233,8 +246,15 @@ PilotTableWindow::PilotTableWindow(PilotTableModel& model, QUndoStack* undo_stac
     bar->addWidget(copy);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(m_grid, 1);
-    resize(900, 480);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("PilotTableSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_grid);
+    split->addWidget(m_chart);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+    resize(900, 680);
 
     restore_columns();
     set_read_only(model.is_read_only());

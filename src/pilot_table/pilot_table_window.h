@@ -11,15 +11,17 @@ class QUndoStack;
 namespace vrk {
 
 class Desktop;
+class PilotChart;
 class PilotTableModel;
 class PilotTableProxy;
 class Settings;
 
 // The pilots table: one row per entry of the pilot list, a column per field the user chose
 // (the header's context menu), sorted by a header for viewing only and filtered by the find
-// box. A typed value goes into the current cell, or into that column of every selected row; a
-// tab-separated block pasted sets the cells it covers. Each is one step of the undo stack.
-// It stands beside its owner (the main window), which keeps it while it is hidden.
+// box, with a chart of the shown rows below. A typed value goes into the current cell, or into that
+// column of every selected row; a tab-separated block pasted sets the cells it covers. Each is one
+// step of the undo stack. It stands beside its owner (the main window), which keeps it while it is
+// hidden.
 class PilotTableWindow : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
     // The rows as the table shows them, over the table model.
     PilotTableProxy& proxy() { return *m_proxy; }
     QTableView& grid() { return *m_grid; }
+    // The chart of the rows the grid shows; a click on a point selects its row.
+    PilotChart& chart() { return *m_chart; }
 
     // Copies the selected rows (the shown columns, a header line first), tab-separated.
     void copy_rows();
@@ -67,6 +71,7 @@ private:
     QLineEdit* m_find = nullptr;
     QPushButton* m_tournament_order = nullptr;
     QTableView* m_grid = nullptr;
+    PilotChart* m_chart = nullptr;
     QAction* m_paste = nullptr;
     bool m_placed = false;
 };

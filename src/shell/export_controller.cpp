@@ -158,6 +158,7 @@ void ExportController::start_export(const QString& tournament_script, const QStr
     m_export->keep_working(m_exit);
     connect(m_export, &ExportJob::finished, this,
             [this, targets](const Status& exported) { export_finished(targets, exported); });
+    Q_EMIT running_changed(true);
 }
 
 void ExportController::export_finished(const Targets& targets, const Status& exported)
@@ -174,6 +175,7 @@ void ExportController::export_finished(const Targets& targets, const Status& exp
                             .arg(findings.size() - shown));
     m_export->deleteLater();
     m_export = nullptr;
+    Q_EMIT running_changed(false);
     if (!exported)
         show_error(m_desktop, &m_window, QStringLiteral("File error"),
                    QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));

@@ -63,6 +63,8 @@ public:
 Q_SIGNALS:
     // Whether "Export again" has names to use.
     void export_again_available(bool available);
+    // An export began (true) or ended (false): running() changed.
+    void running_changed(bool running);
 
 private:
     // The scripts of one export, and what the tools found for them need.

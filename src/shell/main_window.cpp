@@ -8,7 +8,9 @@
 #include "export_controller.h"
 #include "notes_window.h"
 #include "pilot_editor/pilot_editor.h"
+#include "pilot_list_find.h"
 #include "pilot_list_view.h"
+#include "pilot_table_controller.h"
 #include "project_memory.h"
 #include "project_watcher.h"
 #include "tournament_properties/tournament_properties_dialog.h"
@@ -93,6 +95,7 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
         const std::optional<ScriptNames> names = m_export->script_names();
         return names ? names->photo_script : QString();
     });
+    m_table = new PilotTableController(*this, desktop, m_settings, *m_document, *m_export);
     m_watcher = new ProjectWatcher(*m_document, this);
     connect(m_watcher, &ProjectWatcher::project_changed, this,
             [this] { project_changed_outside(false); });
@@ -130,8 +133,13 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     m_list = new PilotListView(client);
     m_list->setObjectName(QStringLiteral("List1"));
     m_list->setAccessibleName(QStringLiteral("Pilot list"));
-    m_list->setGeometry(10, 60, 556, 264);
-    m_list->setModel(m_document->pilot_model());
+    // The find box stands above the list: the window grows by its height, the list keeps its
+    // size.
+    auto* find = new PilotListFind(*client, *m_list, *m_document->pilot_model(), m_table->model());
+    const int find_height = find->box().height();
+    find->box().setGeometry(10, 56, 556, find_height);
+    m_list->setGeometry(10, 60 + find_height, 556, 264);
+    client->setFixedSize(client_size + QSize(0, find_height));
     connect(m_list, &PilotListView::files_dropped, this, &MainWindow::add_pilot_files);
     connect(m_list, &PilotListView::move_requested, this, [this](int from, int to) {
         m_document->move_pilot(from, to);
@@ -139,10 +147,13 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     });
     // A double click selects the entry with its first press.
     connect(m_list, &QAbstractItemView::doubleClicked, this, &MainWindow::edit_selected_pilot);
-    connect(m_check, &CheckController::open_requested, this, [this](int row) {
-        m_list->select_row(row);
+    // An entry the check or the table names opens as a double click on it does.
+    const auto open_entry = [this, find](int row) {
+        find->select_entry(row);
         edit_selected_pilot();
-    });
+    };
+    connect(m_check, &CheckController::open_requested, this, open_entry);
+    connect(m_table, &PilotTableController::open_requested, this, open_entry);
 
     connect(m_document, &TournamentDocument::changed_changed, this, &MainWindow::update_title);
     connect(m_document, &TournamentDocument::file_changed, this, &MainWindow::update_title);
@@ -159,7 +170,7 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     build_menus();
     build_list_menu();
     update_title();
-    setFixedSize(client_size.width(), client_size.height() + menuBar()->sizeHint().height());
+    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
     center_on_screen(*this);
 }
 
@@ -167,6 +178,8 @@ MainWindow::~MainWindow()
 {
     // Lets an export still running end before the window's parts go.
     delete m_export;
+    // The table keeps its place in the settings, which go before the window's children.
+    delete m_table;
     m_list->setModel(nullptr);
 }
 
@@ -225,6 +238,8 @@ void MainWindow::build_menus()
         &MainWindow::show_properties);
     add(tournament, "mnutourcheck", QStringLiteral("Check"), QKeySequence(Qt::Key_F7),
         [this] { m_check->show_check(); });
+    add(tournament, "mnutourtable", QStringLiteral("Pilots table"),
+        QKeySequence(Qt::CTRL | Qt::Key_T), [this] { m_table->show_table(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));
@@ -266,9 +281,10 @@ void MainWindow::build_list_menu()
         const QModelIndex entry = m_list->indexAt(where);
         if (!entry.isValid())
             return;
-        m_list->select_row(entry.row());
-        m_move_up->setEnabled(entry.row() > 0);
-        m_move_down->setEnabled(entry.row() + 1 < m_list->count());
+        const int row = m_list->tournament_row(entry);
+        m_list->select_row(row);
+        m_move_up->setEnabled(row > 0 && m_list->moves_enabled());
+        m_move_down->setEnabled(row + 1 < m_list->count() && m_list->moves_enabled());
         m_locate->setEnabled(!QFileInfo(entry.data(PilotPathRole).toString()).isFile());
         m_list_menu->popup(m_list->viewport()->mapToGlobal(where));
     });
@@ -334,7 +350,8 @@ void MainWindow::move_selected_pilot(int step)
 {
     const int row = selected_pilot();
     const int to = row + step;
-    if (row < 0 || to < 0 || to >= m_list->count())
+    // A filtered list shows no places to move to.
+    if (row < 0 || to < 0 || to >= m_list->count() || !m_list->moves_enabled())
         return;
     m_document->move_pilot(row, to);
     m_list->select_row(to);

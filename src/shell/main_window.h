@@ -15,6 +15,7 @@ namespace vrk {
 class CheckController;
 class ExportController;
 class PilotListView;
+class PilotTableController;
 class ProjectWatcher;
 class Settings;
 class TournamentDocument;
@@ -97,6 +98,7 @@ private:
     DataWindows m_windows;
     CheckController* m_check = nullptr;
     ExportController* m_export = nullptr;
+    PilotTableController* m_table = nullptr;
     ProjectWatcher* m_watcher = nullptr;
     // A question about another program's change waits for the modal windows to close.
     bool m_outside_change_waiting = false;

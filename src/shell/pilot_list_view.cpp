@@ -2,6 +2,7 @@
 
 #include "pilot_list_delegate.h"
 
+#include <QAbstractProxyModel>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -39,7 +40,16 @@ PilotListView::PilotListView(QWidget* parent) : QListView(parent)
 
 int PilotListView::count() const
 {
-    return model() ? model()->rowCount() : 0;
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model());
+    const QAbstractItemModel* entries = proxy ? proxy->sourceModel() : model();
+    return entries ? entries->rowCount() : 0;
+}
+
+int PilotListView::tournament_row(const QModelIndex& shown) const
+{
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model());
+    const QModelIndex entry = proxy ? proxy->mapToSource(shown) : shown;
+    return entry.isValid() ? entry.row() : -1;
 }
 
 int PilotListView::selected_row() const
@@ -47,17 +57,30 @@ int PilotListView::selected_row() const
     if (!selectionModel())
         return -1;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.constFirst().row();
+    return selected.isEmpty() ? -1 : tournament_row(selected.constFirst());
 }
 
 void PilotListView::select_row(int row)
 {
-    if (row < 0 || row >= count()) {
+    QModelIndex shown;
+    if (row >= 0 && row < count()) {
+        if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model()))
+            shown = proxy->mapFromSource(proxy->sourceModel()->index(row, 0));
+        else
+            shown = model()->index(row, 0);
+    }
+    if (!shown.isValid()) {
         setCurrentIndex({});
         clearSelection();
         return;
     }
-    setCurrentIndex(model()->index(row, 0));
+    setCurrentIndex(shown);
+}
+
+void PilotListView::set_moves_enabled(bool enabled)
+{
+    m_moves_enabled = enabled;
+    setDragEnabled(enabled);
 }
 
 void PilotListView::dragEnterEvent(QDragEnterEvent* event)

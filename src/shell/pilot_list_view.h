@@ -13,11 +13,18 @@ class PilotListView : public QListView {
 public:
     explicit PilotListView(QWidget* parent = nullptr);
 
+    // Rows are the tournament's entries, also while a find box's proxy shows only some of
+    // them: the entries in the tournament.
     int count() const;
     // The selected entry, or -1.
     int selected_row() const;
-    // Selects entry `row` and makes it current; -1 clears the selection.
+    // Selects entry `row` and makes it current; -1, or an entry not shown, clears the selection.
     void select_row(int row);
+    // The entry an index of the view's model shows, or -1.
+    int tournament_row(const QModelIndex& shown) const;
+    // While the list shows only some entries, no entry is moved (dragging is off too).
+    void set_moves_enabled(bool enabled);
+    bool moves_enabled() const { return m_moves_enabled; }
 
 Q_SIGNALS:
     void files_dropped(const QStringList& paths);
@@ -28,6 +35,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    bool m_moves_enabled = true;
 };
 
 } // namespace vrk

@@ -247,8 +247,9 @@ void TestMainWindow::frame_and_caption()
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    // About 578 x 345 with its menu bar.
-    QVERIFY2(qAbs(window.width() - 578) <= 6 && qAbs(window.height() - 345) <= 20,
+    // About 578 x 345 with its menu bar, and taller by the find box over the list.
+    const int find_height = list_find_box(window)->height();
+    QVERIFY2(qAbs(window.width() - 578) <= 6 && qAbs(window.height() - find_height - 345) <= 20,
              qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
 
     const QPoint screen_centre = window.screen()->availableGeometry().center();
@@ -279,6 +280,7 @@ void TestMainWindow::controls_data()
                                        << "Create/edit Pilot" << QRect(415, 10, 111, 41);
     QTest::newRow("minimise") << "Command5"
                               << "_" << QRect(550, 10, 21, 21);
+    // Lower by the height of the find box above it (below).
     QTest::newRow("list") << "List1" << QString() << QRect(10, 60, 556, 264);
 }
 
@@ -291,6 +293,8 @@ void TestMainWindow::controls()
     auto* control = m_window->findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
     QWidget* client = m_window->centralWidget();
+    if (name == u"List1")
+        place.translate(0, list_find_box(*m_window)->height());
     QCOMPARE(QRect(control->mapTo(client, QPoint(0, 0)), control->size()), place);
     QVERIFY(client->rect().contains(control->geometry()));
     QVERIFY(control->isVisible());
@@ -314,8 +318,9 @@ void TestMainWindow::menus_data()
                           << QStringList{"mnufilenew",         "mnufilesafe",       "mnufilesaveas",
                                          "mnufileload",        "mnufilerecentmenu", "mnufileexport",
                                          "mnufileexportagain", "mnuexitq"};
-    QTest::newRow("Tournament") << "&Tournament" << QStringList{"properties", "Check"}
-                                << QStringList{"mnutourprop", "mnutourcheck"};
+    QTest::newRow("Tournament") << "&Tournament"
+                                << QStringList{"properties", "Check", "Pilots table"}
+                                << QStringList{"mnutourprop", "mnutourcheck", "mnutourtable"};
     QTest::newRow("Help") << "Help" << QStringList{"About", "Notes"}
                           << QStringList{"mnuabout", "mnunotes"};
 }

@@ -25,6 +25,11 @@ PilotListView* pilot_list(const MainWindow& window)
     return window.findChild<PilotListView*>(QStringLiteral("List1"));
 }
 
+QLineEdit* list_find_box(const MainWindow& window)
+{
+    return window.findChild<QLineEdit*>(QStringLiteral("txtlistfind"));
+}
+
 QModelIndex list_entry(const PilotListView& list, int row)
 {
     return list.model()->index(row, 0);

@@ -11,6 +11,7 @@
 #include "shell/pilot_list_view.h"
 #include "support/scripted_desktop.h"
 
+#include <QLineEdit>
 #include <QModelIndex>
 #include <QRect>
 
@@ -28,8 +29,9 @@ struct MainWindowFixture {
     std::unique_ptr<MainWindow> window;
 };
 
-// The pilot list (List1) of `window`.
+// The pilot list (List1) of `window`, and the find box above it.
 PilotListView* pilot_list(const MainWindow& window);
+QLineEdit* list_find_box(const MainWindow& window);
 // Entry `row` of the list, and where it is drawn.
 QModelIndex list_entry(const PilotListView& list, int row);
 QRect entry_rect(const PilotListView& list, int row);
