@@ -114,7 +114,8 @@ void TestRecovery::recover_shows_the_tournament_as_it_was()
     const QString left = leave_copy(store, copy_of(project, unsaved_paths));
 
     MainWindowFixture main;
-    QVERIFY(main.open());
+    // Nothing here needs the keyboard focus.
+    main.open();
     RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
     main.desktop->answer(QMessageBox::Yes);
     recovery.offer_left_copies();
@@ -150,7 +151,8 @@ void TestRecovery::discard_and_later()
     const QString store = QDir(dir.path()).filePath(QStringLiteral("recovery"));
     const QString left = leave_copy(store, copy_of({}, {QStringLiteral("/x/a.plr")}));
     MainWindowFixture main;
-    QVERIFY(main.open());
+    // Nothing here needs the keyboard focus.
+    main.open();
     RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
 
     main.desktop->answer(QMessageBox::Cancel); // Later
@@ -184,7 +186,8 @@ void TestRecovery::a_file_changed_since_stays_changed()
     QVERIFY(write_tournament_project(project, copy.tournament->project).ok());
 
     MainWindowFixture main;
-    QVERIFY(main.open());
+    // Nothing here needs the keyboard focus.
+    main.open();
     RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
     main.desktop->answer(QMessageBox::Yes);
     recovery.offer_left_copies();
@@ -209,7 +212,8 @@ void TestRecovery::the_copy_follows_the_work_and_goes_at_a_clean_end()
     QString copy_file;
     {
         MainWindowFixture main;
-        QVERIFY(main.open());
+        // Nothing here needs the keyboard focus.
+    main.open();
         RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(),
                                     store);
         main.window->add_pilot_files({pilot});
@@ -239,7 +243,8 @@ void TestRecovery::the_copy_follows_the_pilot_editor()
     const QDir folder(dir.path());
     const QString ace = make_pilot(folder, QStringLiteral("Ace"));
     MainWindowFixture main;
-    QVERIFY(main.open());
+    // Nothing here needs the keyboard focus.
+    main.open();
     RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(),
                                 folder.filePath(QStringLiteral("recovery")));
     recovery.follow_pilot_editor(*main.window);
@@ -281,7 +286,8 @@ void TestRecovery::recover_opens_the_pilot_in_the_editor()
     leave_copy(store, copy);
 
     MainWindowFixture main;
-    QVERIFY(main.open());
+    // Nothing here needs the keyboard focus.
+    main.open();
     RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
     recovery.follow_pilot_editor(*main.window);
     main.desktop->answer(QMessageBox::Yes);
