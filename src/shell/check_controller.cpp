@@ -65,10 +65,7 @@ TournamentCheckRequest CheckController::request() const
     // names.
     if (const QString photo_script = m_last_photo_script ? m_last_photo_script() : QString();
         !photo_script.isEmpty()) {
-        const QString folder = QFileInfo(photo_script).absolutePath();
-        const Result<FoundTool> tool = find_tool(photos_tool, ToolSearch::from_environment(folder));
-        const ToolKind kind = tool ? tool.value().kind.kind : ToolKind::Direct;
-        request.photos = PhotoFolder{folder, kind != ToolKind::Direct, kind == ToolKind::Dos};
+        request.photos = photo_folder_of_script(photo_script);
     } else {
         request.photos_unchecked = QStringLiteral(
             "the photos were not checked: the tournament has not been exported yet, so there is "

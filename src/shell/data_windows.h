@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/picture_lookup.h"
 #include "ui/window_slot.h"
+
+#include <functional>
 
 namespace vrk {
 
@@ -26,6 +29,15 @@ public:
 
     // File "New".
     void discard_all();
+
+    // The photo script of the tournament's last export, or nothing: the pictures are shown as
+    // the photo tool will find them beside it.
+    std::function<QString()> last_photo_script;
+
+private:
+    PictureLookup picture_lookup() const;
+
+    TournamentDocument* m_document = nullptr;
 };
 
 } // namespace vrk
