@@ -391,16 +391,8 @@ void TestMovedPilots::renumber_is_undone()
 
 void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_stands()
 {
-    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
-    const QString bert = write_pilot(QStringLiteral("bert.plr"), pilot_named("Bert", "Mirrex", 0));
-    const QString cleo = write_pilot(QStringLiteral("cleo.plr"), pilot_named("Cleo", "Stonyx"));
-    TournamentProject project;
-    project.pilot_paths = {anna, bert, cleo};
-    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
-    list()->select_row(2);
-    m_window->move_selected_pilot(-1);
-    m_window->move_selected_pilot(-1);
+    load_with_enemy_moved();
+    const QString bert = path(QStringLiteral("bert.plr"));
     // Bert, now third, is given enemy 1: Anna where she stands now (Bert's place when loaded).
     list()->select_row(2);
     m_window->edit_selected_pilot();
