@@ -1,5 +1,7 @@
 #include "pilot_table_model.h"
 
+#include "file_write_step.h"
+
 #include "pilot_editor/rules/field_rules.h"
 #include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_roles.h"
@@ -72,54 +74,12 @@ bool holds_number(int item)
     return number;
 }
 
-Status write_bytes_atomically(const QString& path, const QByteArray& bytes)
-{
-    return write_file_atomically(path, [&bytes](QIODevice& device) {
-        return device.write(bytes) == bytes.size() ? Status::success()
-                                                   : Status::failure(device.errorString());
-    });
-}
-
 QVariant warning_colour()
 {
     return QColor(255, 214, 153);
 }
 
 } // namespace
-
-// One edit of the table: the pilot files it changed, their bytes before and after. Undo and
-// redo put the other bytes back only into a file that still holds what the edit left.
-class PilotFilesEdit : public QUndoCommand {
-public:
-    PilotFilesEdit(PilotTableModel* model, const QString& text,
-                   QList<PilotTableModel::FileChange> files)
-        : QUndoCommand(text), m_model(model), m_files(std::move(files))
-    {
-    }
-    void undo() override { put_back(true); }
-    void redo() override
-    {
-        // The files were written before the step was made.
-        if (m_done)
-            put_back(false);
-        m_done = true;
-    }
-
-private:
-    void put_back(bool undo)
-    {
-        // Without the table (the window's model is gone) the files are still put back.
-        const bool done = m_model
-                              ? m_model->restore(m_files, undo)
-                              : PilotTableModel::restore_files(m_files, undo, nullptr).isEmpty();
-        if (!done)
-            setObsolete(true);
-    }
-
-    QPointer<PilotTableModel> m_model;
-    QList<PilotTableModel::FileChange> m_files;
-    bool m_done = false;
-};
 
 PilotTableModel::PilotTableModel(QAbstractItemModel* source, QUndoStack* undo_stack,
                                  QObject* parent)
@@ -504,8 +464,13 @@ bool PilotTableModel::set_values(const QList<CellValue>& cells)
             ? QStringLiteral("Set %1 for %2")
                   .arg(column_title(item_of_column(*columns.begin())), pilots)
             : QStringLiteral("Set %1 fields for %2").arg(columns.size()).arg(pilots);
+    // Undo and redo put the other bytes back only into a file that still holds what the edit
+    // left; without the table (the window's model is gone) the files are still put back.
     if (m_undo_stack)
-        m_undo_stack->push(new PilotFilesEdit(this, text, changed));
+        m_undo_stack->push(new FileWriteStep(text, [model = QPointer(this), changed](bool undo) {
+            return model ? model->restore(changed, undo)
+                         : restore_files(changed, undo, nullptr).isEmpty();
+        }));
     for (const FileChange& change : std::as_const(changed))
         Q_EMIT pilot_file_written(change.path);
     return true;
@@ -516,17 +481,10 @@ QStringList PilotTableModel::restore_files(const QList<FileChange>& files, bool 
 {
     QStringList problems;
     for (const FileChange& change : files) {
-        const QByteArray& expected = undo ? change.after : change.before;
-        const QByteArray& wanted = undo ? change.before : change.after;
-        const Result<PilotFileBytes> now = read_pilot_file_bytes(change.path);
-        if (!now || now.value().bytes != expected) {
-            problems.append(QStringLiteral("\"%1\" has changed since the pilots table wrote it: "
-                                           "it was left as it is.")
-                                .arg(change.path));
-            continue;
-        }
-        if (const Status written = write_bytes_atomically(change.path, wanted); !written) {
-            problems.append(written.error());
+        if (const Status put = put_back_bytes({change.path, change.before, change.after}, undo,
+                                              QStringLiteral("the pilots table"));
+            !put) {
+            problems.append(put.error());
             continue;
         }
         if (model) {

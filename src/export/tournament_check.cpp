@@ -293,6 +293,14 @@ QStringList FolderFiles::named(const QString& name, bool any_case) const
     return found;
 }
 
+PhotoFolder photo_folder_of_script(const QString& photo_script)
+{
+    const QString folder = QFileInfo(photo_script).absolutePath();
+    const Result<FoundTool> tool = find_tool(photos_tool, ToolSearch::from_environment(folder));
+    const ToolKind kind = tool ? tool.value().kind.kind : ToolKind::Direct;
+    return PhotoFolder{folder, kind != ToolKind::Direct, kind == ToolKind::Dos};
+}
+
 PhotoLookup find_photo_as_tool_sees(const QString& photo_name, const PhotoFolder& photos,
                                     const FolderFiles* files)
 {

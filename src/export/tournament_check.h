@@ -41,6 +41,8 @@ struct PhotoFolder {
     bool case_insensitive = false; // a DOS or Windows tool
     bool dos_names = false;        // a DOS tool: only 8.3 names
 };
+// The folder of `photo_script`, and how the photo tool found from there sees names.
+PhotoFolder photo_folder_of_script(const QString& photo_script);
 
 // A folder's file names, read once for many lookups in it.
 class FolderFiles {

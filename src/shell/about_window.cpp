@@ -20,15 +20,15 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
     QFile about(QStringLiteral(":/vrk/about.txt"));
     about.open(QIODevice::ReadOnly);
 
-    Text1 = new QTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("About the tournament editor"));
-    Text1->setReadOnly(true);
-    Text1->setAcceptRichText(false);
-    Text1->setPlainText(QString::fromUtf8(about.readAll()));
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setGeometry(65, 55, 351, 231);
+    m_text = new QTextEdit(this);
+    m_text->setObjectName(QStringLiteral("Text1"));
+    m_text->setAccessibleName(QStringLiteral("About the tournament editor"));
+    m_text->setReadOnly(true);
+    m_text->setAcceptRichText(false);
+    m_text->setPlainText(QString::fromUtf8(about.readAll()));
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setGeometry(65, 55, 351, 231);
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("Image1"));
@@ -36,12 +36,12 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
     icon->setPixmap(QPixmap(QStringLiteral(":/vrk/icon32.png")));
     icon->setGeometry(465, 15, 32, 32);
 
-    Command1 = new QPushButton(QStringLiteral("return"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(90, 315, 311, 26);
-    Command1->setDefault(true);
-    connect(Command1, &QPushButton::clicked, this, &AboutWindow::close_window);
-    Command1->setFocus();
+    m_return = new QPushButton(QStringLiteral("return"), this);
+    m_return->setObjectName(QStringLiteral("Command1"));
+    m_return->setGeometry(90, 315, 311, 26);
+    m_return->setDefault(true);
+    connect(m_return, &QPushButton::clicked, this, &AboutWindow::close_window);
+    m_return->setFocus();
 }
 
 void AboutWindow::close_window()

@@ -13,14 +13,14 @@ class AboutWindow : public QDialog {
 public:
     explicit AboutWindow(QWidget* parent);
 
-    QTextEdit* text() const { return Text1; }
+    QTextEdit* text() const { return m_text; }
 
 public Q_SLOTS:
     void close_window(); // return
 
 private:
-    QTextEdit* Text1 = nullptr;
-    QPushButton* Command1 = nullptr;
+    QTextEdit* m_text = nullptr;
+    QPushButton* m_return = nullptr;
 };
 
 } // namespace vrk

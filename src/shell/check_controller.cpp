@@ -1,6 +1,7 @@
 #include "check_controller.h"
 
 #include "check_window.h"
+#include "document/file_write_step.h"
 #include "document/pilot_list_model.h"
 #include "document/tournament_document.h"
 #include "export/compiler_tools.h"
@@ -8,8 +9,11 @@
 #include "files/relink.h"
 #include "ui/modal.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QUndoStack>
 
 namespace vrk {
 namespace {
@@ -65,10 +69,7 @@ TournamentCheckRequest CheckController::request() const
     // names.
     if (const QString photo_script = m_last_photo_script ? m_last_photo_script() : QString();
         !photo_script.isEmpty()) {
-        const QString folder = QFileInfo(photo_script).absolutePath();
-        const Result<FoundTool> tool = find_tool(photos_tool, ToolSearch::from_environment(folder));
-        const ToolKind kind = tool ? tool.value().kind.kind : ToolKind::Direct;
-        request.photos = PhotoFolder{folder, kind != ToolKind::Direct, kind == ToolKind::Dos};
+        request.photos = photo_folder_of_script(photo_script);
     } else {
         request.photos_unchecked = QStringLiteral(
             "the photos were not checked: the tournament has not been exported yet, so there is "
@@ -90,6 +91,13 @@ void CheckController::show_check()
         connect(m_check, &CheckWindow::locate_requested, this, &CheckController::locate_finding);
         connect(m_check, &CheckWindow::renumber_requested, this, &CheckController::renumber);
         connect(m_check, &CheckWindow::check_requested, this, &CheckController::show_check);
+        // Ctrl+Z right after Renumber undoes it here as in the main window.
+        QAction* undo = m_document.undo_stack()->createUndoAction(m_check);
+        undo->setShortcut(QKeySequence::Undo);
+        QAction* redo = m_document.undo_stack()->createRedoAction(m_check);
+        redo->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+        m_check->addActions({undo, redo});
         center_on_screen(*m_check, &m_window);
     }
     m_check->show();
@@ -136,16 +144,55 @@ void CheckController::renumber(const TournamentFinding& finding)
          QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
     if (answer != QMessageBox::Yes)
         return;
+    FileBytesChange change{finding.file, whole_file_bytes(finding.file).value_or(QByteArray()), {}};
     if (Status renumbered = renumber_required_enemy(finding.file, finding.renumber_to);
         !renumbered) {
         show_error(m_desktop, m_check, QStringLiteral("File error"), renumbered.error());
         return;
     }
+    change.after = whole_file_bytes(finding.file).value_or(QByteArray());
     // The number now names that pilot in this list's order.
     const QStringList& entries = m_document.pilot_entries();
-    m_document.set_meant_enemy(entries.at(finding.position), entries.at(finding.renumber_to));
-    m_document.pilot_model()->refresh({m_document.pilot_path(finding.position)});
+    const QString entry = entries.at(finding.position);
+    const QString meant = entries.at(finding.renumber_to);
+    const std::optional<QString> meant_before =
+        m_document.meant_enemies().contains(entry)
+            ? std::optional<QString>(m_document.meant_enemies().value(entry))
+            : std::nullopt;
+    m_document.set_meant_enemy(entry, meant);
+    m_document.pilot_model()->refresh({change.path});
+    // Undo writes the file's bytes back and forgets the pilot meant, unless another program
+    // has changed the file since; redo writes the number again.
+    m_document.undo_stack()->push(
+        new FileWriteStep(QStringLiteral("Renumber"), [controller = QPointer(this), change, entry,
+                                                       meant, meant_before](bool undo) {
+            if (!controller)
+                return put_back_bytes(change, undo, QStringLiteral("Renumber")).ok();
+            return controller->put_back_renumber(change, undo, entry,
+                                                 undo ? meant_before : std::optional(meant));
+        }));
     show_check();
+}
+
+bool CheckController::put_back_renumber(const FileBytesChange& change, bool undo,
+                                        const QString& entry, const std::optional<QString>& meant)
+{
+    if (const Status put = put_back_bytes(change, undo, QStringLiteral("Renumber")); !put) {
+        show_error(m_desktop, m_check ? static_cast<QWidget*>(m_check) : &m_window,
+                   QStringLiteral("Renumber"),
+                   QStringLiteral("%1 of Renumber was not done, and can no longer be undone or "
+                                  "redone: %2")
+                       .arg(undo ? QStringLiteral("Undo") : QStringLiteral("Redo"), put.error()));
+        return false;
+    }
+    if (meant)
+        m_document.set_meant_enemy(entry, *meant);
+    else
+        m_document.forget_meant_enemy(entry);
+    m_document.pilot_model()->refresh({change.path});
+    if (m_check && m_check->isVisible())
+        m_check->run(request());
+    return true;
 }
 
 void CheckController::required_enemy_set(const QString& path)

@@ -5,12 +5,14 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace vrk {
 
 class CheckWindow;
+struct FileBytesChange;
 class PilotListModel;
 class TournamentDocument;
 struct TournamentCheckRequest;
@@ -51,6 +53,11 @@ private:
     int finding_row(int position, const QString& path);
     void locate_finding(int position, const QString& path);
     void renumber(const TournamentFinding& finding);
+    // Undo (or redo) of a Renumber: puts the file's bytes back, then `meant` as the pilot the
+    // entry's Required Enemy means (nothing: none recorded). False, said, when the file has
+    // changed since.
+    bool put_back_renumber(const FileBytesChange& change, bool undo, const QString& entry,
+                           const std::optional<QString>& meant);
 
     QWidget& m_window;
     Desktop& m_desktop;

@@ -94,16 +94,16 @@ CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     m_pool.setMaxThreadCount(1);
 
     auto* layout = new QVBoxLayout(this);
-    lblstatus = new QLabel(this);
-    lblstatus->setObjectName(QStringLiteral("lblstatus"));
-    lblstatus->setWordWrap(true);
-    layout->addWidget(lblstatus);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblstatus"));
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
 
     m_model = new FindingsModel(this);
     lstfindings = new QTreeView(this);
     lstfindings->setObjectName(QStringLiteral("lstfindings"));
     lstfindings->setAccessibleName(QStringLiteral("Findings"));
-    lblstatus->setBuddy(lstfindings);
+    m_status->setBuddy(lstfindings);
     lstfindings->setModel(m_model);
     lstfindings->setRootIsDecorated(false);
     lstfindings->setItemsExpandable(false);
@@ -121,16 +121,16 @@ CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
             &CheckWindow::update_buttons);
 
     auto* buttons = new QHBoxLayout;
-    cmdrenumber = add_button(buttons, this, "cmdrenumber", QStringLiteral("Renumber"));
-    cmdlocate = add_button(buttons, this, "cmdlocate", QStringLiteral("Locate..."));
+    m_renumber = add_button(buttons, this, "cmdrenumber", QStringLiteral("Renumber"));
+    m_locate = add_button(buttons, this, "cmdlocate", QStringLiteral("Locate..."));
     buttons->addStretch(1);
-    cmdagain = add_button(buttons, this, "cmdagain", QStringLiteral("Check again"));
-    QPushButton* cmdclose = add_button(buttons, this, "cmdclose", QStringLiteral("Close"));
+    m_check_again = add_button(buttons, this, "cmdagain", QStringLiteral("Check again"));
+    QPushButton* m_close = add_button(buttons, this, "cmdclose", QStringLiteral("Close"));
     layout->addLayout(buttons);
-    connect(cmdrenumber, &QPushButton::clicked, this, &CheckWindow::renumber_selected);
-    connect(cmdlocate, &QPushButton::clicked, this, &CheckWindow::locate_selected);
-    connect(cmdagain, &QPushButton::clicked, this, &CheckWindow::check_again);
-    connect(cmdclose, &QPushButton::clicked, this, &CheckWindow::close_window);
+    connect(m_renumber, &QPushButton::clicked, this, &CheckWindow::renumber_selected);
+    connect(m_locate, &QPushButton::clicked, this, &CheckWindow::locate_selected);
+    connect(m_check_again, &QPushButton::clicked, this, &CheckWindow::check_again);
+    connect(m_close, &QPushButton::clicked, this, &CheckWindow::close_window);
 
     update_buttons();
 }
@@ -149,16 +149,16 @@ void CheckWindow::run(TournamentCheckRequest request)
     }
     m_watcher = new Watcher(this);
     connect(m_watcher, &Watcher::progressValueChanged, this, [this](int done) {
-        lblstatus->setText(QStringLiteral("Checking... %1 of %2 pilots read.")
-                               .arg(done)
-                               .arg(m_watcher->progressMaximum()));
+        m_status->setText(QStringLiteral("Checking... %1 of %2 pilots read.")
+                              .arg(done)
+                              .arg(m_watcher->progressMaximum()));
     });
     connect(m_watcher, &Watcher::finished, this, &CheckWindow::show_findings);
     m_model->set_findings({});
     m_photos_unchecked = request.photos_unchecked;
-    lblstatus->setText(QStringLiteral("Checking..."));
+    m_status->setText(QStringLiteral("Checking..."));
     m_checking = true;
-    cmdagain->setEnabled(false);
+    m_check_again->setEnabled(false);
     update_buttons();
     m_watcher->setFuture(QtConcurrent::run(
         &m_pool,
@@ -175,7 +175,7 @@ void CheckWindow::show_findings()
 {
     m_model->set_findings(m_watcher->result());
     m_checking = false;
-    cmdagain->setEnabled(true);
+    m_check_again->setEnabled(true);
     const QList<TournamentFinding>& found_now = findings();
     const auto notes =
         std::count_if(found_now.begin(), found_now.end(),
@@ -190,15 +190,15 @@ void CheckWindow::show_findings()
     if (notes > 0)
         found.append(counted(notes, QStringLiteral("note"), QStringLiteral("notes")));
     if (found.isEmpty())
-        lblstatus->setText(QStringLiteral("No problems found."));
+        m_status->setText(QStringLiteral("No problems found."));
     else
-        lblstatus->setText(found.join(QStringLiteral(" and ")) +
-                           QStringLiteral(" found. A double click opens the pilot (or "
-                                          "\"Locate...\" for a file that is not there)."));
+        m_status->setText(found.join(QStringLiteral(" and ")) +
+                          QStringLiteral(" found. A double click opens the pilot (or "
+                                         "\"Locate...\" for a file that is not there)."));
     if (!m_photos_unchecked.isEmpty()) {
         QString unchecked = m_photos_unchecked;
         unchecked[0] = unchecked[0].toUpper();
-        lblstatus->setText(lblstatus->text() + u' ' + unchecked + u'.');
+        m_status->setText(m_status->text() + u' ' + unchecked + u'.');
     }
     update_buttons();
     Q_EMIT checked();
@@ -216,9 +216,9 @@ const TournamentFinding* CheckWindow::selected_finding() const
 void CheckWindow::update_buttons()
 {
     const TournamentFinding* finding = selected_finding();
-    cmdrenumber->setEnabled(finding && finding->kind == Kind::EnemyMoved &&
-                            finding->renumber_to >= 0);
-    cmdlocate->setEnabled(finding && needs_locating(*finding));
+    m_renumber->setEnabled(finding && finding->kind == Kind::EnemyMoved &&
+                           finding->renumber_to >= 0);
+    m_locate->setEnabled(finding && needs_locating(*finding));
 }
 
 void CheckWindow::lstfindings_DblClick(const QModelIndex& row)

@@ -72,10 +72,10 @@ private:
     void show_findings();
     void update_buttons();
 
-    QLabel* lblstatus = nullptr;
-    QPushButton* cmdrenumber = nullptr;
-    QPushButton* cmdlocate = nullptr;
-    QPushButton* cmdagain = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_renumber = nullptr;
+    QPushButton* m_locate = nullptr;
+    QPushButton* m_check_again = nullptr;
     FindingsModel* m_model = nullptr;
     using Watcher = QFutureWatcher<QList<TournamentFinding>>;
     QThreadPool m_pool;

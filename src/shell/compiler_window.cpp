@@ -111,42 +111,42 @@ CompilerWindow::CompilerWindow(Desktop& desktop, QWidget* owner)
     resize(760, 600);
 
     auto* layout = new QVBoxLayout(this);
-    frawarnings = new QGroupBox(QStringLiteral("Before the export"), this);
-    frawarnings->setObjectName(QStringLiteral("frawarnings"));
-    auto* warnings_layout = new QVBoxLayout(frawarnings);
-    txtwarnings = new QPlainTextEdit(frawarnings);
-    txtwarnings->setObjectName(QStringLiteral("txtwarnings"));
-    txtwarnings->setReadOnly(true);
-    txtwarnings->setAccessibleName(QStringLiteral("Warnings before the export"));
-    txtwarnings->setMaximumHeight(120);
-    warnings_layout->addWidget(txtwarnings);
-    frawarnings->hide();
-    lblrun = new QLabel(this);
-    lblrun->setObjectName(QStringLiteral("lblrun"));
-    lblrun->setAccessibleName(QStringLiteral("Export"));
-    QFont bold = lblrun->font();
+    m_warnings_box = new QGroupBox(QStringLiteral("Before the export"), this);
+    m_warnings_box->setObjectName(QStringLiteral("frawarnings"));
+    auto* warnings_layout = new QVBoxLayout(m_warnings_box);
+    m_warnings = new QPlainTextEdit(m_warnings_box);
+    m_warnings->setObjectName(QStringLiteral("txtwarnings"));
+    m_warnings->setReadOnly(true);
+    m_warnings->setAccessibleName(QStringLiteral("Warnings before the export"));
+    m_warnings->setMaximumHeight(120);
+    warnings_layout->addWidget(m_warnings);
+    m_warnings_box->hide();
+    m_run_line = new QLabel(this);
+    m_run_line->setObjectName(QStringLiteral("lblrun"));
+    m_run_line->setAccessibleName(QStringLiteral("Export"));
+    QFont bold = m_run_line->font();
     bold.setBold(true);
-    lblrun->setFont(bold);
-    lblrun->setWordWrap(true);
-    layout->addWidget(lblrun);
-    layout->addWidget(frawarnings);
+    m_run_line->setFont(bold);
+    m_run_line->setWordWrap(true);
+    layout->addWidget(m_run_line);
+    layout->addWidget(m_warnings_box);
     m_tools_layout = new QVBoxLayout;
     layout->addLayout(m_tools_layout, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cmdstop = new QPushButton(QStringLiteral("Stop"), this);
-    cmdstop->setObjectName(QStringLiteral("cmdstop"));
-    cmdstop->setAccessibleName(QStringLiteral("Stop the running tools"));
-    cmdstop->setEnabled(false);
+    m_stop = new QPushButton(QStringLiteral("Stop"), this);
+    m_stop->setObjectName(QStringLiteral("cmdstop"));
+    m_stop->setAccessibleName(QStringLiteral("Stop the running tools"));
+    m_stop->setEnabled(false);
     // Enter in the window must not stop the tools.
-    cmdstop->setAutoDefault(false);
-    connect(cmdstop, &QPushButton::clicked, this, &CompilerWindow::cmdstop_Click);
-    buttons->addWidget(cmdstop);
-    cmdclose = new QPushButton(QStringLiteral("Close"), this);
-    cmdclose->setObjectName(QStringLiteral("cmdclose"));
-    connect(cmdclose, &QPushButton::clicked, this, &CompilerWindow::cmdclose_Click);
-    buttons->addWidget(cmdclose);
+    m_stop->setAutoDefault(false);
+    connect(m_stop, &QPushButton::clicked, this, &CompilerWindow::stop_tools);
+    buttons->addWidget(m_stop);
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("cmdclose"));
+    connect(m_close, &QPushButton::clicked, this, &CompilerWindow::close_window);
+    buttons->addWidget(m_close);
     layout->addLayout(buttons);
 
     m_show_output.setInterval(100);
@@ -175,10 +175,11 @@ void CompilerWindow::clear()
 
 void CompilerWindow::show_warnings(const QStringList& warnings, qsizetype count)
 {
-    txtwarnings->setPlainText(warnings.join(u'\n'));
-    frawarnings->setTitle(count == 1 ? QStringLiteral("Before the export: 1 warning")
-                                     : QStringLiteral("Before the export: %1 warnings").arg(count));
-    frawarnings->setVisible(count > 0);
+    m_warnings->setPlainText(warnings.join(u'\n'));
+    m_warnings_box->setTitle(count == 1
+                                 ? QStringLiteral("Before the export: 1 warning")
+                                 : QStringLiteral("Before the export: %1 warnings").arg(count));
+    m_warnings_box->setVisible(count > 0);
 }
 
 void CompilerWindow::begin_run(const QString& project_name)
@@ -191,7 +192,7 @@ void CompilerWindow::begin_run(const QString& project_name)
 
 void CompilerWindow::set_header(const QString& project_name)
 {
-    lblrun->setText(
+    m_run_line->setText(
         QStringLiteral("Export of %1 at %2")
             .arg(project_name.isEmpty() ? QStringLiteral("an unsaved tournament") : project_name,
                  QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
@@ -216,7 +217,7 @@ void CompilerWindow::run(QList<CompilerTool> tools, const QString& project_name)
         setAttribute(Qt::WA_ShowWithoutActivating, true);
         show();
     }
-    cmdstop->setEnabled(true);
+    m_stop->setEnabled(true);
     connect(m_batch.get(), &ToolBatch::output_line, this, &CompilerWindow::take_line);
     connect(m_batch.get(), &ToolBatch::host_line, this, &CompilerWindow::take_host_line);
     connect(m_batch.get(), &ToolBatch::preparing, this, [this](const QString& what) {
@@ -397,16 +398,16 @@ void CompilerWindow::place_beside_owner()
 
 void CompilerWindow::update_stop_button()
 {
-    cmdstop->setEnabled(is_running());
+    m_stop->setEnabled(is_running());
 }
 
-void CompilerWindow::cmdstop_Click()
+void CompilerWindow::stop_tools()
 {
     if (m_batch)
         m_batch->stop();
 }
 
-void CompilerWindow::cmdclose_Click()
+void CompilerWindow::close_window()
 {
     hide();
 }

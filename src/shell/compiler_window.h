@@ -44,11 +44,11 @@ public:
     // running are stopped: their scripts have just been replaced), under the header of
     // begin_run(), which it gives itself when none came since the last run.
     void run(QList<CompilerTool> tools, const QString& project_name = {});
-    QLabel* run_header() const { return lblrun; }
+    QLabel* run_header() const { return m_run_line; }
     // What the check before the export found (`count` findings, of which `warnings` may tell
     // only the first), shown above the tools; none hides the box.
     void show_warnings(const QStringList& warnings, qsizetype count);
-    QPlainTextEdit* warnings() const { return txtwarnings; }
+    QPlainTextEdit* warnings() const { return m_warnings; }
     bool is_running() const;
 
     // One tool's part of the window.
@@ -75,8 +75,10 @@ public:
     bool restore_placement(const QByteArray& saved);
 
 public Q_SLOTS:
-    void cmdstop_Click();
-    void cmdclose_Click();
+    // "Stop": ends the tools still running.
+    void stop_tools();
+    // "Close": hides the window; tools still running go on.
+    void close_window();
 
 Q_SIGNALS:
     // Every tool of the run has ended.
@@ -98,12 +100,12 @@ private:
 
     Desktop& m_desktop;
     QVBoxLayout* m_tools_layout = nullptr;
-    QLabel* lblrun = nullptr;
+    QLabel* m_run_line = nullptr;
     bool m_begun = false;
-    QGroupBox* frawarnings = nullptr;
-    QPlainTextEdit* txtwarnings = nullptr;
-    QPushButton* cmdstop = nullptr;
-    QPushButton* cmdclose = nullptr;
+    QGroupBox* m_warnings_box = nullptr;
+    QPlainTextEdit* m_warnings = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_close = nullptr;
     std::unique_ptr<ToolBatch> m_batch;
     std::vector<ToolPanel> m_panels;
     bool m_placed = false;

@@ -1,11 +1,43 @@
 #include "data_windows.h"
 
+#include "document/tournament_document.h"
+#include "export/tournament_check.h"
 #include "pilot_editor/photo_dialog.h"
 #include "pilot_editor/pilot_editor.h"
 #include "pilot_editor/secret_options_dialog.h"
 #include "tournament_properties/tournament_properties_dialog.h"
+#include "ui/picture_fold.h"
+#include "ui/picture_preview.h"
+
+#include <QFileInfo>
 
 namespace vrk {
+namespace {
+
+// The picture `name` as the photo tool will open it: in the folder of the last export's photo
+// script, as the tool found from there sees names; else where the user may have meant it, with a
+// note that the tool will not see it there.
+PictureFound find_as_photo_tool_sees(const QString& name, const QString& photo_script,
+                                     const QString& project_folder)
+{
+    PictureSearch search;
+    search.project_folder = project_folder;
+    if (photo_script.isEmpty() || name.trimmed().isEmpty())
+        return find_picture(name, search);
+    const PhotoFolder photos = photo_folder_of_script(photo_script);
+    const FolderFiles files(photos.folder);
+    const PhotoLookup lookup = find_photo_as_tool_sees(name, photos, &files);
+    if (lookup.found())
+        return {lookup.path, {}};
+    if (lookup.outcome == PhotoLookup::Outcome::NotDosName && !lookup.path.isEmpty())
+        return {lookup.path, QStringLiteral("%1 %2").arg(lookup.name, lookup.reason)};
+    // Not where the tool looks: the notes say where else it is, or why it is nowhere.
+    search.photo_folder = photos.folder;
+    search.tool_ignores_case = photos.case_insensitive;
+    return find_picture(name, search);
+}
+
+} // namespace
 
 DataWindows::DataWindows(QWidget* owner, Desktop& desktop, TournamentDocument* document)
     : pilot_editor([this, owner, &desktop] {
@@ -15,10 +47,17 @@ DataWindows::DataWindows(QWidget* owner, Desktop& desktop, TournamentDocument* d
           return editor;
       }),
       secret_options([owner] { return new SecretOptionsDialog(owner); }),
-      photo([owner, &desktop] { return new PhotoDialog(desktop, owner); }),
-      properties([owner, &desktop, document] {
-          return new TournamentPropertiesDialog(desktop, owner, document);
-      })
+      photo([this, owner, &desktop] {
+          auto* dialog = new PhotoDialog(desktop, owner);
+          dialog->picture_preview().set_lookup(picture_lookup());
+          return dialog;
+      }),
+      properties([this, owner, &desktop, document] {
+          auto* dialog = new TournamentPropertiesDialog(desktop, owner, document);
+          dialog->picture_fold().preview().set_lookup(picture_lookup());
+          return dialog;
+      }),
+      m_document(document)
 {
 }
 
@@ -30,6 +69,16 @@ void DataWindows::discard_all()
     secret_options.discard();
     photo.discard();
     properties.discard();
+}
+
+PictureLookup DataWindows::picture_lookup() const
+{
+    return [this](const QString& name) {
+        const QString photo_script = last_photo_script ? last_photo_script() : QString();
+        const QString project = m_document ? m_document->file() : QString();
+        return find_as_photo_tool_sees(
+            name, photo_script, project.isEmpty() ? QString() : QFileInfo(project).absolutePath());
+    };
 }
 
 } // namespace vrk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/picture_lookup.h"
 #include "ui/window_slot.h"
 
 #include <functional>
@@ -31,6 +32,15 @@ public:
 
     // Told of each pilot editor as it is made (the recovery copy follows its edits).
     std::function<void(PilotEditor&)> pilot_editor_made;
+
+    // The photo script of the tournament's last export, or nothing: the pictures are shown as
+    // the photo tool will find them beside it.
+    std::function<QString()> last_photo_script;
+
+private:
+    PictureLookup picture_lookup() const;
+
+    TournamentDocument* m_document = nullptr;
 };
 
 } // namespace vrk

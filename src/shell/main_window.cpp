@@ -91,10 +91,12 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     m_project_dialog.confirm_overwrite = true;
     m_check = new CheckController(*this, desktop, *m_document);
     m_export = new ExportController(*this, desktop, m_settings, *m_document, *m_check);
-    m_check->set_last_photo_script([this] {
+    const auto last_photo_script = [this] {
         const std::optional<ScriptNames> names = m_export->script_names();
         return names ? names->photo_script : QString();
-    });
+    };
+    m_check->set_last_photo_script(last_photo_script);
+    m_windows.last_photo_script = last_photo_script;
     m_table = new PilotTableController(*this, desktop, m_settings, *m_document, *m_export);
     m_watcher = new ProjectWatcher(*m_document, this);
     connect(m_watcher, &ProjectWatcher::project_changed, this,

@@ -21,52 +21,52 @@ NotesWindow::NotesWindow(QWidget* parent) : QDialog(parent, fixed_dialog_flags)
     QFile notes(QStringLiteral(":/vrk/notes.txt"));
     notes.open(QIODevice::ReadOnly);
 
-    Text1 = new QTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("Notes"));
-    Text1->setReadOnly(true);
-    Text1->setAcceptRichText(false);
-    Text1->setPlainText(QString::fromUtf8(notes.readAll()));
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setGeometry(80, 35, 351, 266);
+    m_text = new QTextEdit(this);
+    m_text->setObjectName(QStringLiteral("Text1"));
+    m_text->setAccessibleName(QStringLiteral("Notes"));
+    m_text->setReadOnly(true);
+    m_text->setAcceptRichText(false);
+    m_text->setPlainText(QString::fromUtf8(notes.readAll()));
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setGeometry(80, 35, 351, 266);
     fit_text();
 
-    Command1 = new QPushButton(QStringLiteral("return"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(95, 320, 311, 26);
-    Command1->setDefault(true);
-    connect(Command1, &QPushButton::clicked, this, &NotesWindow::close_window);
+    m_return = new QPushButton(QStringLiteral("return"), this);
+    m_return->setObjectName(QStringLiteral("Command1"));
+    m_return->setGeometry(95, 320, 311, 26);
+    m_return->setDefault(true);
+    connect(m_return, &QPushButton::clicked, this, &NotesWindow::close_window);
 
-    Image1 = new DragImage(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAccessibleName(QStringLiteral("Program icon"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/vrk/icon32.png")));
-    Image1->set_tag(drag_tag());
-    Image1->setGeometry(470, 20, 32, 32);
+    m_icon = new DragImage(this);
+    m_icon->setObjectName(QStringLiteral("Image1"));
+    m_icon->setAccessibleName(QStringLiteral("Program icon"));
+    m_icon->setPixmap(QPixmap(QStringLiteral(":/vrk/icon32.png")));
+    m_icon->set_tag(drag_tag());
+    m_icon->setGeometry(470, 20, 32, 32);
 
     // No picture and no border: a place to drop on that nobody sees.
-    Image2 = new DragImage(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setAccessibleName(QStringLiteral("Drop spot"));
-    Image2->set_tag(drag_tag());
-    Image2->setAcceptDrops(true);
-    Image2->setGeometry(440, 295, 81, 76);
-    connect(Image2, &DragImage::dropped, this, &NotesWindow::picture_dropped);
+    m_drop_spot = new DragImage(this);
+    m_drop_spot->setObjectName(QStringLiteral("Image2"));
+    m_drop_spot->setAccessibleName(QStringLiteral("Drop spot"));
+    m_drop_spot->set_tag(drag_tag());
+    m_drop_spot->setAcceptDrops(true);
+    m_drop_spot->setGeometry(440, 295, 81, 76);
+    connect(m_drop_spot, &DragImage::dropped, this, &NotesWindow::picture_dropped);
 
-    Command1->setFocus();
+    m_return->setFocus();
 }
 
 void NotesWindow::fit_text()
 {
-    const QSize room = Text1->contentsRect().size();
+    const QSize room = m_text->contentsRect().size();
     QTextDocument measure;
-    measure.setDocumentMargin(Text1->document()->documentMargin());
-    measure.setPlainText(Text1->toPlainText());
+    measure.setDocumentMargin(m_text->document()->documentMargin());
+    measure.setPlainText(m_text->toPlainText());
     // A narrow face shows the long lines with fewer breaks.
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(Text1->font().pointSizeF());
+    font.setPointSizeF(m_text->font().pointSizeF());
     for (qreal size = font.pointSizeF(); size >= 6; size -= 0.5) {
         font.setPointSizeF(size);
         measure.setDefaultFont(font);
@@ -74,7 +74,7 @@ void NotesWindow::fit_text()
         if (measure.size().height() <= room.height())
             break;
     }
-    Text1->setFont(font);
+    m_text->setFont(font);
 }
 
 void NotesWindow::close_window()
@@ -84,7 +84,7 @@ void NotesWindow::close_window()
 
 void NotesWindow::picture_dropped(QWidget* source, const QString& tag)
 {
-    if (source == Image2 || tag != drag_tag())
+    if (source == m_drop_spot || tag != drag_tag())
         return;
     auto* pictures = new HiddenPicturesWindow(this);
     show_modal(*pictures);

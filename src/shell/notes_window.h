@@ -18,9 +18,9 @@ public:
 
     explicit NotesWindow(QWidget* parent);
 
-    QTextEdit* text() const { return Text1; }
-    DragImage* icon() const { return Image1; }
-    DragImage* drop_spot() const { return Image2; }
+    QTextEdit* text() const { return m_text; }
+    DragImage* icon() const { return m_icon; }
+    DragImage* drop_spot() const { return m_drop_spot; }
 
 public Q_SLOTS:
     void close_window(); // return
@@ -30,10 +30,10 @@ private:
     // The text has no scroll bars, so it is set in the largest size that shows all of it.
     void fit_text();
 
-    QTextEdit* Text1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    DragImage* Image1 = nullptr;
-    DragImage* Image2 = nullptr;
+    QTextEdit* m_text = nullptr;
+    QPushButton* m_return = nullptr;
+    DragImage* m_icon = nullptr;
+    DragImage* m_drop_spot = nullptr;
 };
 
 } // namespace vrk

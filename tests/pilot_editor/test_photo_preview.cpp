@@ -1,5 +1,7 @@
 // The photo dialog shows the photo its Filename box names, or a line saying why it cannot.
+#include "document/tournament_document.h"
 #include "pilot_test_support.h"
+#include "shell/export_controller.h"
 #include "support/test_pictures.h"
 #include "ui/picture_preview.h"
 
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void shows_the_photo();
     void browse_shows_the_picked_photo();
     void the_lookup_decides_what_is_shown();
+    void shows_the_photo_as_the_tool_finds_it_data();
+    void shows_the_photo_as_the_tool_finds_it();
 
 private:
     PhotoDialog& photo() const { return *m_window->windows().photo.existing(); }
@@ -155,6 +159,46 @@ void TestPhotoPreview::the_lookup_decides_what_is_shown()
     const qsizetype before = asked.size();
     QVERIFY(shown_after([&] { click(m_window->windows().pilot_editor.existing(), "Photo"); }));
     QCOMPARE(asked.size(), before + 1);
+}
+
+void TestPhotoPreview::shows_the_photo_as_the_tool_finds_it_data()
+{
+    QTest::addColumn<bool>("exported");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("pixmap"); // 0 x 0: none
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("upper-cased in the photo folder") << true << "ace.pcx" << QSize(160, 120) << "";
+    QTest::newRow("only beside the project")
+        << true << "beside.pcx" << QSize(128, 96)
+        << "found only beside the project: photos.exe will not see it";
+    QTest::newRow("before any export")
+        << false << "beside.pcx" << QSize(128, 96)
+        << "found only beside the project: photos.exe looks in the photo script's folder, not "
+           "known before the first export";
+}
+
+// The photo script's folder of the last export is where the photo tool opens the name, in
+// capitals; the project's folder is only where the user may have meant it.
+void TestPhotoPreview::shows_the_photo_as_the_tool_finds_it()
+{
+    QFETCH(bool, exported);
+    QFETCH(QString, name);
+    QFETCH(QSize, pixmap);
+    QFETCH(QString, note);
+    QDir dir(m_dir.path());
+    dir.mkpath(QStringLiteral("scripts"));
+    dir.mkpath(QStringLiteral("project"));
+    QVERIFY(!make_picture(path(QStringLiteral("scripts/ACE.PCX")), {80, 60}));
+    QVERIFY(!make_picture(path(QStringLiteral("project/beside.pcx")), {64, 48}));
+    QVERIFY(m_window->document().save_as(path(QStringLiteral("project/cup.tor"))));
+    if (exported)
+        m_window->exporter().set_script_names(ScriptNames{path(QStringLiteral("scripts/cup.trn")),
+                                                          path(QStringLiteral("scripts/cup.pic"))});
+
+    QVERIFY(shown_after([&] { retype(box(&photo(), QStringLiteral("Text1")), name); }));
+    QCOMPARE(preview().picture_label()->pixmap().size(), pixmap);
+    QCOMPARE(preview().note_label()->text(), note);
 }
 
 QTEST_MAIN(TestPhotoPreview)

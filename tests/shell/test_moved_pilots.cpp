@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QUndoStack>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -51,12 +52,29 @@ private Q_SLOTS:
     void locate_relinks_the_others_in_that_folder();
     void locate_refuses_what_is_no_pilot();
     void check_window_renumbers_a_moved_required_enemy();
+    void renumber_is_undone_data();
+    void renumber_is_undone();
     void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
     void check_window_double_click_data();
     void check_window_double_click();
     void check_window_looks_at_photos_beside_the_last_photo_script();
 
 private:
+    // Bert requires enemy 0, Anna, when the project is loaded; then Cleo is moved to the top.
+    void load_with_enemy_moved()
+    {
+        const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
+        const QString bert =
+            write_pilot(QStringLiteral("bert.plr"), pilot_named("Bert", "Mirrex", 0));
+        const QString cleo = write_pilot(QStringLiteral("cleo.plr"), pilot_named("Cleo", "Stonyx"));
+        TournamentProject project;
+        project.pilot_paths = {anna, bert, cleo};
+        QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+        m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+        list()->select_row(2);
+        m_window->move_selected_pilot(-1);
+        m_window->move_selected_pilot(-1);
+    }
     PilotListView* list() const { return pilot_list(*m_window); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QString write_pilot(const QString& name, const PilotRecord& pilot)
@@ -282,18 +300,11 @@ void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script(
 
 void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
 {
-    // Bert requires enemy 0, Anna, when the project is loaded; then Cleo is moved to the top.
-    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
-    const QString bert = write_pilot(QStringLiteral("bert.plr"), pilot_named("Bert", "Mirrex", 0));
-    const QString cleo = write_pilot(QStringLiteral("cleo.plr"), pilot_named("Cleo", "Stonyx"));
-    TournamentProject project;
-    project.pilot_paths = {anna, bert, cleo};
-    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
-    list()->select_row(2);
-    m_window->move_selected_pilot(-1);
-    m_window->move_selected_pilot(-1);
-    QCOMPARE(m_window->document().pilot_entries(), (QStringList{cleo, anna, bert}));
+    load_with_enemy_moved();
+    const QString bert = path(QStringLiteral("bert.plr"));
+    QCOMPARE(
+        m_window->document().pilot_entries(),
+        (QStringList{path(QStringLiteral("cleo.plr")), path(QStringLiteral("anna.plr")), bert}));
 
     CheckWindow* window = check();
     QVERIFY(window);
@@ -324,18 +335,64 @@ void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
     QCOMPARE(finding_texts(*window), QStringList());
 }
 
+void TestMovedPilots::renumber_is_undone_data()
+{
+    QTest::addColumn<bool>("changed_since");
+    QTest::newRow("undone and redone") << false;
+    QTest::newRow("changed by another program since") << true;
+}
+
+// Ctrl+Z after Renumber writes the pilot file's bytes back and forgets the pilot it meant;
+// redo writes the number again. A file another program changed since is left as it is.
+void TestMovedPilots::renumber_is_undone()
+{
+    QFETCH(bool, changed_since);
+    load_with_enemy_moved();
+    const QString bert = path(QStringLiteral("bert.plr"));
+    CheckWindow* window = check();
+    QVERIFY(window);
+    window->lstfindings->setCurrentIndex(window->lstfindings->model()->index(0, 0));
+    const QByteArray before = read_bytes(bert);
+    m_desktop->answer(QMessageBox::Yes);
+    window->findChild<QPushButton*>(QStringLiteral("cmdrenumber"))->click();
+    const QByteArray renumbered = with_line(before, 38, "1");
+    QCOMPARE(read_bytes(bert), renumbered);
+    QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
+    QUndoStack* history = m_window->document().undo_stack();
+    QCOMPARE(history->undoText(), QStringLiteral("Renumber"));
+    if (changed_since)
+        write_bytes(bert, with_line(before, 38, "2"));
+    const QByteArray on_disk = read_bytes(bert);
+
+    // In the check window, where Renumber was clicked.
+    QTest::keyClick(window->lstfindings, Qt::Key_Z, Qt::ControlModifier);
+    if (changed_since) {
+        QCOMPARE(read_bytes(bert), on_disk);
+        QCOMPARE(m_desktop->messages.size(), 2);
+        const QString said = m_desktop->messages.last().text;
+        QVERIFY2(said.contains(bert) && said.contains(u"has changed since"), qPrintable(said));
+        // Gone from the history: no redo can write over the other program's version.
+        QVERIFY(!history->canRedo());
+        QCOMPARE(history->undoText(), QStringLiteral("Move pilot"));
+        return;
+    }
+    QCOMPARE(read_bytes(bert), before);
+    QVERIFY(!m_window->document().meant_enemies().contains(bert));
+    QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
+    QCOMPARE(finding_texts(*window).size(), 1);
+
+    QTest::keyClick(window->lstfindings, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(read_bytes(bert), renumbered);
+    QCOMPARE(m_window->document().meant_enemies().value(bert), path(QStringLiteral("anna.plr")));
+    QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
+    QCOMPARE(finding_texts(*window), QStringList());
+    QCOMPARE(m_desktop->messages.size(), 1);
+}
+
 void TestMovedPilots::required_enemy_saved_in_the_editor_means_the_list_as_it_stands()
 {
-    const QString anna = write_pilot(QStringLiteral("anna.plr"), pilot_named("Anna", "Zenora"));
-    const QString bert = write_pilot(QStringLiteral("bert.plr"), pilot_named("Bert", "Mirrex", 0));
-    const QString cleo = write_pilot(QStringLiteral("cleo.plr"), pilot_named("Cleo", "Stonyx"));
-    TournamentProject project;
-    project.pilot_paths = {anna, bert, cleo};
-    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
-    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
-    list()->select_row(2);
-    m_window->move_selected_pilot(-1);
-    m_window->move_selected_pilot(-1);
+    load_with_enemy_moved();
+    const QString bert = path(QStringLiteral("bert.plr"));
     // Bert, now third, is given enemy 1: Anna where she stands now (Bert's place when loaded).
     list()->select_row(2);
     m_window->edit_selected_pilot();
