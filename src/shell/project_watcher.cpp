@@ -6,6 +6,20 @@
 #include <QtConcurrent>
 
 namespace vrk {
+namespace {
+
+// QFileInfo(path).absolutePath() without a QFileInfo for the usual absolute, clean path: the
+// list's every step asks it of all 32767 entries.
+QString folder_of(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash > 0 && path.startsWith(u'/') && !path.contains(QStringLiteral("//")) &&
+        !path.contains(QStringLiteral("/.")))
+        return path.left(slash);
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
 
 ProjectWatcher::ProjectWatcher(TournamentDocument& document, QObject* parent)
     : QObject(parent), m_document(document)
@@ -78,7 +92,7 @@ void ProjectWatcher::follow_document()
             m_folders.removePath(file);
     }
     for (const QString& path : m_document.pilot_paths())
-        folders.insert(QFileInfo(path).absolutePath());
+        folders.insert(folder_of(path));
     const QStringList watched = m_folders.directories();
     QStringList gone;
     for (const QString& folder : watched) {
@@ -107,7 +121,7 @@ void ProjectWatcher::look_at_pending()
     if (!m_project.isEmpty() && m_pending.contains(QFileInfo(m_project).absolutePath()))
         files.append(m_project);
     for (const QString& path : m_document.pilot_paths()) {
-        if (m_pending.contains(QFileInfo(path).absolutePath()))
+        if (m_pending.contains(folder_of(path)))
             files.append(path);
     }
     m_pending.clear();
