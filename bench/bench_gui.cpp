@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 using namespace vrk;
@@ -33,6 +35,18 @@ namespace {
 
 constexpr int pilots = project_file::max_pilots;
 constexpr int added = 1000;
+
+// Set when a figure misses its target; the program then exits with 1.
+bool missed = false;
+
+void require(benchmark::State& state, const char* figure, double value, double target)
+{
+    if (value <= target)
+        return;
+    std::fprintf(stderr, "%s: %s is %.1f, over its target of %.1f\n", state.name().c_str(), figure,
+                 value, target);
+    missed = true;
+}
 
 // 32767 small pilot files and a project listing them, written once.
 struct Tournament {
@@ -218,6 +232,12 @@ struct Lists {
             state.counters["longest_reply_ms"] = window_reply_ms;
             state.counters["bare_reply_ms"] = bare_reply_ms;
         }
+        require(state, "the ratio to the bare list", bare_ms > 0 ? window_ms / bare_ms : 0, 2);
+        if (with_stall) {
+            require(state, "the longest stall", longest_stall_ms, 50);
+            if (probing)
+                require(state, "the longest reply", window_reply_ms, 50);
+        }
     }
 };
 
@@ -264,6 +284,7 @@ void BM_GuiNamesShown(benchmark::State& state)
     }
     std::sort(times.begin(), times.end());
     state.counters["names_ms"] = times.at(times.size() / 2);
+    require(state, "the median time until all names are shown", times.at(times.size() / 2), 300);
     if (lists.probing)
         state.counters["longest_reply_ms"] = lists.window_reply_ms;
 }
@@ -335,5 +356,5 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return missed ? 1 : 0;
 }
