@@ -43,8 +43,8 @@ void require(benchmark::State& state, const char* figure, double value, double t
 {
     if (value <= target)
         return;
-    std::fprintf(stderr, "%s: %s is %.1f, over its target of %.1f\n", state.name().c_str(), figure,
-                 value, target);
+    state.counters["missed"] = 1;
+    std::fprintf(stderr, "missed: %s is %.1f, over its target of %.1f\n", figure, value, target);
     missed = true;
 }
 
