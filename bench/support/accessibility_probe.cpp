@@ -114,14 +114,19 @@ void AccessibilityProbe::start()
     m_longest_ns = 0;
     m_replies = 0;
     m_running = true;
+    m_finished = false;
     m_thread = std::thread([this] { run(); });
 }
 
 void AccessibilityProbe::stop()
 {
     m_running = false;
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    // Its last call may still wait for an answer, which this thread gives.
+    while (!m_finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    m_thread.join();
 }
 
 double AccessibilityProbe::longest_reply_ms() const
@@ -147,6 +152,7 @@ void AccessibilityProbe::run()
             m_longest_ns = waited;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    m_finished = true;
 }
 
 } // namespace vrk::bench

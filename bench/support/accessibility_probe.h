@@ -43,6 +43,7 @@ private:
     QString m_problem;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_finished{true};
     std::atomic<long long> m_longest_ns{0};
     std::atomic<int> m_replies{0};
 };

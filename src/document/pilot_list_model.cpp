@@ -3,6 +3,8 @@
 #include "pilot_names.h"
 #include "pilot_roles.h"
 
+#include <algorithm>
+
 namespace vrk {
 
 PilotListModel::PilotListModel(Resolve resolve, QObject* parent)
@@ -105,6 +107,7 @@ void PilotListModel::insert_entries(int row, const QStringList& entries)
     if (entries.isEmpty())
         return;
     beginInsertRows({}, row, row + int(entries.size()) - 1);
+    m_rows_known = false;
     QStringList paths;
     paths.reserve(entries.size());
     if (row == m_entries.size()) {
@@ -124,6 +127,7 @@ void PilotListModel::remove_entries(int row, int count)
     if (count <= 0)
         return;
     beginRemoveRows({}, row, row + count - 1);
+    m_rows_known = false;
     m_entries.remove(row, count);
     endRemoveRows();
 }
@@ -135,12 +139,14 @@ void PilotListModel::move_entry(int from, int to)
     // Qt counts the destination before the move: below the entry it is one further.
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     m_entries.move(from, to);
+    m_rows_known = false;
     endMoveRows();
 }
 
 void PilotListModel::set_entry(int row, const QString& entry)
 {
     m_entries[row] = entry;
+    m_rows_known = false;
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed);
     m_names->request({m_resolve(entry)});
@@ -150,6 +156,7 @@ void PilotListModel::reset_entries(const QStringList& entries)
 {
     beginResetModel();
     m_entries = entries;
+    m_rows_known = false;
     m_summaries.clear();
     endResetModel();
     refresh_all();
@@ -159,20 +166,37 @@ void PilotListModel::show_summaries(const QHash<QString, PilotSummary>& summarie
 {
     for (auto read = summaries.cbegin(); read != summaries.cend(); ++read)
         m_summaries.insert(read.key(), read.value());
-    // One signal for the run of rows between the first and the last entry read.
-    int first = -1;
-    int last = -1;
-    for (int row = 0; row < m_entries.size(); ++row) {
-        if (!summaries.contains(m_resolve(m_entries.at(row))))
-            continue;
-        if (first < 0)
-            first = row;
-        last = row;
+    // Only the rows read are touched, one signal for each run of neighbouring rows.
+    const QMultiHash<QString, int>& rows = rows_by_path();
+    QList<int> touched;
+    touched.reserve(summaries.size());
+    for (auto read = summaries.cbegin(); read != summaries.cend(); ++read) {
+        for (auto row = rows.constFind(read.key()); row != rows.cend() && row.key() == read.key();
+             ++row)
+            touched.append(row.value());
     }
-    if (first >= 0)
-        Q_EMIT dataChanged(index(first), index(last),
-                           {PilotNamesRole, PilotProblemRole, Qt::ToolTipRole,
-                            Qt::AccessibleDescriptionRole, Qt::DecorationRole});
+    std::sort(touched.begin(), touched.end());
+    const QList<int> roles = {PilotNamesRole, PilotProblemRole, Qt::ToolTipRole,
+                              Qt::AccessibleDescriptionRole, Qt::DecorationRole};
+    for (qsizetype at = 0; at < touched.size();) {
+        qsizetype end = at + 1;
+        while (end < touched.size() && touched.at(end) <= touched.at(end - 1) + 1)
+            ++end;
+        Q_EMIT dataChanged(index(touched.at(at)), index(touched.at(end - 1)), roles);
+        at = end;
+    }
+}
+
+const QMultiHash<QString, int>& PilotListModel::rows_by_path()
+{
+    if (!m_rows_known) {
+        m_rows_by_path.clear();
+        m_rows_by_path.reserve(m_entries.size());
+        for (int row = 0; row < m_entries.size(); ++row)
+            m_rows_by_path.insert(m_resolve(m_entries.at(row)), row);
+        m_rows_known = true;
+    }
+    return m_rows_by_path;
 }
 
 } // namespace vrk

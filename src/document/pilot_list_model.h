@@ -54,11 +54,16 @@ Q_SIGNALS:
 
 private:
     void show_summaries(const QHash<QString, PilotSummary>& summaries);
+    // The rows of each resolved path, made again only after the entries change, so that a
+    // batch of names finds its rows without walking the whole list.
+    const QMultiHash<QString, int>& rows_by_path();
 
     Resolve m_resolve;
     QStringList m_entries;
     // By absolute path, as read.
     QHash<QString, PilotSummary> m_summaries;
+    QMultiHash<QString, int> m_rows_by_path;
+    bool m_rows_known = false;
     PilotNameReader* m_names = nullptr;
 };
 

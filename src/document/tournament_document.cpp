@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace vrk {
 
 TournamentDocument::TournamentDocument(QObject* parent)
@@ -266,38 +268,52 @@ void TournamentDocument::take_check_baseline()
     m_meant_enemies.clear();
 }
 
+template <class Change> void TournamentDocument::recount(int first, int last, Change change)
+{
+    m_differing -= count_differing(first, last);
+    change();
+    m_differing += count_differing(first, last);
+}
+
 void TournamentDocument::insert_entries(int row, const QStringList& entries)
 {
-    m_model->insert_entries(row, entries);
+    const int after = pilot_count() + int(entries.size());
+    recount(row, std::max(after, int(m_unchanged.pilot_paths.size())),
+            [&] { m_model->insert_entries(row, entries); });
     update_changed();
     Q_EMIT pilots_changed();
 }
 
 void TournamentDocument::remove_entries(int row, int count)
 {
-    m_model->remove_entries(row, count);
+    recount(row, std::max(pilot_count(), int(m_unchanged.pilot_paths.size())),
+            [&] { m_model->remove_entries(row, count); });
     update_changed();
     Q_EMIT pilots_changed();
 }
 
 void TournamentDocument::move_entry(int from, int to)
 {
-    m_model->move_entry(from, to);
+    recount(std::min(from, to), std::max(from, to) + 1, [&] { m_model->move_entry(from, to); });
     update_changed();
     Q_EMIT pilots_changed();
 }
 
 void TournamentDocument::set_entries(const QList<int>& rows, const QStringList& entries)
 {
-    for (qsizetype at = 0; at < rows.size(); ++at)
-        m_model->set_entry(rows.at(at), entries.at(at));
+    for (qsizetype at = 0; at < rows.size(); ++at) {
+        const int row = rows.at(at);
+        recount(row, row + 1, [&] { m_model->set_entry(row, entries.at(at)); });
+    }
     update_changed();
     Q_EMIT pilots_changed();
 }
 
 void TournamentDocument::replace_entries(const QStringList& entries)
 {
-    m_model->reset_entries(entries);
+    const int longest =
+        int(std::max({qsizetype(pilot_count()), entries.size(), m_unchanged.pilot_paths.size()}));
+    recount(0, longest, [&] { m_model->reset_entries(entries); });
     update_changed();
     Q_EMIT pilots_changed();
 }
@@ -315,6 +331,8 @@ void TournamentDocument::take_as_unchanged(const QString& file, const Tournament
 {
     set_file(file);
     m_unchanged = project;
+    m_differing =
+        count_differing(0, int(std::max(qsizetype(pilot_count()), m_unchanged.pilot_paths.size())));
     m_marked_changed = false;
     m_kept_mine = false;
     m_undo->setClean();
@@ -336,12 +354,25 @@ void TournamentDocument::set_file(const QString& file)
 
 void TournamentDocument::update_changed()
 {
-    const bool changed = m_marked_changed || m_properties != m_unchanged.properties ||
-                         pilot_entries() != m_unchanged.pilot_paths;
+    const bool changed =
+        m_marked_changed || m_properties != m_unchanged.properties || m_differing > 0;
     if (changed == m_changed)
         return;
     m_changed = changed;
     Q_EMIT changed_changed(changed);
+}
+
+int TournamentDocument::count_differing(int first, int last) const
+{
+    const QStringList& entries = pilot_entries();
+    const QStringList& unchanged = m_unchanged.pilot_paths;
+    int differing = 0;
+    last = std::min(last, int(std::max(entries.size(), unchanged.size())));
+    for (int at = first; at < last; ++at) {
+        if (at >= entries.size() || at >= unchanged.size() || entries.at(at) != unchanged.at(at))
+            ++differing;
+    }
+    return differing;
 }
 
 } // namespace vrk

@@ -138,6 +138,12 @@ private:
     void take_as_unchanged(const QString& file, const TournamentProject& project);
     void set_file(const QString& file);
     void update_changed();
+    // The positions in [first, last) where the entries differ from the unchanged ones; a
+    // position past the end of one list (but not of both) differs.
+    int count_differing(int first, int last) const;
+    // Runs `change` of the entries, keeping the count of differing positions for those in
+    // [first, last) of the lists before and after it.
+    template <class Change> void recount(int first, int last, Change change);
     Status write(const QString& path);
 
     TournamentProperties m_properties;
@@ -146,6 +152,9 @@ private:
     QString m_file;
     QString m_folder; // the file's, against which relative entries count
     TournamentProject m_unchanged;
+    // How many positions of the entries differ from m_unchanged's, kept at every step, so that
+    // no step compares the whole list.
+    int m_differing = 0;
     bool m_changed = false;
     bool m_marked_changed = false;
     bool m_kept_mine = false;

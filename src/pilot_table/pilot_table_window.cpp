@@ -33,6 +33,9 @@
 namespace vrk {
 namespace {
 
+// Wide enough for the number, the name, the robot and a few values beside each other.
+constexpr int smallest_width = 640;
+
 const QString columns_key = QStringLiteral("PilotsTable/columns");
 const QString geometry_key = QStringLiteral("PilotsTable/geometry");
 
@@ -445,7 +448,7 @@ void PilotTableWindow::showEvent(QShowEvent* event)
         m_placed = true;
         const QStringList saved = m_settings.strings(geometry_key);
         if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.first().toLatin1())))
-            place_beside_owner(*this);
+            place_beside_owner(*this, smallest_width);
     }
     QWidget::showEvent(event);
 }

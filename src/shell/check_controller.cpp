@@ -12,8 +12,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 namespace vrk {
 namespace {
@@ -216,41 +218,70 @@ bool CheckController::offer_relink(const QString& project_path)
 {
     // Relative entries count from the project's folder.
     const QStringList listed = m_document.pilot_paths();
-    const RelinkSearch search = find_moved_pilots(listed, project_path);
-    if (search.relinked.isEmpty()) {
-        // Nothing to offer, but what was found twice is worth knowing.
-        if (!search.ambiguous.isEmpty())
-            show_error(m_desktop, &m_window, QStringLiteral("Pilot files not found"),
-                       QStringLiteral("%1 of %2 pilot files %3 not found where the project says.")
-                               .arg(search.missing.size())
-                               .arg(listed.size())
-                               .arg(was_were(search.missing.size())) +
-                           ambiguous_names(search, listed));
-        return false;
+    // The question, and a Yes applied; true when the list took the files.
+    const auto offer = [this, listed](const RelinkSearch& search) {
+        if (search.relinked.isEmpty()) {
+            // Nothing to offer, but what was found twice is worth knowing.
+            if (!search.ambiguous.isEmpty())
+                show_error(m_desktop, &m_window, QStringLiteral("Pilot files not found"),
+                           QStringLiteral("%1 of %2 pilot files %3 not found where the project "
+                                          "says.")
+                                   .arg(search.missing.size())
+                                   .arg(listed.size())
+                                   .arg(was_were(search.missing.size())) +
+                               ambiguous_names(search, listed));
+            return false;
+        }
+        QString text = QStringLiteral("%1 of %2 pilot files %3 not found where the project says; "
+                                      "%4 %5 found beside the project")
+                           .arg(search.missing.size())
+                           .arg(listed.size())
+                           .arg(was_were(search.missing.size()))
+                           .arg(search.relinked.size())
+                           .arg(was_were(search.relinked.size()));
+        if (search.still_missing() > 0)
+            text += QStringLiteral(" (%1 %2 missing)")
+                        .arg(search.still_missing())
+                        .arg(search.still_missing() == 1 ? QStringLiteral("stays")
+                                                         : QStringLiteral("stay"));
+        text += QStringLiteral(". Use them?") + ambiguous_names(search, listed);
+        const auto answer = m_desktop.show_message(
+            &m_window, {QStringLiteral("Pilot files not found"), text,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
+        if (answer != QMessageBox::Yes)
+            return false;
+        QStringList paths;
+        for (int row : search.relinked)
+            paths.append(search.paths.at(row));
+        m_document.relink(search.relinked, paths, relink_text(search.relinked.size()));
+        return true;
+    };
+    // An earlier Load's search is of no use any more.
+    for (auto* earlier : findChildren<QFutureWatcher<RelinkSearch>*>(Qt::FindDirectChildrenOnly)) {
+        earlier->disconnect(this);
+        earlier->deleteLater();
     }
-    QString text = QStringLiteral("%1 of %2 pilot files %3 not found where the project says; "
-                                  "%4 %5 found beside the project")
-                       .arg(search.missing.size())
-                       .arg(listed.size())
-                       .arg(was_were(search.missing.size()))
-                       .arg(search.relinked.size())
-                       .arg(was_were(search.relinked.size()));
-    if (search.still_missing() > 0)
-        text += QStringLiteral(" (%1 %2 missing)")
-                    .arg(search.still_missing())
-                    .arg(search.still_missing() == 1 ? QStringLiteral("stays")
-                                                     : QStringLiteral("stay"));
-    text += QStringLiteral(". Use them?") + ambiguous_names(search, listed);
-    const auto answer = m_desktop.show_message(&m_window, {QStringLiteral("Pilot files not found"),
-                                                           text, QMessageBox::Yes | QMessageBox::No,
-                                                           QMessageBox::Question});
-    if (answer != QMessageBox::Yes)
-        return false;
-    QStringList paths;
-    for (int row : search.relinked)
-        paths.append(search.paths.at(row));
-    m_document.relink(search.relinked, paths, relink_text(search.relinked.size()));
-    return true;
+    // A short list is looked through at once. A long one takes the window's thread too long
+    // (a file system call for every entry): it is searched on another thread, and the offer is
+    // shown once that ends, only while the list is still the one loaded, so that its Yes is the
+    // first step after the Load.
+    constexpr qsizetype searched_at_once = 256;
+    if (listed.size() <= searched_at_once)
+        return offer(find_moved_pilots(listed, project_path));
+    const QStringList loaded = m_document.pilot_entries();
+    const QString file = m_document.file();
+    auto* search = new QFutureWatcher<RelinkSearch>(this);
+    connect(search, &QFutureWatcher<RelinkSearch>::finished, this,
+            [this, search, offer, loaded, file] {
+                search->deleteLater();
+                const bool unchanged = m_document.undo_stack()->count() == 0 &&
+                                       m_document.file() == file &&
+                                       m_document.pilot_entries() == loaded;
+                if (unchanged && offer(search->result()))
+                    m_document.take_check_baseline();
+            });
+    search->setFuture(QtConcurrent::run(find_moved_pilots, listed, project_path));
+    return false;
 }
 
 void CheckController::locate_pilot(int row)

@@ -372,28 +372,7 @@ bool CompilerWindow::restore_placement(const QByteArray& saved)
 void CompilerWindow::place_beside_owner()
 {
     m_placed = true;
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    const QScreen* screen = owner ? owner->screen() : this->screen();
-    if (!owner || !screen)
-        return;
-    const QMargins frame = frame_margins(*this);
-    const QRect owner_frame = owner->frameGeometry();
-    // The owner's title bar and menus.
-    QRect keep_clear(owner_frame.topLeft(),
-                     QPoint(owner_frame.right(), owner->geometry().top() - 1));
-    if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->menuBar())
-        keep_clear.setBottom(
-            main->menuBar()->mapToGlobal(main->menuBar()->rect().bottomLeft()).y());
-    const QRect placed =
-        place_beside(owner_frame, size().grownBy(frame),
-                     QSize(std::min(smallest_width, screen->availableGeometry().width()),
-                           minimumSizeHint().height())
-                         .grownBy(frame),
-                     screen->availableGeometry(), keep_clear);
-    // The client area: before its first showing a window's frame is not known to it, and
-    // a position given to move() would then be taken for the client's, putting the title
-    // bar over the owner's menus.
-    setGeometry(placed.marginsRemoved(frame));
+    vrk::place_beside_owner(*this, smallest_width);
 }
 
 void CompilerWindow::update_stop_button()

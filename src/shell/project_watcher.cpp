@@ -1,11 +1,28 @@
 #include "project_watcher.h"
 
+#include "document/pilot_list_model.h"
 #include "document/tournament_document.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace vrk {
+namespace {
+
+// QFileInfo(path).absolutePath() without a QFileInfo for the usual absolute, clean path: the
+// list's every step asks it of all 32767 entries.
+QString folder_of(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash > 0 && path.startsWith(u'/') && !path.contains(QStringLiteral("//")) &&
+        !path.contains(QStringLiteral("/.")))
+        return path.left(slash);
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
 
 ProjectWatcher::ProjectWatcher(TournamentDocument& document, QObject* parent)
     : QObject(parent), m_document(document)
@@ -28,12 +45,46 @@ ProjectWatcher::ProjectWatcher(TournamentDocument& document, QObject* parent)
         take_project_as_written();
         follow_document();
     });
+    // The list's reset before it has counted the folders.
     connect(&m_document, &TournamentDocument::replaced, this, [this] {
         take_project_as_written();
-        follow_document();
+        watch_folders();
     });
-    connect(&m_document, &TournamentDocument::pilots_changed, this,
-            &ProjectWatcher::follow_document);
+    const PilotListModel* list = m_document.pilot_model();
+    connect(list, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    m_row_folders.insert(row, QString());
+                if (count_rows(first, last, 1))
+                    watch_folders();
+            });
+    connect(list, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_folders_left = count_rows(first, last, -1);
+                m_row_folders.remove(first, last - first + 1);
+            });
+    connect(list, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (std::exchange(m_folders_left, false))
+            watch_folders();
+    });
+    // A move changes no folder.
+    connect(list, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                const QStringList moved = m_row_folders.mid(first, last - first + 1);
+                m_row_folders.remove(first, moved.size());
+                const int at = to > first ? to - int(moved.size()) : to;
+                for (qsizetype i = 0; i < moved.size(); ++i)
+                    m_row_folders.insert(at + i, moved.at(i));
+            });
+    connect(list, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))
+                    return;
+                const bool left = count_rows(top.row(), bottom.row(), -1);
+                if (count_rows(top.row(), bottom.row(), 1) || left)
+                    watch_folders();
+            });
+    connect(list, &QAbstractItemModel::modelReset, this, &ProjectWatcher::follow_document);
 }
 
 ProjectWatcher::~ProjectWatcher()
@@ -65,6 +116,35 @@ void ProjectWatcher::take_project_as_written()
 
 void ProjectWatcher::follow_document()
 {
+    m_pilot_folders.clear();
+    m_row_folders.clear();
+    for (int row = 0; row < m_document.pilot_count(); ++row)
+        m_row_folders.append(QString());
+    count_rows(0, m_document.pilot_count() - 1, 1);
+    watch_folders();
+}
+
+bool ProjectWatcher::count_rows(int first, int last, int by)
+{
+    bool folders_changed = false;
+    for (int row = first; row <= last; ++row) {
+        QString& folder = m_row_folders[row];
+        if (by > 0)
+            folder = folder_of(m_document.pilot_path(row));
+        int& count = m_pilot_folders[folder];
+        count += by;
+        if (count == 0) {
+            m_pilot_folders.remove(folder);
+            folders_changed = true;
+        } else if (count == by) {
+            folders_changed = true;
+        }
+    }
+    return folders_changed;
+}
+
+void ProjectWatcher::watch_folders()
+{
     QSet<QString> folders;
     if (!m_project.isEmpty()) {
         folders.insert(QFileInfo(m_project).absolutePath());
@@ -76,8 +156,8 @@ void ProjectWatcher::follow_document()
         if (file != m_project)
             m_folders.removePath(file);
     }
-    for (const QString& path : m_document.pilot_paths())
-        folders.insert(QFileInfo(path).absolutePath());
+    for (auto folder = m_pilot_folders.cbegin(); folder != m_pilot_folders.cend(); ++folder)
+        folders.insert(folder.key());
     const QStringList watched = m_folders.directories();
     QStringList gone;
     for (const QString& folder : watched) {
@@ -106,7 +186,7 @@ void ProjectWatcher::look_at_pending()
     if (!m_project.isEmpty() && m_pending.contains(QFileInfo(m_project).absolutePath()))
         files.append(m_project);
     for (const QString& path : m_document.pilot_paths()) {
-        if (m_pending.contains(QFileInfo(path).absolutePath()))
+        if (m_pending.contains(folder_of(path)))
             files.append(path);
     }
     m_pending.clear();
@@ -142,7 +222,7 @@ void ProjectWatcher::compare(const QHash<QString, Seen>& seen)
         }
     }
     // A folder removed and made again is watched again.
-    follow_document();
+    watch_folders();
 }
 
 } // namespace vrk

@@ -41,8 +41,13 @@ private:
         friend bool operator==(const Seen&, const Seen&) = default;
     };
     static Seen look_at(const QString& path);
-    // The folders to watch follow the project file and the list.
+    // The folders to watch follow the project file and the list: counted again in full after a
+    // load, a reset of the list or a save, kept row by row at every other step of it.
     void follow_document();
+    void watch_folders();
+    // Counts the folders of rows [first, last] once more (`by` 1) or once less (-1); true when
+    // a folder came or went.
+    bool count_rows(int first, int last, int by);
     void take_project_as_written();
     void take_project_as_seen();
     void look_at_pending();
@@ -54,6 +59,10 @@ private:
     QSet<QString> m_pending;
     QHash<QString, Seen> m_seen;
     QString m_project;
+    // Each row's folder, and how many rows each folder holds.
+    QStringList m_row_folders;
+    QHash<QString, int> m_pilot_folders;
+    bool m_folders_left = false; // a removal took a folder's last row
     QFutureWatcher<QHash<QString, Seen>> m_looking;
 };
 

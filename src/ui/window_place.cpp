@@ -180,7 +180,7 @@ QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect
     return frame;
 }
 
-void place_beside_owner(QWidget& window)
+void place_beside_owner(QWidget& window, int smallest_width)
 {
     const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     const QScreen* screen = owner ? owner->screen() : window.screen();
@@ -193,9 +193,12 @@ void place_beside_owner(QWidget& window)
     if (const auto* main = qobject_cast<const QMainWindow*>(owner); main && main->menuBar())
         keep_clear.setBottom(
             main->menuBar()->mapToGlobal(main->menuBar()->rect().bottomLeft()).y());
-    const QRect placed = place_beside(owner_frame, window.size().grownBy(frame),
-                                      window.minimumSizeHint().grownBy(frame),
-                                      screen->availableGeometry(), keep_clear);
+    const QSize smallest(std::max(window.minimumSizeHint().width(),
+                                  std::min(smallest_width, screen->availableGeometry().width())),
+                         window.minimumSizeHint().height());
+    const QRect placed =
+        place_beside(owner_frame, window.size().grownBy(frame), smallest.grownBy(frame),
+                     screen->availableGeometry(), keep_clear);
     window.setGeometry(placed.marginsRemoved(frame));
 }
 

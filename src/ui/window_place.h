@@ -30,8 +30,9 @@ QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect
                    const QRect& keep_clear);
 
 // Puts `window` beside its parent's window as place_beside() finds room, keeping the owner's
-// title bar and menus clear. Sets the client area: before its first showing a window's frame
-// is not known to it, and a position given to move() would be taken for the client's.
-void place_beside_owner(QWidget& window);
+// title bar and menus clear, and never narrower than `smallest_width` (or the screen) unless the
+// window's own smallest size is wider. Sets the client area: before its first showing a window's
+// frame is not known to it, and a position given to move() would be taken for the client's.
+void place_beside_owner(QWidget& window, int smallest_width = 0);
 
 } // namespace vrk

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void load_offers_the_files_beside_the_project_data();
     void load_offers_the_files_beside_the_project();
     void load_lists_names_found_twice();
+    void long_list_offers_once_its_search_ends_data();
+    void long_list_offers_once_its_search_ends();
     void list_shows_names_and_problems();
     void names_follow_the_pilot_editor();
     void locate_relinks_the_others_in_that_folder();
@@ -167,6 +169,54 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
         QVERIFY2(!m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
     // Nothing is written until the user saves.
     QCOMPARE(read_bytes(path(QStringLiteral("cup.tor"))), saved);
+}
+
+void TestMovedPilots::long_list_offers_once_its_search_ends_data()
+{
+    QTest::addColumn<bool>("changed_meanwhile");
+    QTest::newRow("list as loaded") << false;
+    QTest::newRow("an entry removed before the search ends") << true;
+}
+
+// A long list is searched on another thread: the Load returns first, the offer follows, and it
+// is made only for the list as loaded, its Yes the first step after the Load.
+void TestMovedPilots::long_list_offers_once_its_search_ends()
+{
+    QFETCH(bool, changed_meanwhile);
+    constexpr int count = 300;
+    TournamentProject project;
+    QStringList found;
+    for (int number = 0; number < count; ++number) {
+        found.append(write_pilot(QStringLiteral("cup/p%1.plr").arg(number),
+                                 pilot_named(QStringLiteral("P%1").arg(number), "Zenora")));
+        project.pilot_paths.append(QStringLiteral("C:\\VRK\\CUP\\P%1.PLR").arg(number));
+    }
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+
+    m_desktop->answer(QMessageBox::Yes);
+    QVERIFY(m_window->open_project_file(path(QStringLiteral("cup.tor")), false));
+    QCOMPARE(m_desktop->messages.size(), 0);
+    if (changed_meanwhile)
+        m_window->document().remove_pilot(0);
+    QUndoStack* history = m_window->document().undo_stack();
+    if (changed_meanwhile) {
+        QTest::qWait(200);
+        QVERIFY(names_read());
+        QTest::qWait(50);
+        QCOMPARE(m_desktop->messages.size(), 0);
+        QCOMPARE(history->count(), 1);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 30000);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("300 of 300 pilot files were not found where the project says; 300 "
+                            "were found beside the project. Use them?"));
+    QCOMPARE(m_window->document().pilot_entries(), found);
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->index(), 1);
+    history->undo();
+    QCOMPARE(m_window->document().pilot_entries(), project.pilot_paths);
+    QVERIFY(!m_window->document().is_changed());
 }
 
 void TestMovedPilots::load_lists_names_found_twice()
