@@ -213,7 +213,7 @@ void TestRecovery::the_copy_follows_the_work_and_goes_at_a_clean_end()
     {
         MainWindowFixture main;
         // Nothing here needs the keyboard focus.
-    main.open();
+        main.open();
         RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(),
                                     store);
         main.window->add_pilot_files({pilot});
