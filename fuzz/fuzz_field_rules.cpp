@@ -1,6 +1,6 @@
 // The pilot editor's rules on any text: no crash, and a replacement is final (the rule run on
 // its own replacement leaves it alone), as the boxes rely on.
-#include "pilot_editor/rules/field_rules.h"
+#include "pilot_rules/field_rules.h"
 
 #include <QLocale>
 #include <QString>

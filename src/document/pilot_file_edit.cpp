@@ -2,7 +2,7 @@
 
 #include "files/item_file.h"
 #include "files/text_codec.h"
-#include "pilot_editor/rules/field_rules.h"
+#include "pilot_rules/field_rules.h"
 
 #include <QBuffer>
 #include <QLocale>

@@ -2,9 +2,9 @@
 
 #include "file_write_step.h"
 
-#include "pilot_editor/rules/field_rules.h"
-#include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_roles.h"
+#include "pilot_rules/field_rules.h"
+#include "pilot_rules/pilot_fields.h"
 
 #include <QColor>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "photo_dialog.h"
 
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/pilot_fields.h"
 #include "ui/form_layout.h"
 
 #include <QComboBox>

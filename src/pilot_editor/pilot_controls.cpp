@@ -1,7 +1,7 @@
 #include "pilot_controls.h"
 
-#include "pilot_editor/rules/field_rules.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/field_rules.h"
+#include "pilot_rules/pilot_fields.h"
 #include "spin_arrows.h"
 #include "ui/form_layout.h"
 

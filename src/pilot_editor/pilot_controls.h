@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/pilot_record.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/pilot_fields.h"
 
 #include <QLineEdit>
 #include <QMap>

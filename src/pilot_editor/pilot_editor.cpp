@@ -2,8 +2,8 @@
 
 #include "photo_dialog.h"
 #include "pilot_controls.h"
-#include "pilot_editor/rules/field_rules.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/field_rules.h"
+#include "pilot_rules/pilot_fields.h"
 #include "secret_options_dialog.h"
 #include "spin_arrows.h"
 #include "ui/form_layout.h"

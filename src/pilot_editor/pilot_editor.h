@@ -2,8 +2,8 @@
 
 #include "files/pilot_record.h"
 #include "pilot_controls.h"
-#include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_history.h"
+#include "pilot_rules/pilot_fields.h"
 #include "ui/data_dialog.h"
 #include "ui/desktop.h"
 #include "ui/window_slot.h"

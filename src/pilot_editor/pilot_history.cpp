@@ -1,6 +1,6 @@
 #include "pilot_history.h"
 
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/pilot_fields.h"
 
 #include <QUndoCommand>
 

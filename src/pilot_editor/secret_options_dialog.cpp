@@ -1,7 +1,7 @@
 #include "secret_options_dialog.h"
 
 #include "pilot_controls.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/pilot_fields.h"
 #include "ui/form_layout.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "document/pilot_table_proxy.h"
 #include "files/pilot_record.h"
 #include "pilot_editor/rules/editor_box_cases.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/pilot_fields.h"
 #include "support/pilot_list_model.h"
 #include "support/test_files.h"
 

@@ -12,22 +12,22 @@ using namespace vrk;
 
 namespace {
 
-// Makes what `spec` says below `folder`: "NAME" a pilot file, "NAME (text)" a file of text
+// Makes what `entry` says below `folder`: "NAME" a pilot file, "NAME (text)" a file of text
 // lines that is no pilot file, "NAME (project)" a project file, "NAME -> TARGET" a symbolic
 // link.
-void make_file(const QString& folder, const QString& spec)
+void make_file(const QString& folder, const QString& entry)
 {
-    const qsizetype arrow = spec.indexOf(QStringLiteral(" -> "));
-    const QString name = spec.section(u' ', 0, 0);
+    const qsizetype arrow = entry.indexOf(QStringLiteral(" -> "));
+    const QString name = entry.section(u' ', 0, 0);
     const QString path = QDir(folder).filePath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (arrow >= 0) {
-        QVERIFY(QFile::link(spec.mid(arrow + 4), path));
-    } else if (spec.endsWith(QStringLiteral(" (project)"))) {
+        QVERIFY(QFile::link(entry.mid(arrow + 4), path));
+    } else if (entry.endsWith(QStringLiteral(" (project)"))) {
         TournamentProject project;
         project.pilot_paths = QStringList(3, QStringLiteral("C:\\CUP\\ACE.PLR"));
         QVERIFY(write_tournament_project(path, project).ok());
-    } else if (spec.endsWith(QStringLiteral(" (text)"))) {
+    } else if (entry.endsWith(QStringLiteral(" (text)"))) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         for (int line = 0; line < 100; ++line)

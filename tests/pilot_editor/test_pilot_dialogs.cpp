@@ -1,5 +1,5 @@
-#include "pilot_editor/rules/field_rules.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/field_rules.h"
+#include "pilot_rules/pilot_fields.h"
 #include "pilot_test_support.h"
 
 #include <QCheckBox>

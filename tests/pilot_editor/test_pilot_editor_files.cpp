@@ -1,6 +1,6 @@
 // Loading and saving pilot files.
 #include "editor_test_fixture.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/pilot_fields.h"
 #include "support/non_regular_files.h"
 
 #include <QCheckBox>

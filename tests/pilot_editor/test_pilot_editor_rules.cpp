@@ -1,8 +1,8 @@
 // The range rules as the user types.
 #include "editor_test_fixture.h"
-#include "pilot_editor/rules/field_rules.h"
-#include "pilot_editor/rules/pilot_fields.h"
 #include "pilot_editor/spin_arrows.h"
+#include "pilot_rules/field_rules.h"
+#include "pilot_rules/pilot_fields.h"
 
 #include <QAbstractSlider>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 #include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
-#include "pilot_editor/rules/field_rules.h"
+#include "pilot_rules/field_rules.h"
 #include "support/export_fixtures.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"

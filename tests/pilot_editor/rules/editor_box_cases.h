@@ -3,7 +3,7 @@
 // The cases of the pilot editor's ruled boxes: what a box holds after its rule has acted on a
 // typed text. Every place that applies the boxes' rules runs them.
 
-#include "pilot_editor/rules/field_rules.h"
+#include "pilot_rules/field_rules.h"
 
 #include <QTest>
 

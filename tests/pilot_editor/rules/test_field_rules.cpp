@@ -1,7 +1,7 @@
 #include "editor_box_cases.h"
 #include "files/pilot_record.h"
-#include "pilot_editor/rules/field_rules.h"
-#include "pilot_editor/rules/pilot_fields.h"
+#include "pilot_rules/field_rules.h"
+#include "pilot_rules/pilot_fields.h"
 
 #include <QSet>
 
