@@ -586,7 +586,7 @@ Status refuse_in_place_among_others(std::span<FileReplacement* const> files)
 
 } // namespace
 
-Status commit_replacements(std::span<FileReplacement* const> files)
+Status FileReplacement::prepare_commit(std::span<FileReplacement* const> files)
 {
     if (Status apart = refuse_in_place_among_others(files); !apart)
         return apart;
@@ -604,6 +604,13 @@ Status commit_replacements(std::span<FileReplacement* const> files)
         if (Status replaceable = file->check_target(); !replaceable)
             return replaceable;
     }
+    return Status::success();
+}
+
+Status commit_replacements(std::span<FileReplacement* const> files)
+{
+    if (Status prepared = FileReplacement::prepare_commit(files); !prepared)
+        return prepared;
     // Nothing between the renames: this is the only moment an interruption can mix old and new.
     for (FileReplacement* file : files) {
         if (Status renamed = file->rename_into_place(); !renamed)
@@ -623,20 +630,8 @@ Status commit_replacements(std::span<FileReplacement* const> files)
 Status commit_replacements_together(std::span<FileReplacement* const> files,
                                     const QString& note_beside)
 {
-    if (Status apart = refuse_in_place_among_others(files); !apart)
-        return apart;
-    for (FileReplacement* file : files) {
-        if (file->m_file.isOpen())
-            ::sync_file_range(file->m_file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
-    for (FileReplacement* file : files) {
-        if (Status synced = file->sync(); !synced)
-            return synced;
-    }
-    for (FileReplacement* file : files) {
-        if (Status replaceable = file->check_target(); !replaceable)
-            return replaceable;
-    }
+    if (Status prepared = FileReplacement::prepare_commit(files); !prepared)
+        return prepared;
     QList<NoteEntry> entries;
     QList<QByteArray> folders;
     for (const FileReplacement* file : files) {

@@ -60,6 +60,9 @@ private:
     friend Status commit_replacements(std::span<FileReplacement* const> files);
     friend Status commit_replacements_together(std::span<FileReplacement* const> files,
                                                const QString& note_beside);
+    // What every commit does before its first rename: each file whole on the disk, and each
+    // target still one that may be replaced.
+    static Status prepare_commit(std::span<FileReplacement* const> files);
     // Fails unless the target is a regular file or does not exist yet.
     Status check_target() const;
     Status sync();
