@@ -332,14 +332,16 @@ LeftRecoveries RecoveryStore::left_behind(const QString& folder, std::chrono::ho
         Result<RecoveryCopy> copy = bytes ? decode_recovery_copy(bytes.value(), file)
                                           : Result<RecoveryCopy>(bytes.status());
         if (!copy) {
-            left.problems.append(copy.error());
+            // One line each, whatever the file's name holds.
+            left.problems.append(printable_for_message(copy.error()));
             continue;
         }
         if (copy.value().changed < oldest_kept) {
             left.problems.append(
                 QCoreApplication::translate("vrk", "Dropped the recovery copy \"%1\" of %2: it is "
                                                    "older than %3 days.")
-                    .arg(file, copy.value().changed.toLocalTime().toString(Qt::ISODate))
+                    .arg(printable_for_message(file),
+                         copy.value().changed.toLocalTime().toString(Qt::ISODate))
                     .arg(std::chrono::duration_cast<std::chrono::days>(max_age).count()));
             QFile::remove(file);
             continue;
@@ -461,13 +463,14 @@ QString describe_left_recoveries(const LeftRecoveries& left)
 {
     QString text;
     for (const LeftRecovery& entry : left.copies) {
-        text += QCoreApplication::translate("vrk", "%1\n  changed %2\n")
-                    .arg(entry.file, entry.copy.changed.toLocalTime().toString(
-                                         QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        text +=
+            QCoreApplication::translate("vrk", "%1\n  changed %2\n")
+                .arg(printable_for_message(entry.file), entry.copy.changed.toLocalTime().toString(
+                                                            QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         if (const auto& tournament = entry.copy.tournament) {
             const QString which = tournament->project_file.isEmpty()
                                       ? QCoreApplication::translate("vrk", "a new tournament")
-                                      : tournament->project_file;
+                                      : printable_for_message(tournament->project_file);
             const qsizetype pilots = tournament->project.pilot_paths.size();
             text +=
                 pilots == 1
@@ -478,9 +481,9 @@ QString describe_left_recoveries(const LeftRecoveries& left)
         if (const auto& pilot = entry.copy.pilot) {
             const QString which = pilot->pilot_file.isEmpty()
                                       ? QCoreApplication::translate("vrk", "a new pilot")
-                                      : pilot->pilot_file;
+                                      : printable_for_message(pilot->pilot_file);
             text += QCoreApplication::translate("vrk", "  pilot: %1, named \"%2\"\n")
-                        .arg(which, pilot->record.name);
+                        .arg(which, printable_for_message(pilot->record.name));
         }
     }
     if (left.copies.isEmpty())

@@ -1,3 +1,4 @@
+#include "files/item_file.h"
 #include "files/recovery_copy.h"
 #include "support/test_files.h"
 
@@ -156,20 +157,29 @@ void TestRecoveryCopy::unreadable_copies_stay_and_are_told_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("name");
     QTest::newRow("cut short") << "cut"
-                               << "cannot be read";
+                               << "cannot be read"
+                               << "run-1-0.recovery";
     QTest::newRow("named pipe") << "fifo"
-                                << "named pipe";
+                                << "named pipe"
+                                << "run-1-0.recovery";
     QTest::newRow("folder") << "folder"
-                            << "folder";
+                            << "folder"
+                            << "run-1-0.recovery";
+    // The problem stays one line: the name's line break is not written out.
+    QTest::newRow("line break in its name") << "cut"
+                                            << "run-1-0??x.recovery"
+                                            << "run-1-0\r\nx.recovery";
 }
 
 void TestRecoveryCopy::unreadable_copies_stay_and_are_told()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
+    QFETCH(QString, name);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("run-1-0.recovery"));
+    const QString file = dir.filePath(name);
     if (kind == u"cut")
         testing::write_bytes(file, encode_recovery_copy(full_copy()).left(40));
     else if (kind == u"fifo")
@@ -181,7 +191,10 @@ void TestRecoveryCopy::unreadable_copies_stay_and_are_told()
     QVERIFY(left.copies.isEmpty());
     QCOMPARE(left.problems.size(), kind == u"folder" ? 0 : 1); // a folder is no copy at all
     if (!left.problems.isEmpty()) {
-        QVERIFY2(left.problems[0].contains(file), qPrintable(left.problems[0]));
+        QVERIFY2(left.problems[0].contains(printable_for_message(file)),
+                 qPrintable(left.problems[0]));
+        QVERIFY2(!left.problems[0].contains(u'\r') && !left.problems[0].contains(u'\n'),
+                 qPrintable(left.problems[0]));
         QVERIFY2(left.problems[0].contains(told), qPrintable(left.problems[0]));
     }
     QVERIFY(QFileInfo::exists(file));
