@@ -189,8 +189,20 @@ struct Lists {
     template <class Window, class Bare> void pair(Window window_command, Bare bare_command)
     {
         window_ms += until_painted(*list_paints, window_command, window_reply_ms);
+        drain();
         bare_ms += until_painted(*bare_paints, bare_command, bare_reply_ms);
+        drain();
         ++runs;
+    }
+
+    // What one list left to do after its first paint (a layout, another paint, the buttons'
+    // states) is done before the other list's turn, so that neither is charged with it.
+    static void drain()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
     void settle()

@@ -3,6 +3,8 @@
 #include "pilot_names.h"
 #include "pilot_roles.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 
 namespace vrk {
@@ -90,6 +92,8 @@ void PilotListModel::refresh(const QStringList& paths)
 
 void PilotListModel::refresh_all()
 {
+    // Every entry is asked for below.
+    m_names->cancel();
     QStringList paths;
     paths.reserve(m_entries.size());
     for (const QString& entry : std::as_const(m_entries))
@@ -100,6 +104,17 @@ void PilotListModel::refresh_all()
 bool PilotListModel::reading_names() const
 {
     return m_names->is_reading();
+}
+
+bool PilotListModel::matches(int row, const QString& text) const
+{
+    const QString path = m_resolve(m_entries.at(row));
+    if (path.contains(text, Qt::CaseInsensitive))
+        return true;
+    const auto found = m_summaries.constFind(path);
+    return found != m_summaries.cend() && found->readable() &&
+           (found->name.contains(text, Qt::CaseInsensitive) ||
+            found->robot.contains(text, Qt::CaseInsensitive));
 }
 
 void PilotListModel::insert_entries(int row, const QStringList& entries)
@@ -154,9 +169,14 @@ void PilotListModel::set_entry(int row, const QString& entry)
 
 void PilotListModel::reset_entries(const QStringList& entries)
 {
+    // The names still to be read are of the entries that go.
+    m_names->cancel();
     beginResetModel();
     m_entries = entries;
     m_rows_known = false;
+    // Thousands of names take a while to free: they go on another thread.
+    if (m_summaries.size() > 1024)
+        QThreadPool::globalInstance()->start([gone = std::exchange(m_summaries, {})] {});
     m_summaries.clear();
     endResetModel();
     refresh_all();

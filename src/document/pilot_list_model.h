@@ -40,6 +40,8 @@ public:
     void refresh_all();
     // Whether names are still being read.
     bool reading_names() const;
+    // Whether entry `row`'s name, robot or file holds `text`, in any case.
+    bool matches(int row, const QString& text) const;
 
     // For the document.
     void insert_entries(int row, const QStringList& entries);

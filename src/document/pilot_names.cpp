@@ -15,7 +15,8 @@ PilotNameReader::PilotNameReader(Show show, QObject* parent)
     // A thread of its own: the application's pool is left to painting, the export's to it.
     m_pool.setMaxThreadCount(1);
     connect(&m_watcher, &QFutureWatcher<QHash<QString, PilotSummary>>::finished, this, [this] {
-        m_show(m_watcher.result());
+        if (!std::exchange(m_cancelled, false))
+            m_show(m_watcher.result());
         start_next();
     });
 }
@@ -29,14 +30,15 @@ PilotNameReader::~PilotNameReader()
 
 void PilotNameReader::request(const QStringList& paths)
 {
-    for (const QString& path : paths) {
-        if (!m_pending_set.contains(path)) {
-            m_pending_set.insert(path);
-            m_pending.append(path);
-        }
-    }
+    m_pending.append(paths);
     if (!m_watcher.isRunning())
         start_next();
+}
+
+void PilotNameReader::cancel()
+{
+    m_pending.clear();
+    m_cancelled = m_watcher.isRunning();
 }
 
 void PilotNameReader::start_next()
@@ -49,8 +51,6 @@ void PilotNameReader::start_next()
     m_reading = true;
     const QStringList batch = m_pending.mid(0, batch_size);
     m_pending.remove(0, batch.size());
-    for (const QString& path : batch)
-        m_pending_set.remove(path);
     m_watcher.setFuture(QtConcurrent::run(&m_pool, [batch] {
         const QList<PilotSummary> read = read_pilot_summaries(batch);
         QHash<QString, PilotSummary> summaries;

@@ -5,7 +5,6 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -24,8 +23,11 @@ public:
     // Waits for the batch being read; the rest is dropped.
     ~PilotNameReader() override;
 
-    // Reads these files (again), after those already asked for.
+    // Reads these files (again), after those already asked for (a file asked for twice may be
+    // read twice).
     void request(const QStringList& paths);
+    // Forgets every file asked for; a batch being read is not shown.
+    void cancel();
     bool is_reading() const { return m_reading; }
 
 Q_SIGNALS:
@@ -39,7 +41,8 @@ private:
     QStringList m_pending;
     // From a request until its last batch is shown.
     bool m_reading = false;
-    QSet<QString> m_pending_set;
+    // Whether the batch being read was cancelled.
+    bool m_cancelled = false;
     QThreadPool m_pool;
     QFutureWatcher<QHash<QString, PilotSummary>> m_watcher;
 };

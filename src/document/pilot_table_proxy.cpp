@@ -1,5 +1,6 @@
 #include "pilot_table_proxy.h"
 
+#include "pilot_list_model.h"
 #include "pilot_table_model.h"
 
 namespace vrk {
@@ -28,25 +29,9 @@ void PilotTableProxy::setSourceModel(QAbstractItemModel* source)
     QSortFilterProxyModel::setSourceModel(source);
 }
 
-void PilotTableProxy::set_searched_model(const PilotTableModel* model)
-{
-    if (m_searched)
-        disconnect(m_searched, nullptr, this, nullptr);
-    m_searched = model;
-    // Names read later may match the text already typed.
-    if (model)
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] {
-            if (is_filtered())
-                invalidateFilter();
-        });
-    invalidateFilter();
-}
-
 const PilotTableModel* PilotTableProxy::table() const
 {
-    if (const auto* own = qobject_cast<const PilotTableModel*>(sourceModel()))
-        return own;
-    return m_searched;
+    return qobject_cast<const PilotTableModel*>(sourceModel());
 }
 
 void PilotTableProxy::set_find_text(const QString& text)
@@ -62,8 +47,10 @@ bool PilotTableProxy::filterAcceptsRow(int source_row, const QModelIndex& source
 {
     if (m_find.isEmpty())
         return true;
-    if (const PilotTableModel* searched = table(); searched && source_row < searched->rowCount())
+    if (const PilotTableModel* searched = table())
         return searched->search_text(source_row).contains(m_find);
+    if (const auto* list = qobject_cast<const PilotListModel*>(sourceModel()))
+        return list->matches(source_row, m_find);
     return sourceModel()
         ->index(source_row, 0, source_parent)
         .data()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 
@@ -14,16 +13,14 @@ class PilotTableModel;
 // order is the source's), and filtered by the find box's text in their name, robot or file.
 // Rows not read yet sort last in either direction.
 //
-// Over the table model itself it searches and sorts that model's values. Over another model
-// with the same rows (the pilot list), it searches the table model given by
-// set_searched_model(), row for row, or else the source's text.
+// Over the table model it searches and sorts that model's values; over the pilot list, the
+// names the list has read and its files; over another model, the source's text.
 class PilotTableProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit PilotTableProxy(QObject* parent = nullptr);
 
     void setSourceModel(QAbstractItemModel* source) override;
-    void set_searched_model(const PilotTableModel* model);
 
     void set_find_text(const QString& text);
     const QString& find_text() const { return m_find; }
@@ -40,7 +37,6 @@ private:
     void keys_stale() { m_keys_column = -1; }
     void make_keys(int column) const;
 
-    QPointer<const PilotTableModel> m_searched;
     QString m_find;
     // The sort column's keys, row by row, made once per sort instead of once per comparison.
     mutable int m_keys_column = -1;

@@ -41,9 +41,9 @@ int TournamentDocument::pilot_count() const
 
 QString TournamentDocument::resolve(const QString& entry) const
 {
-    if (entry.isEmpty() || !QDir::isRelativePath(entry))
+    if (!is_relative_entry(entry))
         return entry;
-    return QDir(m_folder.isEmpty() ? QDir::currentPath() : m_folder).filePath(entry);
+    return resolve_entry(m_folder.isEmpty() ? QDir::currentPath() : m_folder, entry);
 }
 
 QString TournamentDocument::pilot_path(int row) const
@@ -197,7 +197,7 @@ Status TournamentDocument::save_as(const QString& path)
     QStringList moved;
     for (int row = 0; row < before.size(); ++row) {
         const QString& entry = before.at(row);
-        if (entry.isEmpty() || !QDir::isRelativePath(entry))
+        if (!is_relative_entry(entry))
             continue;
         rows.append(row);
         moved.append(QDir(folder).relativeFilePath(resolve(entry)));

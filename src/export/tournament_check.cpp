@@ -3,6 +3,7 @@
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
 #include "files/pilot_record.h"
+#include "files/tournament_project.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -42,10 +43,8 @@ QString pilot_label(const QString& name, int position)
 
 QString file_of(const TournamentCheckRequest& request, const QString& path)
 {
-    if (path.isEmpty() || !QDir::isRelativePath(path))
-        return path;
-    return request.working_folder.isEmpty() ? QDir::current().filePath(path)
-                                            : QDir(request.working_folder).filePath(path);
+    return resolve_entry(
+        request.working_folder.isEmpty() ? QDir::currentPath() : request.working_folder, path);
 }
 
 // Where each path is first listed.

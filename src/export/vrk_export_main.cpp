@@ -315,11 +315,9 @@ int run(int argc, char* argv[])
     // Relative entries count from the project file's folder, as in the editor; the check
     // names them as listed.
     const auto resolve_relative = [&project, &project_path] {
-        const QDir folder = QFileInfo(project_path).absoluteDir();
-        for (QString& entry : project.value().pilot_paths) {
-            if (!entry.isEmpty() && QDir::isRelativePath(entry))
-                entry = folder.filePath(entry);
-        }
+        const QString folder = QFileInfo(project_path).absolutePath();
+        for (QString& entry : project.value().pilot_paths)
+            entry = resolve_entry(folder, entry);
     };
     if (parser.isSet(relink_option)) {
         resolve_relative();

@@ -39,6 +39,21 @@ struct TournamentProperties {
     friend bool operator==(const TournamentProperties&, const TournamentProperties&) = default;
 };
 
+// A pilot entry names its file from `folder` (the project file's) unless it is absolute. A
+// plain test on the first character: a long list resolves every entry at each step, and an
+// entry is a path on disk, never one of Qt's resource names.
+inline bool is_relative_entry(const QString& entry)
+{
+    return !entry.isEmpty() && !entry.startsWith(u'/');
+}
+
+inline QString resolve_entry(const QString& folder, const QString& entry)
+{
+    if (!is_relative_entry(entry) || folder.isEmpty())
+        return entry;
+    return folder.endsWith(u'/') ? folder + entry : folder + u'/' + entry;
+}
+
 // The properties plus the ordered pilot file paths.
 struct TournamentProject {
     TournamentProperties properties;

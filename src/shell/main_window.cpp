@@ -137,7 +137,7 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     m_list->setAccessibleName(QStringLiteral("Pilot list"));
     // The find box stands above the list: the window grows by its height, the list keeps its
     // size.
-    auto* find = new PilotListFind(*client, *m_list, *m_document->pilot_model(), m_table->model());
+    auto* find = new PilotListFind(*client, *m_list, *m_document->pilot_model());
     const int find_height = find->box().height();
     find->box().setGeometry(10, 56, 556, find_height);
     m_list->setGeometry(10, 60 + find_height, 556, 264);
@@ -344,8 +344,10 @@ void MainWindow::remove_selected_pilot()
     const int row = selected_pilot();
     if (row < 0)
         return;
-    m_document->remove_pilot(row);
+    // The selection goes first, while the list's layout still stands: after the removal the
+    // view would lay out all its rows again at once to find where the selection was.
     m_list->select_row(-1);
+    m_document->remove_pilot(row);
 }
 
 void MainWindow::move_selected_pilot(int step)

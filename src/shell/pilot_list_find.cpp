@@ -4,19 +4,17 @@
 #include "pilot_list_view.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace vrk {
 
-PilotListFind::PilotListFind(QWidget& client, PilotListView& list, QAbstractItemModel& entries,
-                             const PilotTableModel& table)
-    : QObject(&client), m_list(list)
+PilotListFind::PilotListFind(QWidget& client, PilotListView& list, QAbstractItemModel& entries)
+    : QObject(&client), m_list(list), m_entries(entries)
 {
     m_proxy = new PilotTableProxy(this);
-    m_proxy->setSourceModel(&entries);
-    m_proxy->set_searched_model(&table);
-    list.setModel(m_proxy);
+    show_in_list(&entries);
 
     m_box = new QLineEdit(&client);
     m_box->setObjectName(QStringLiteral("txtlistfind"));
@@ -42,8 +40,23 @@ void PilotListFind::find(const QString& text)
     // The selected entry stays selected while it is still shown.
     const int selected = m_list.selected_row();
     m_proxy->set_find_text(text);
+    if (m_proxy->is_filtered() && !m_proxy->sourceModel()) {
+        m_proxy->setSourceModel(&m_entries);
+        show_in_list(m_proxy);
+    } else if (!m_proxy->is_filtered() && m_proxy->sourceModel()) {
+        show_in_list(&m_entries);
+        m_proxy->setSourceModel(nullptr);
+    }
     m_list.set_moves_enabled(!m_proxy->is_filtered());
     m_list.select_row(selected);
+}
+
+void PilotListFind::show_in_list(QAbstractItemModel* model)
+{
+    // The view makes a selection model for each model it is given, and leaves the last one.
+    QItemSelectionModel* previous = m_list.selectionModel();
+    m_list.setModel(model);
+    delete previous;
 }
 
 void PilotListFind::select_entry(int row)

@@ -15,17 +15,24 @@ PilotTableController::PilotTableController(QWidget& owner, Desktop& desktop, Set
     : QObject(&owner), m_owner(owner), m_desktop(desktop), m_settings(settings),
       m_document(document), m_exporter(exporter)
 {
-    m_model = new PilotTableModel(document.pilot_model(), document.undo_stack(), this);
-    m_model->set_read_only(exporter.running());
-    // The list shows what the file now holds.
-    connect(m_model, &PilotTableModel::pilot_file_written, this,
-            [this](const QString& path) { m_document.pilot_model()->refresh({path}); });
     connect(&exporter, &ExportController::running_changed, this, [this](bool running) {
         if (m_window)
             m_window->set_read_only(running);
-        else
+        else if (m_model)
             m_model->set_read_only(running);
     });
+}
+
+PilotTableModel& PilotTableController::model()
+{
+    if (!m_model) {
+        m_model = new PilotTableModel(m_document.pilot_model(), m_document.undo_stack(), this);
+        m_model->set_read_only(m_exporter.running());
+        // The list shows what the file now holds.
+        connect(m_model, &PilotTableModel::pilot_file_written, this,
+                [this](const QString& path) { m_document.pilot_model()->refresh({path}); });
+    }
+    return *m_model;
 }
 
 PilotTableController::~PilotTableController()
@@ -37,8 +44,8 @@ PilotTableController::~PilotTableController()
 void PilotTableController::show_table()
 {
     if (!m_window) {
-        m_window = new PilotTableWindow(*m_model, m_document.undo_stack(), m_desktop, m_settings,
-                                        &m_owner);
+        m_window =
+            new PilotTableWindow(model(), m_document.undo_stack(), m_desktop, m_settings, &m_owner);
         m_window->set_read_only(m_exporter.running());
         connect(m_window, &PilotTableWindow::open_pilot_requested, this,
                 [this](int row, const QString&) { Q_EMIT open_requested(row); });

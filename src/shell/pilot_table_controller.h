@@ -15,9 +15,10 @@ class PilotTableModel;
 class Settings;
 class TournamentDocument;
 
-// Tournament > "Pilots table": one table model over the document's pilots and its undo stack
-// for the document's lifetime, so the table's edits and the list's are one history; the window
-// is made at first use and kept while hidden. Cells are read-only while an export runs.
+// Tournament > "Pilots table": one table model over the document's pilots and its undo stack,
+// so the table's edits and the list's are one history. The model (which reads every pilot
+// file whole) and the window are made at first use and kept while hidden. Cells are read-only
+// while an export runs.
 class PilotTableController : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +26,8 @@ public:
                          TournamentDocument& document, ExportController& exporter);
     ~PilotTableController() override;
 
-    PilotTableModel& model() { return *m_model; }
+    // Made at the first call.
+    PilotTableModel& model();
     // Null until the table was first shown.
     PilotTableWindow* window() const { return m_window; }
 

@@ -22,19 +22,36 @@ QString folder_of(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
+// Whether folder_of(path) is `folder`, without making a string: `path` is the folder's entry
+// of a plain name.
+bool in_folder(const QString& path, const QString& folder)
+{
+    const qsizetype length = folder.size();
+    return length > 1 && path.size() > length + 1 && path.at(length) == u'/' &&
+           path.at(length + 1) != u'.' && QStringView(path).left(length) == folder &&
+           path.indexOf(u'/', length + 1) < 0 && folder.startsWith(u'/');
+}
+
 } // namespace
 
 ProjectWatcher::ProjectWatcher(TournamentDocument& document, QObject* parent)
     : QObject(parent), m_document(document)
 {
+    // The system takes milliseconds to start watching a folder of thousands of files: the
+    // watch lives on a thread of its own, which the window's thread only tells what to watch.
+    m_folders = new QFileSystemWatcher;
+    m_folders->moveToThread(&m_watching);
+    connect(&m_watching, &QThread::finished, m_folders, &QObject::deleteLater);
+    m_watching.setObjectName(QStringLiteral("Folder watch"));
+    m_watching.start(QThread::LowPriority);
     m_gather.setSingleShot(true);
     m_gather.setInterval(gather_ms);
-    connect(&m_folders, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
+    connect(m_folders, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
         m_pending.insert(folder);
         m_gather.start();
     });
     // A file written in place changes no folder: the project file is watched itself as well.
-    connect(&m_folders, &QFileSystemWatcher::fileChanged, this, [this](const QString& file) {
+    connect(m_folders, &QFileSystemWatcher::fileChanged, this, [this](const QString& file) {
         m_pending.insert(QFileInfo(file).absolutePath());
         m_gather.start();
     });
@@ -91,6 +108,8 @@ ProjectWatcher::~ProjectWatcher()
 {
     m_looking.disconnect(this);
     m_looking.waitForFinished();
+    m_watching.quit();
+    m_watching.wait();
 }
 
 ProjectWatcher::Seen ProjectWatcher::look_at(const QString& path)
@@ -127,16 +146,31 @@ void ProjectWatcher::follow_document()
 bool ProjectWatcher::count_rows(int first, int last, int by)
 {
     bool folders_changed = false;
-    for (int row = first; row <= last; ++row) {
-        QString& folder = m_row_folders[row];
+    // Neighbouring entries mostly share a folder: each run of them is counted at once, and its
+    // rows share the folder's string.
+    for (int row = first; row <= last;) {
         if (by > 0)
-            folder = folder_of(m_document.pilot_path(row));
+            m_row_folders[row] = folder_of(m_document.pilot_path(row));
+        const QString folder = m_row_folders.at(row);
+        int run = 1;
+        for (; row + run <= last; ++run) {
+            QString& next = m_row_folders[row + run];
+            if (by < 0) {
+                if (next != folder)
+                    break;
+            } else if (in_folder(m_document.pilot_path(row + run), folder)) {
+                next = folder;
+            } else {
+                break;
+            }
+        }
+        row += run;
         int& count = m_pilot_folders[folder];
-        count += by;
+        count += by * run;
         if (count == 0) {
             m_pilot_folders.remove(folder);
             folders_changed = true;
-        } else if (count == by) {
+        } else if (count == by * run) {
             folders_changed = true;
         }
     }
@@ -146,33 +180,39 @@ bool ProjectWatcher::count_rows(int first, int last, int by)
 void ProjectWatcher::watch_folders()
 {
     QSet<QString> folders;
-    if (!m_project.isEmpty()) {
+    if (!m_project.isEmpty())
         folders.insert(QFileInfo(m_project).absolutePath());
-        if (!m_folders.files().contains(m_project) && QFileInfo(m_project).isFile())
-            m_folders.addPath(m_project);
-    }
-    const QStringList files = m_folders.files();
-    for (const QString& file : files) {
-        if (file != m_project)
-            m_folders.removePath(file);
-    }
     for (auto folder = m_pilot_folders.cbegin(); folder != m_pilot_folders.cend(); ++folder)
         folders.insert(folder.key());
-    const QStringList watched = m_folders.directories();
+    // Runs on the watch's thread, after what was asked before.
+    QMetaObject::invokeMethod(m_folders, [watcher = m_folders, project = m_project, folders] {
+        watch(*watcher, project, folders);
+    });
+}
+
+void ProjectWatcher::watch(QFileSystemWatcher& watcher, const QString& project,
+                           QSet<QString> folders)
+{
+    if (!project.isEmpty() && !watcher.files().contains(project) && QFileInfo(project).isFile())
+        watcher.addPath(project);
+    for (const QString& file : watcher.files()) {
+        if (file != project)
+            watcher.removePath(file);
+    }
     QStringList gone;
-    for (const QString& folder : watched) {
+    for (const QString& folder : watcher.directories()) {
         if (!folders.remove(folder))
             gone.append(folder);
     }
     if (!gone.isEmpty())
-        m_folders.removePaths(gone);
+        watcher.removePaths(gone);
     QStringList added;
     for (const QString& folder : std::as_const(folders)) {
         if (QFileInfo(folder).isDir())
             added.append(folder);
     }
     if (!added.isEmpty())
-        m_folders.addPaths(added);
+        watcher.addPaths(added);
 }
 
 void ProjectWatcher::look_at_pending()

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 namespace vrk {
@@ -44,7 +45,9 @@ private:
     // The folders to watch follow the project file and the list: counted again in full after a
     // load, a reset of the list or a save, kept row by row at every other step of it.
     void follow_document();
+    // Has the watch take the project file and the folders counted.
     void watch_folders();
+    static void watch(QFileSystemWatcher& watcher, const QString& project, QSet<QString> folders);
     // Counts the folders of rows [first, last] once more (`by` 1) or once less (-1); true when
     // a folder came or went.
     bool count_rows(int first, int last, int by);
@@ -54,7 +57,8 @@ private:
     void compare(const QHash<QString, Seen>& seen);
 
     TournamentDocument& m_document;
-    QFileSystemWatcher m_folders;
+    QThread m_watching;
+    QFileSystemWatcher* m_folders = nullptr; // lives on m_watching
     QTimer m_gather;
     QSet<QString> m_pending;
     QHash<QString, Seen> m_seen;

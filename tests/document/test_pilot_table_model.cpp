@@ -1,3 +1,4 @@
+#include "document/pilot_list_model.h"
 #include "document/pilot_roles.h"
 #include "document/pilot_table_model.h"
 #include "document/pilot_table_proxy.h"
@@ -18,7 +19,6 @@
 #include <sys/resource.h>
 
 using namespace vrk;
-using vrk::testing::PilotListModel;
 using vrk::testing::read_bytes;
 using vrk::testing::split_crlf_lines;
 using vrk::testing::write_bytes;
@@ -72,7 +72,7 @@ struct Tournament {
     QString path(int row) const { return list.stringList().at(row); }
 
     QTemporaryDir folder;
-    PilotListModel list;
+    testing::PilotListModel list;
     QUndoStack undo;
     std::unique_ptr<PilotTableModel> table;
 };
@@ -538,10 +538,13 @@ void TestPilotTableModel::find_by_name_robot_or_file()
     QVERIFY(t.read_all());
     PilotTableProxy proxy;
     proxy.setSourceModel(t.table.get());
-    // The list, filtered by the same text through the table.
+    // The pilot list, filtered by the same text through the names it read.
+    PilotListModel entries([](const QString& entry) { return entry; }, nullptr);
+    QSignalSpy named(&entries, &PilotListModel::names_read);
+    entries.reset_entries(t.list.stringList());
+    QVERIFY(named.wait());
     PilotTableProxy list;
-    list.setSourceModel(&t.list);
-    list.set_searched_model(t.table.get());
+    list.setSourceModel(&entries);
     proxy.set_find_text(find);
     list.set_find_text(find);
     for (PilotTableProxy* shown : {&proxy, &list}) {

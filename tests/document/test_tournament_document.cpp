@@ -241,12 +241,14 @@ void TestTournamentDocument::relative_entries_count_from_the_project_folder()
 {
     QDir().mkpath(path("t1"));
     TournamentProject project;
-    project.pilot_paths = {QStringLiteral("a.plr"), QStringLiteral("sub/b.plr"), path("c.plr")};
+    // A name starting with a colon is a file beside the project too, not one of Qt's resources.
+    project.pilot_paths = {QStringLiteral("a.plr"), QStringLiteral("sub/b.plr"), path("c.plr"),
+                           QStringLiteral(":d.plr")};
     QVERIFY(write_tournament_project(path("t1/cup.tor"), project));
     QVERIFY(m_document->load(path("t1/cup.tor")));
     // Whatever the current folder is.
-    QCOMPARE(m_document->pilot_paths(),
-             QStringList({path("t1/a.plr"), path("t1/sub/b.plr"), path("c.plr")}));
+    QCOMPARE(m_document->pilot_paths(), QStringList({path("t1/a.plr"), path("t1/sub/b.plr"),
+                                                     path("c.plr"), path("t1/:d.plr")}));
     QCOMPARE(m_document->pilot_model()->index(1).data(PilotPathRole).toString(),
              path("t1/sub/b.plr"));
     // Written back in the form loaded, and no "*" for that.

@@ -1,5 +1,6 @@
 // Tournament > "Pilots table" in the main window: one table over the document's pilots, one
-// history with the list; and the find box over the list, searching the same table.
+// history with the list; and the find box over the list, searching the names it shows.
+#include "document/pilot_list_model.h"
 #include "document/pilot_table_model.h"
 #include "document/pilot_table_proxy.h"
 #include "files/pilot_record.h"
@@ -90,6 +91,8 @@ PilotTableWindow* TestPilotTableWiring::open_table()
 
 void TestPilotTableWiring::ctrl_t_opens_the_table()
 {
+    // Until then no pilot file is read whole: the list's names are all it needs.
+    QVERIFY(!fixture.window->findChild<PilotTableModel*>());
     PilotTableWindow* table = open_table();
     QVERIFY(table);
     QCOMPARE(table->objectName(), QStringLiteral("PilotsTable"));
@@ -195,19 +198,24 @@ void TestPilotTableWiring::find_box()
     const PilotListView& list = *pilot_list(*fixture.window);
     QCOMPARE(box->geometry(), QRect(10, 56, 556, box->height()));
     QCOMPARE(list.geometry(), QRect(10, 60 + box->height(), 556, 264));
-    QTRY_VERIFY(table_controller().model().all_read());
+    QTRY_VERIFY(!fixture.window->document().pilot_model()->reading_names());
+    pilot_list(*fixture.window)->select_row(2);
 
     find(typed);
     QTRY_COMPARE(shown_names(), shown);
+    // The selected entry stays selected while it is shown, and after the box is cleared.
+    const int selected = shown.contains(QStringLiteral("Pilot 2")) ? 2 : -1;
+    QCOMPARE(fixture.window->selected_pilot(), selected);
     // Escape clears the box: every entry again.
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(box->text().isEmpty());
     QTRY_COMPARE(shown_names(), QStringList({"Pilot 0", "Pilot 1", "Pilot 2", "Pilot 3"}));
+    QCOMPARE(fixture.window->selected_pilot(), selected);
 }
 
 void TestPilotTableWiring::filtered_list_moves_nothing_and_deletes_the_shown_entry()
 {
-    QTRY_VERIFY(table_controller().model().all_read());
+    QTRY_VERIFY(!fixture.window->document().pilot_model()->reading_names());
     TournamentDocument& document = fixture.window->document();
     const QStringList before = document.pilot_paths();
     PilotListView& list = *pilot_list(*fixture.window);
