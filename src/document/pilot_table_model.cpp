@@ -1,5 +1,7 @@
 #include "pilot_table_model.h"
 
+#include "files/relink.h"
+
 #include "file_write_step.h"
 
 #include "pilot_roles.h"
@@ -294,6 +296,16 @@ QVariant PilotTableModel::data(const QModelIndex& index, int role) const
                     .arg(text);
             if (enemy == row)
                 return QStringLiteral("Required Enemy %1 names this pilot itself.").arg(text);
+            if (m_enemy_meant) {
+                const QString meant = m_enemy_meant(row, enemy);
+                const QString now = m_source->index(enemy, 0).data().toString();
+                if (!meant.isEmpty() && meant != now)
+                    return QStringLiteral("Required Enemy %1 named %2 when the tournament was "
+                                          "loaded or saved; %1 is now %3. The tournament check "
+                                          "offers to renumber it.")
+                        .arg(text, last_path_part(meant),
+                             name(enemy).isEmpty() ? last_path_part(now) : name(enemy));
+            }
         }
         if (!field.bounds)
             return {};
@@ -367,6 +379,12 @@ bool PilotTableModel::setData(const QModelIndex& index, const QVariant& value, i
     if (role != Qt::EditRole || !index.isValid())
         return false;
     return set_values({{index.row(), index.column(), value.toString()}});
+}
+
+void PilotTableModel::set_enemy_meant(EnemyMeant meant)
+{
+    m_enemy_meant = std::move(meant);
+    numbers_moved();
 }
 
 void PilotTableModel::set_read_only(bool read_only)

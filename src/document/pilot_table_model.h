@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,14 @@ public:
     QString sort_text(int row, int column) const;
     // What the find box searches: name, robot and file, in lower case.
     const QString& search_text(int row) const { return m_rows[size_t(row)].search; }
+
+    // Which pilot file (as listed) the Required Enemy number `enemy` of row `row` was meant to
+    // name, or empty when nothing is known: a number that now names another file is marked,
+    // as the tournament check finds it.
+    using EnemyMeant = std::function<QString(int row, int enemy)>;
+    void set_enemy_meant(EnemyMeant meant);
+    // What the enemies were meant to name changed (a load, a save, a renumbering).
+    void enemies_meant_changed() { numbers_moved(); }
 
     // While an export runs nothing is edited.
     void set_read_only(bool read_only);
@@ -168,6 +177,7 @@ private:
     int m_batches_done = 0;
     quint64 m_next_id = 1;
     bool m_read_only = false;
+    EnemyMeant m_enemy_meant;
     bool m_names_changed = false;
     // A pending insertion or move from the source, for the end signal.
     int m_moving_first = -1, m_moving_last = -1, m_moving_to = -1;

@@ -262,6 +262,14 @@ void TournamentDocument::forget_meant_enemy(const QString& path)
     m_meant_enemies.remove(path);
 }
 
+QString TournamentDocument::enemy_meant(int row, int enemy) const
+{
+    if (const auto set_since = m_meant_enemies.constFind(pilot_entries().at(row));
+        set_since != m_meant_enemies.cend())
+        return set_since.value();
+    return enemy >= 0 && enemy < m_check_baseline.size() ? m_check_baseline.at(enemy) : QString();
+}
+
 void TournamentDocument::take_check_baseline()
 {
     m_check_baseline = pilot_entries();

@@ -109,6 +109,9 @@ public:
     const QStringList& check_baseline() const { return m_check_baseline; }
     const QHash<QString, QString>& meant_enemies() const { return m_meant_enemies; }
     void set_meant_enemy(const QString& path, const QString& meant);
+    // The entry that entry `row`'s Required Enemy number `enemy` was meant to name, as the
+    // check finds it; empty when nothing is known.
+    QString enemy_meant(int row, int enemy) const;
     void forget_meant_enemy(const QString& path);
     // The baseline is the list as it stands (after a relink on load).
     void take_check_baseline();

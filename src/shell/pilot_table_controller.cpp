@@ -31,6 +31,14 @@ PilotTableModel& PilotTableController::model()
         // The list shows what the file now holds.
         connect(m_model, &PilotTableModel::pilot_file_written, this,
                 [this](const QString& path) { m_document.pilot_model()->refresh({path}); });
+        // A number naming another pilot than it did at the load or save is marked, as the
+        // check finds it.
+        m_model->set_enemy_meant(
+            [this](int row, int enemy) { return m_document.enemy_meant(row, enemy); });
+        connect(&m_document, &TournamentDocument::saved, m_model,
+                &PilotTableModel::enemies_meant_changed);
+        connect(&m_document, &TournamentDocument::replaced, m_model,
+                &PilotTableModel::enemies_meant_changed);
     }
     return *m_model;
 }

@@ -1,9 +1,13 @@
 // Pilot files that are not where the project says, the names in the list, and the tournament
 // check window.
+#include "document/pilot_roles.h"
+#include "document/pilot_table_model.h"
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
+#include "pilot_rules/pilot_fields.h"
 #include "shell/check_window.h"
 #include "shell/compiler_window.h"
+#include "shell/pilot_table_controller.h"
 #include "support/export_fixtures.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
@@ -54,6 +58,7 @@ private Q_SLOTS:
     void locate_relinks_the_others_in_that_folder();
     void locate_refuses_what_is_no_pilot();
     void check_window_renumbers_a_moved_required_enemy();
+    void table_marks_a_moved_required_enemy();
     void renumber_is_undone_data();
     void renumber_is_undone();
     void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
@@ -383,6 +388,32 @@ void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
     // Checked again at once: the number names Anna again.
     QVERIFY(QTest::qWaitFor([window] { return !window->is_checking(); }, 30000));
     QCOMPARE(finding_texts(*window), QStringList());
+}
+
+void TestMovedPilots::table_marks_a_moved_required_enemy()
+{
+    load_with_enemy_moved();
+    PilotTableModel& table = m_window->findChild<PilotTableController*>()->model();
+    QVERIFY(QTest::qWaitFor([&table] { return table.all_read(); }, 30000));
+    const int enemy_column =
+        table.column_of_item(pilot_items::item_of(&PilotRecord::required_enemy));
+    const auto problem = [&](int row) {
+        return table.index(row, enemy_column).data(PilotProblemRole).toString();
+    };
+    QCOMPARE(problem(2), QStringLiteral("Required Enemy 0 named anna.plr when the tournament was "
+                                        "loaded or saved; 0 is now Cleo. The tournament check "
+                                        "offers to renumber it."));
+    QVERIFY(problem(0).isEmpty());
+    // Moved back, the number names Anna again.
+    m_window->document().undo_stack()->undo();
+    m_window->document().undo_stack()->undo();
+    QVERIFY(problem(0).isEmpty());
+    QVERIFY(problem(1).isEmpty());
+    // Saved as it stands, the number means what it names now.
+    m_window->document().undo_stack()->redo();
+    m_window->document().undo_stack()->redo();
+    QVERIFY(m_window->document().save());
+    QVERIFY(problem(2).isEmpty());
 }
 
 void TestMovedPilots::renumber_is_undone_data()
