@@ -8,11 +8,11 @@ namespace {
 
 bool is_ascii(QByteArrayView bytes)
 {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
+    // No early way out: the compiler makes this loop of the whole line a few vector steps.
+    unsigned char any = 0;
+    for (char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 // The characters of bytes 0x80 to 0x9f; five bytes the code page leaves unassigned stand for
