@@ -184,10 +184,32 @@ void ProjectWatcher::watch_folders()
         folders.insert(QFileInfo(m_project).absolutePath());
     for (auto folder = m_pilot_folders.cbegin(); folder != m_pilot_folders.cend(); ++folder)
         folders.insert(folder.key());
-    // Runs on the watch's thread, after what was asked before.
-    QMetaObject::invokeMethod(m_folders, [watcher = m_folders, project = m_project, folders] {
+    // Runs on the watch's thread, after what was asked before. Then the project file is
+    // looked at once more, after the moment changes are gathered for, for a change made before
+    // its watch stood.
+    QMetaObject::invokeMethod(m_folders, [this, watcher = m_folders, project = m_project, folders] {
         watch(*watcher, project, folders);
+        QMetaObject::invokeMethod(this, [this] {
+            QTimer::singleShot(gather_ms, this, &ProjectWatcher::look_at_project);
+        });
     });
+}
+
+void ProjectWatcher::look_at_project()
+{
+    if (m_project.isEmpty())
+        return;
+    const auto before = m_seen.constFind(m_project);
+    if (before == m_seen.cend())
+        return;
+    const Seen now = look_at(m_project);
+    if (now == before.value())
+        return;
+    m_seen.insert(m_project, now);
+    if (now.exists)
+        Q_EMIT project_changed();
+    else
+        Q_EMIT project_removed();
 }
 
 void ProjectWatcher::watch(QFileSystemWatcher& watcher, const QString& project,

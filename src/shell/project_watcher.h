@@ -53,6 +53,8 @@ private:
     bool count_rows(int first, int last, int by);
     void take_project_as_written();
     void take_project_as_seen();
+    // Tells of a change to the project file since it was last taken as seen.
+    void look_at_project();
     void look_at_pending();
     void compare(const QHash<QString, Seen>& seen);
 
