@@ -1,5 +1,6 @@
 #include "start_up.h"
 
+#include "document/tournament_document.h"
 #include "files/recovery_copy.h"
 #include "main_window.h"
 #include "recovery_controller.h"
@@ -268,6 +269,13 @@ void StartUp::hand_over()
     // died left, then the files.
     QTimer::singleShot(0, m_main_window.get(), [this] {
         m_recovery->offer_left_copies();
+        // A project just recovered is not opened again over its own unsaved work.
+        const TournamentDocument& document = m_main_window->document();
+        const QString recovered = QFileInfo(document.file()).canonicalFilePath();
+        if (document.is_changed() && !recovered.isEmpty())
+            m_files.removeIf([&recovered](const QString& file) {
+                return QFileInfo(full_path(file)).canonicalFilePath() == recovered;
+            });
         if (!m_files.isEmpty())
             open_files(*m_main_window, m_desktop, m_files);
     });

@@ -19,6 +19,19 @@
 namespace vrk {
 namespace {
 
+// A step of 1, 2 or 5 times a power of ten that gives at most ten ticks over `span`.
+double whole_tick_step(double span)
+{
+    double step = 1;
+    for (double power = 1;; power *= 10) {
+        for (const double factor : {1.0, 2.0, 5.0}) {
+            step = factor * power;
+            if (span / step <= 10)
+                return step;
+        }
+    }
+}
+
 const QString speed_title = QStringLiteral("Speed");
 const QString sum_title = QStringLiteral("Speed + Power + Endurance");
 // More points than this are drawn as a line only: markers would hide it, and cost.
@@ -170,6 +183,9 @@ PilotChart::PilotChart(QWidget* parent) : QWidget(parent)
     m_x = new QValueAxis;
     m_x->setTitleText(QStringLiteral("Enemy (tournament order)"));
     m_x->setLabelFormat(QStringLiteral("%d"));
+    // The ticks stand on whole enemy numbers, whatever the range's half-steps at its ends.
+    m_x->setTickType(QValueAxis::TicksDynamic);
+    m_x->setTickAnchor(0);
     m_y = new QValueAxis;
     m_chart->addAxis(m_x, Qt::AlignBottom);
     m_chart->addAxis(m_y, Qt::AlignLeft);
@@ -275,6 +291,7 @@ void PilotChart::update_series()
             std::minmax_element(m_series.points.cbegin(), m_series.points.cend(),
                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
         m_x->setRange(low_x->x() - 0.5, high_x->x() + 0.5);
+        m_x->setTickInterval(whole_tick_step(high_x->x() - low_x->x()));
         const double bottom = std::min(0.0, low_y->y());
         const double top = high_y->y() > bottom ? high_y->y() : bottom + 1;
         m_y->setRange(bottom, top + (top - bottom) * 0.05);

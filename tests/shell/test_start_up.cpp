@@ -1,10 +1,12 @@
 // The command line and the start: files named on it open in the main window.
 #include "files/pilot_record.h"
+#include "files/recovery_copy.h"
 #include "files/tournament_project_file.h"
 #include "shell/start_up.h"
 #include "support/export_fixtures.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
+#include "support/test_files.h"
 #include "support/test_programs.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void project_is_open_after_the_splash();
     void files_open_after_a_click_data();
     void files_open_after_a_click();
+    void a_recovered_project_is_not_opened_over_its_work();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -315,6 +318,36 @@ void TestStartUp::files_open_after_a_click()
     for (int i = 0; i < messages.size(); ++i)
         QVERIFY2(desktop.messages.at(i).text.contains(messages.at(i)),
                  qPrintable(desktop.messages.at(i).text));
+}
+
+void TestStartUp::a_recovered_project_is_not_opened_over_its_work()
+{
+    // What a killed run left of cup.tor: one pilot more than the file holds.
+    RecoveryCopy copy;
+    copy.changed = QDateTime::currentDateTimeUtc();
+    TournamentRecovery tournament;
+    tournament.project = cup();
+    tournament.project.pilot_paths.append(QStringLiteral("/pilots/unsaved.plr"));
+    tournament.project_file = path(QStringLiteral("cup.tor"));
+    tournament.project_stamp = FileStamp::of(tournament.project_file);
+    copy.tournament = tournament;
+    QDir().mkpath(default_recovery_folder());
+    const QString left =
+        QDir(default_recovery_folder()).filePath(QStringLiteral("run-99999-dead.recovery"));
+    vrk::testing::write_bytes(left, encode_recovery_copy(copy));
+
+    ScriptedDesktop desktop;
+    desktop.answer(QMessageBox::Yes); // Recover
+    StartUp start_up(desktop, {QStringLiteral("cup.tor"), QStringLiteral("a.plr")});
+    start_up.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&start_up.splash()));
+    start_up.splash().dismiss();
+    MainWindow& window = *start_up.main_window();
+    // The pilot named beside it is still added to the recovered work, with no question.
+    QTRY_COMPARE(window.document().pilot_entries(),
+                 tournament.project.pilot_paths + QStringList{path(QStringLiteral("a.plr"))});
+    QCOMPARE(desktop.messages.size(), 1);
+    QVERIFY(window.document().is_changed());
 }
 
 QTEST_MAIN(TestStartUp)
