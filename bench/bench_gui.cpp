@@ -1,5 +1,6 @@
 // The main window's list at 32767 pilots beside a bare model/view list of as many paths: File
-// "Load" until painted, all names shown, Alt+Down, Remove, Add of 1000 (from 31767 to 32767).
+// "Load" until painted, all names shown, Alt+Down, Remove, Add of 1000 (from 31767 to 32767),
+// a relink of every entry.
 // Each pair takes turns, so that both see the same machine load. The counters give each one's
 // milliseconds, their ratio (target: at most 2), the Load's longest stall of the window (target:
 // 50 ms) and, under bench/support/with_accessibility_bus.sh, the longest wait for an answer on
@@ -359,6 +360,33 @@ void BM_GuiAdd1000(benchmark::State& state)
     lists.report(state);
 }
 BENCHMARK(BM_GuiAdd1000)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// Every entry relinked at once (the files found in another folder), beside the bare model's
+// setData() of as many rows.
+void BM_GuiRelinkAll(benchmark::State& state)
+{
+    Lists lists;
+    const QStringList& paths = tournament().paths;
+    QStringList moved;
+    QList<int> rows;
+    for (int row = 0; row < pilots; ++row) {
+        moved.append(
+            QString(paths.at(row)).replace(QStringLiteral("/pilots/"), QStringLiteral("/found/")));
+        rows.append(row);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        lists.fill_both(paths);
+        state.ResumeTiming();
+        lists.pair([&] { lists.window.document().relink(rows, moved, QStringLiteral("Relink")); },
+                   [&] {
+                       for (int row = 0; row < pilots; ++row)
+                           lists.bare_model.setData(lists.bare_model.index(row), moved.at(row));
+                   });
+    }
+    lists.report(state);
+}
+BENCHMARK(BM_GuiRelinkAll)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

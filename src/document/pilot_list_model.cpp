@@ -158,13 +158,29 @@ void PilotListModel::move_entry(int from, int to)
     endMoveRows();
 }
 
-void PilotListModel::set_entry(int row, const QString& entry)
+void PilotListModel::set_entries(const QList<int>& rows, const QStringList& entries)
 {
-    m_entries[row] = entry;
+    QStringList paths;
+    paths.reserve(rows.size());
+    for (qsizetype at = 0; at < rows.size(); ++at) {
+        m_entries[rows.at(at)] = entries.at(at);
+        paths.append(m_resolve(entries.at(at)));
+    }
     m_rows_known = false;
-    const QModelIndex changed = index(row);
-    Q_EMIT dataChanged(changed, changed);
-    m_names->request({m_resolve(entry)});
+    rows_changed(rows, {});
+    m_names->request(paths);
+}
+
+void PilotListModel::rows_changed(QList<int> rows, const QList<int>& roles)
+{
+    std::sort(rows.begin(), rows.end());
+    for (qsizetype at = 0; at < rows.size();) {
+        qsizetype end = at + 1;
+        while (end < rows.size() && rows.at(end) <= rows.at(end - 1) + 1)
+            ++end;
+        Q_EMIT dataChanged(index(rows.at(at)), index(rows.at(end - 1)), roles);
+        at = end;
+    }
 }
 
 void PilotListModel::reset_entries(const QStringList& entries)
@@ -195,16 +211,8 @@ void PilotListModel::show_summaries(const QHash<QString, PilotSummary>& summarie
              ++row)
             touched.append(row.value());
     }
-    std::sort(touched.begin(), touched.end());
-    const QList<int> roles = {PilotNamesRole, PilotProblemRole, Qt::ToolTipRole,
-                              Qt::AccessibleDescriptionRole, Qt::DecorationRole};
-    for (qsizetype at = 0; at < touched.size();) {
-        qsizetype end = at + 1;
-        while (end < touched.size() && touched.at(end) <= touched.at(end - 1) + 1)
-            ++end;
-        Q_EMIT dataChanged(index(touched.at(at)), index(touched.at(end - 1)), roles);
-        at = end;
-    }
+    rows_changed(std::move(touched), {PilotNamesRole, PilotProblemRole, Qt::ToolTipRole,
+                                      Qt::AccessibleDescriptionRole, Qt::DecorationRole});
 }
 
 const QMultiHash<QString, int>& PilotListModel::rows_by_path()

@@ -47,7 +47,8 @@ public:
     void insert_entries(int row, const QStringList& entries);
     void remove_entries(int row, int count);
     void move_entry(int from, int to);
-    void set_entry(int row, const QString& entry);
+    // Entries `rows` (each once) become `entries`, one for each.
+    void set_entries(const QList<int>& rows, const QStringList& entries);
     void reset_entries(const QStringList& entries);
 
 Q_SIGNALS:
@@ -56,6 +57,8 @@ Q_SIGNALS:
 
 private:
     void show_summaries(const QHash<QString, PilotSummary>& summaries);
+    // One dataChanged() for each run of neighbouring rows among `rows`.
+    void rows_changed(QList<int> rows, const QList<int>& roles);
     // The rows of each resolved path, made again only after the entries change, so that a
     // batch of names finds its rows without walking the whole list.
     const QMultiHash<QString, int>& rows_by_path();

@@ -309,10 +309,11 @@ void TournamentDocument::move_entry(int from, int to)
 
 void TournamentDocument::set_entries(const QList<int>& rows, const QStringList& entries)
 {
-    for (qsizetype at = 0; at < rows.size(); ++at) {
-        const int row = rows.at(at);
-        recount(row, row + 1, [&] { m_model->set_entry(row, entries.at(at)); });
-    }
+    for (const int row : rows)
+        m_differing -= count_differing(row, row + 1);
+    m_model->set_entries(rows, entries);
+    for (const int row : rows)
+        m_differing += count_differing(row, row + 1);
     update_changed();
     Q_EMIT pilots_changed();
 }
