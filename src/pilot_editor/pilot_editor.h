@@ -67,6 +67,11 @@ public:
     // The pilot's file: the one last loaded or saved; empty for a new pilot. Save writes to it,
     // the title names it, and a change to it by another program is offered for reloading.
     const QString& file() const { return m_file; }
+    // The user keeps this pilot over another program's version of its file: it counts as
+    // changed, and the next Save to that file asks before it replaces that version. Until the
+    // pilot's file is next loaded or saved.
+    void keep_mine();
+    bool kept_mine() const { return m_kept_mine; }
 
 Q_SIGNALS:
     // Save wrote the pilot to the file at `path`.
@@ -74,7 +79,8 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     // The command buttons and menus. Save writes the pilot to its file, or asks for a name as
-    // Save As does when it has none.
+    // Save As does when it has none; after Keep mine it asks first whether to replace the
+    // other program's version.
     void save_pilot();
     void save_pilot_as();
     // Closes the editor; its own fields are discarded without a question.
@@ -136,8 +142,11 @@ private:
     // "*ace.plr - Player add/edit": the file's name, "*" while the fields differ from it.
     void show_title();
     // The pilot's file or its folder changed: if another program changed the file, asks
-    // whether to reload it.
+    // whether to reload it or keep this pilot over it.
     void check_file_on_disk();
+    // After Keep mine, whether the user lets the pilot replace the other program's version of
+    // `path` (its own file); true for any other file.
+    bool may_replace(const QString& path);
 
 protected:
     // The close box and Alt+F4 ask first when the fields differ from the pilot's file.
@@ -177,6 +186,7 @@ private:
     QByteArray m_file_bytes;      // as last loaded or saved: a change by another program differs
     QFileSystemWatcher m_watcher; // the pilot's file and its folder
     bool m_asking_about_file = false;
+    bool m_kept_mine = false;
 };
 
 } // namespace vrk
