@@ -524,6 +524,20 @@ std::optional<PilotRecord> PilotEditor::read_pilot(QFile& file, const QString& p
     return pilot.value();
 }
 
+void PilotEditor::take_recovered(const PilotRecovery& recovered)
+{
+    const QString& path = recovered.pilot_file;
+    // Before the file is read: the version the pilot was based on against the one there now.
+    const bool changed_since = file_changed_since(path, recovered.pilot_stamp);
+    if (!path.isEmpty() && !(QFileInfo::exists(path) && load_file(path)))
+        keep_file(path);
+    apply(recovered.record, QStringLiteral("Recover"));
+    // Still based on that version, whatever was read now: a copy taken from here on says so.
+    m_file_stamp = recovered.pilot_stamp;
+    if (changed_since)
+        keep_mine();
+}
+
 void PilotEditor::take_pilot(const PilotRecord& pilot)
 {
     ++m_loading;
@@ -554,6 +568,7 @@ void PilotEditor::keep_file(const QString& path)
 {
     m_file = path;
     m_file_bytes = bytes_of(path);
+    m_file_stamp = FileStamp::of(path);
     m_kept_mine = false;
     undo_stack().setClean();
     if (const QStringList watched = m_watcher.files() + m_watcher.directories(); !watched.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/pilot_record.h"
+#include "files/recovery_copy.h"
 #include "pilot_controls.h"
 #include "pilot_history.h"
 #include "pilot_rules/pilot_fields.h"
@@ -72,6 +73,14 @@ public:
     // pilot's file is next loaded or saved.
     void keep_mine();
     bool kept_mine() const { return m_kept_mine; }
+    // The pilot's file as it was when last loaded or saved: the version the pilot on screen is
+    // based on, which a recovery copy compares with the file as it finds it.
+    const FileStamp& file_stamp() const { return m_file_stamp; }
+    // Shows a pilot a recovery copy kept as the unsaved work it was (a step named "Recover"),
+    // over the file it belongs to as that file is now; that stays its file even where it cannot
+    // be read or is gone. Where the file changed or went since the pilot was based on it, the
+    // pilot is kept over it (keep_mine()).
+    void take_recovered(const PilotRecovery& recovered);
 
 Q_SIGNALS:
     // Save wrote the pilot to the file at `path`.
@@ -184,6 +193,7 @@ private:
     FileDialog m_file_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
     QString m_file;
     QByteArray m_file_bytes;      // as last loaded or saved: a change by another program differs
+    FileStamp m_file_stamp;       // the same, for a recovery copy to compare
     QFileSystemWatcher m_watcher; // the pilot's file and its folder
     bool m_asking_about_file = false;
     bool m_kept_mine = false;
