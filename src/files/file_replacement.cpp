@@ -133,6 +133,14 @@ void remove_leftovers(const QString& folder, const QString& target_name, const Q
     }
 }
 
+// Whether a new file could not be made because the folder may not be written (its permissions,
+// a read-only mount, an attribute or a security policy), rather than for want of room,
+// descriptors or a working disk.
+bool refuses_new_files(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 void sync_folder(const QString& folder)
 {
     // The renames themselves reach the disk with the folder. The files are in place already, so
@@ -443,8 +451,12 @@ Status FileReplacement::open()
     const QFileInfo info(m_final_path);
     remove_leftovers(info.absolutePath(), info.fileName(), m_stem);
     if (!m_file.open_unbuffered()) {
+        const int error = errno;
         const QString reason = m_file.errorString();
-        if (!open_in_place())
+        // Only a folder that refuses new files is worked around; a full disk, a quota, too many
+        // open files or an I/O error would as likely spoil the old file if it were written in
+        // place, and fail the save with nothing changed.
+        if (!refuses_new_files(error) || !open_in_place())
             return write_failure(reason);
         if (m_may_write_in_place == InPlace::Allowed)
             return Status::success();

@@ -23,10 +23,12 @@ Status write_failure_of(const QString& path, const QString& reason);
 // name, "~" and a check sum of the whole name stand in for it), and is removed again unless it
 // was committed, so a failed save leaves the folder as it was.
 //
-// Where no new file can be made in the folder (it may not be written) but the target is a file
-// that may, a file saved on its own is written in place instead, as QSaveFile's direct-write
-// fallback does: the new contents are gathered in memory and written over the old ones at the
-// commit. Only a failure then would leave the file damaged, and is told as any other.
+// Where no new file can be made in the folder because it may not be written (its permissions or
+// a read-only mount refuse it) but the target is a file that may, a file saved on its own is
+// written in place instead, as QSaveFile's direct-write fallback does: the new contents are
+// gathered in memory and written over the old ones at the commit. Only a failure then would
+// leave the file damaged, and is told as any other. Any other reason the new file cannot be made
+// (no room, too many open files, an I/O error) fails the save, leaving the old file as it was.
 class FileReplacement {
 public:
     enum class InPlace {
@@ -42,8 +44,8 @@ public:
 
     // Creates the temporary file; first removes what an interrupted save of the same target
     // left behind. Refuses a target that is neither a regular file nor missing (a device, a
-    // named pipe, a socket, a folder), naming it. Where no temporary file can be made, opens
-    // the target to be written in place if that is allowed, and otherwise says why not.
+    // named pipe, a socket, a folder), naming it. Where the folder refuses the temporary file,
+    // opens the target to be written in place if that is allowed, and otherwise says why not.
     Status open();
     // Where the new contents go, unbuffered: every write reaches the system at once, so a full
     // disk is told by the write that meets it. Written in place, they are kept in memory until

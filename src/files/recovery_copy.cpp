@@ -76,6 +76,10 @@ QJsonObject to_json(const PilotRecovery& pilot)
     QJsonObject object;
     object[u"items"] = items;
     object[u"pilot_file"] = pilot.pilot_file;
+    // The stamp as the file was loaded or saved has a key of its own: under "pilot_stamp",
+    // earlier editors kept the file as it was when the copy was written, which cannot tell
+    // whether it changed since the pilot was loaded. They require that key and never compare it.
+    object[u"pilot_base_stamp"] = to_json(pilot.pilot_stamp);
     object[u"pilot_stamp"] = to_json(pilot.pilot_stamp);
     return object;
 }
@@ -182,7 +186,8 @@ public:
             }
         }
         pilot.pilot_file = text(object, u"pilot_file");
-        pilot.pilot_stamp = stamp(object, u"pilot_stamp");
+        if (object.contains(u"pilot_base_stamp"))
+            pilot.pilot_stamp = stamp(object, u"pilot_base_stamp");
         return pilot;
     }
 
@@ -253,6 +258,11 @@ FileStamp FileStamp::of(const QString& path)
         stamp.modified = info.lastModified().toUTC();
     }
     return stamp;
+}
+
+bool file_changed_since(const QString& path, const FileStamp& stamp)
+{
+    return !path.isEmpty() && (stamp.size < 0 || FileStamp::of(path) != stamp);
 }
 
 QByteArray encode_recovery_copy(const RecoveryCopy& copy)

@@ -30,6 +30,11 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// Whether the file at `path` is no longer the one `stamp` was taken of: changed, replaced or
+// gone. A stamp of no file says nothing of the file now and counts as changed; no path (a
+// tournament or pilot never saved) has nothing to change.
+bool file_changed_since(const QString& path, const FileStamp& stamp);
+
 // The unsaved state of the tournament, as much as the next run needs to show it as it was.
 struct TournamentRecovery {
     TournamentProject project; // the entries as stored, relative ones included
@@ -48,6 +53,8 @@ struct TournamentRecovery {
 struct PilotRecovery {
     PilotRecord record;
     QString pilot_file;
+    // The file as the editor last loaded or saved it: the version the unsaved pilot is based
+    // on. Of no file where a copy does not say (one written before the editor kept it).
     FileStamp pilot_stamp;
 
     friend bool operator==(const PilotRecovery&, const PilotRecovery&) = default;

@@ -524,6 +524,20 @@ std::optional<PilotRecord> PilotEditor::read_pilot(QFile& file, const QString& p
     return pilot.value();
 }
 
+void PilotEditor::take_recovered(const PilotRecovery& recovered)
+{
+    const QString& path = recovered.pilot_file;
+    // Before the file is read: the version the pilot was based on against the one there now.
+    const bool changed_since = file_changed_since(path, recovered.pilot_stamp);
+    if (!path.isEmpty() && !(QFileInfo::exists(path) && load_file(path)))
+        keep_file(path);
+    apply(recovered.record, QStringLiteral("Recover"));
+    // Still based on that version, whatever was read now: a copy taken from here on says so.
+    m_file_stamp = recovered.pilot_stamp;
+    if (changed_since)
+        keep_mine();
+}
+
 void PilotEditor::take_pilot(const PilotRecord& pilot)
 {
     ++m_loading;
@@ -554,6 +568,8 @@ void PilotEditor::keep_file(const QString& path)
 {
     m_file = path;
     m_file_bytes = bytes_of(path);
+    m_file_stamp = FileStamp::of(path);
+    m_kept_mine = false;
     undo_stack().setClean();
     if (const QStringList watched = m_watcher.files() + m_watcher.directories(); !watched.isEmpty())
         m_watcher.removePaths(watched);
@@ -587,7 +603,11 @@ void PilotEditor::check_file_on_disk()
         this, {QString(),
                QStringLiteral("%1 was changed by another program. Reload it?")
                    .arg(QFileInfo(m_file).fileName()),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});
+               QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::Question,
+               {},
+               {{QMessageBox::Yes, QStringLiteral("Reload")},
+                {QMessageBox::No, QStringLiteral("Keep mine")}}});
     m_asking_about_file = false;
     if (answer == QMessageBox::Yes) {
         QFile file(m_file);
@@ -601,9 +621,29 @@ void PilotEditor::check_file_on_disk()
         }
         return;
     }
-    // Keep mine: what is on screen now differs from the file, whatever the history says.
+    // This version is asked about once; the next Save asks before it replaces it.
     m_file_bytes = now;
+    keep_mine();
+}
+
+void PilotEditor::keep_mine()
+{
+    m_kept_mine = true;
+    // What is on screen differs from the file, whatever the history says.
     undo_stack().resetClean();
+}
+
+bool PilotEditor::may_replace(const QString& path)
+{
+    if (!m_kept_mine || !QFileInfo::exists(path) ||
+        QFileInfo(path).canonicalFilePath() != QFileInfo(m_file).canonicalFilePath())
+        return true;
+    const auto answer = m_desktop.show_message(
+        this, {QString(),
+               QStringLiteral("%1 was changed by another program. Replace it with this pilot?")
+                   .arg(QFileInfo(path).fileName()),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning});
+    return answer == QMessageBox::Yes;
 }
 
 void PilotEditor::closeEvent(QCloseEvent* event)
@@ -630,6 +670,8 @@ void PilotEditor::closeEvent(QCloseEvent* event)
 
 void PilotEditor::write_pilot(const QString& path, const PilotRecord& pilot)
 {
+    if (!may_replace(path))
+        return;
     // Written whole or not at all: a failed save leaves any old file as it was.
     if (Status written = write_pilot_file(path, pilot); !written) {
         show_error(m_desktop, this, QStringLiteral("File error"),
@@ -657,7 +699,8 @@ void PilotEditor::save_pilot()
         save_pilot_as();
         return;
     }
-    // The pilot's own file: written back without a question.
+    // The pilot's own file: written back without a question, unless the user kept this pilot
+    // over another program's version of it.
     if (const std::optional<PilotRecord> pilot = storable_record())
         write_pilot(m_file, *pilot);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/pilot_record.h"
+#include "files/recovery_copy.h"
 #include "pilot_controls.h"
 #include "pilot_history.h"
 #include "pilot_rules/pilot_fields.h"
@@ -67,6 +68,19 @@ public:
     // The pilot's file: the one last loaded or saved; empty for a new pilot. Save writes to it,
     // the title names it, and a change to it by another program is offered for reloading.
     const QString& file() const { return m_file; }
+    // The user keeps this pilot over another program's version of its file: it counts as
+    // changed, and the next Save to that file asks before it replaces that version. Until the
+    // pilot's file is next loaded or saved.
+    void keep_mine();
+    bool kept_mine() const { return m_kept_mine; }
+    // The pilot's file as it was when last loaded or saved: the version the pilot on screen is
+    // based on, which a recovery copy compares with the file as it finds it.
+    const FileStamp& file_stamp() const { return m_file_stamp; }
+    // Shows a pilot a recovery copy kept as the unsaved work it was (a step named "Recover"),
+    // over the file it belongs to as that file is now; that stays its file even where it cannot
+    // be read or is gone. Where the file changed or went since the pilot was based on it, the
+    // pilot is kept over it (keep_mine()).
+    void take_recovered(const PilotRecovery& recovered);
 
 Q_SIGNALS:
     // Save wrote the pilot to the file at `path`.
@@ -74,7 +88,8 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     // The command buttons and menus. Save writes the pilot to its file, or asks for a name as
-    // Save As does when it has none.
+    // Save As does when it has none; after Keep mine it asks first whether to replace the
+    // other program's version.
     void save_pilot();
     void save_pilot_as();
     // Closes the editor; its own fields are discarded without a question.
@@ -136,8 +151,11 @@ private:
     // "*ace.plr - Player add/edit": the file's name, "*" while the fields differ from it.
     void show_title();
     // The pilot's file or its folder changed: if another program changed the file, asks
-    // whether to reload it.
+    // whether to reload it or keep this pilot over it.
     void check_file_on_disk();
+    // After Keep mine, whether the user lets the pilot replace the other program's version of
+    // `path` (its own file); true for any other file.
+    bool may_replace(const QString& path);
 
 protected:
     // The close box and Alt+F4 ask first when the fields differ from the pilot's file.
@@ -175,8 +193,10 @@ private:
     FileDialog m_file_dialog{QStringLiteral("*.plr"), QStringLiteral("plr")};
     QString m_file;
     QByteArray m_file_bytes;      // as last loaded or saved: a change by another program differs
+    FileStamp m_file_stamp;       // the same, for a recovery copy to compare
     QFileSystemWatcher m_watcher; // the pilot's file and its folder
     bool m_asking_about_file = false;
+    bool m_kept_mine = false;
 };
 
 } // namespace vrk

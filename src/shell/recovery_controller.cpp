@@ -119,7 +119,7 @@ void RecoveryController::follow_pilot_editor(MainWindow& window)
         PilotEditor* editor = windows.pilot_editor.existing();
         if (!editor || editor->undo_stack().isClean())
             return std::nullopt;
-        return PilotRecovery{editor->record(), editor->file(), FileStamp::of(editor->file())};
+        return PilotRecovery{editor->record(), editor->file(), editor->file_stamp()};
     });
     windows.pilot_editor_made = [this](PilotEditor& editor) {
         RecoveryController* recovery = this;
@@ -133,11 +133,7 @@ void RecoveryController::follow_pilot_editor(MainWindow& window)
     };
     set_pilot_target([&window](const PilotRecovery& pilot) {
         window.open_pilot_editor();
-        PilotEditor& editor = window.windows().pilot_editor.get();
-        // The file it belongs to stays its file; the fields show the unsaved pilot over it.
-        if (!pilot.pilot_file.isEmpty() && QFileInfo::exists(pilot.pilot_file))
-            editor.load_file(pilot.pilot_file);
-        editor.apply(pilot.record, QStringLiteral("Recover"));
+        window.windows().pilot_editor.get().take_recovered(pilot);
     });
 }
 

@@ -19,14 +19,6 @@ namespace {
 
 using Run = ProgramRun;
 
-bool can_run(const QString& program, const QStringList& arguments)
-{
-    QProcess probe;
-    probe.start(program, arguments);
-    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
-           probe.exitCode() == 0;
-}
-
 } // namespace
 
 class TestVrkExportHostile : public QObject {

@@ -5,13 +5,16 @@
 #include "files/tournament_project_file.h"
 #include "support/non_regular_files.h"
 #include "support/test_files.h"
+#include "support/test_programs.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void a_folder_lock_waits_for_the_holder();
     void a_folder_that_may_not_be_written_data();
     void a_folder_that_may_not_be_written();
+    void only_a_folder_that_refuses_new_files_is_worked_around_data();
+    void only_a_folder_that_refuses_new_files_is_worked_around();
 };
 
 void TestFileReplacement::leftover_names_data()
@@ -428,6 +433,83 @@ void TestFileReplacement::a_folder_that_may_not_be_written()
         expected = buffer.data();
     }
     QCOMPARE(read_bytes(target), expected);
+}
+
+void TestFileReplacement::only_a_folder_that_refuses_new_files_is_worked_around_data()
+{
+    QTest::addColumn<QString>("error");  // as strace names it
+    QTest::addColumn<QString>("reason"); // empty: written in place
+    QTest::newRow("no room") << "ENOSPC"
+                             << "No space left on device";
+    QTest::newRow("quota") << "EDQUOT"
+                           << "Disk quota exceeded";
+    QTest::newRow("too many open files") << "EMFILE"
+                                         << "Too many open files";
+    QTest::newRow("I/O error") << "EIO"
+                               << "Input/output error";
+    QTest::newRow("permission denied") << "EACCES"
+                                       << "";
+    QTest::newRow("not permitted") << "EPERM"
+                                   << "";
+    QTest::newRow("read-only mount") << "EROFS"
+                                     << "";
+}
+
+// The system refuses the temporary file (strace makes its openat fail): only a folder that may
+// not be written is worked around by writing the file in place; any other failure is told,
+// naming the file, and leaves the file and its folder as they were.
+void TestFileReplacement::only_a_folder_that_refuses_new_files_is_worked_around()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, reason);
+    if (!vrk::testing::can_run(
+            QStringLiteral("strace"),
+            {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+        QSKIP("strace cannot trace here");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/cup.tor");
+    const QString log = dir.filePath(QStringLiteral("calls.log"));
+    const auto save_traced = [&target](const QStringList& options) {
+        QProcess writer;
+        writer.start(
+            QStringLiteral("strace"),
+            options + QStringList{QStringLiteral("-e"), QStringLiteral("trace=openat"),
+                                  vrk::testing::test_program(QStringLiteral("replacement_writer")),
+                                  target, QStringLiteral("new")});
+        return vrk::testing::finish_run(writer, 30000);
+    };
+
+    // Which of the writer's openat calls makes the temporary file, counted in a save that
+    // succeeds: Qt makes it unnamed in the folder where it can, else under its own name.
+    write_bytes(target, "old");
+    QCOMPARE(save_traced({QStringLiteral("-s"), QStringLiteral("4096"), QStringLiteral("-o"), log})
+                 .exit_code,
+             0);
+    QList<QByteArray> calls = read_bytes(log).split('\n');
+    calls.removeIf([](const QByteArray& line) { return !line.startsWith("openat("); });
+    const auto made = std::find_if(calls.cbegin(), calls.cend(), [](const QByteArray& call) {
+        return call.contains("O_TMPFILE") ||
+               (call.contains(".vrk-save-") && call.contains("O_CREAT"));
+    });
+    QVERIFY(made != calls.cend());
+    const qsizetype when = made - calls.cbegin() + 1;
+
+    write_bytes(target, "old");
+    const QStringList names = names_in(folder);
+    const vrk::testing::ProgramRun saved =
+        save_traced({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                     QStringLiteral("inject=openat:error=%1:when=%2").arg(error).arg(when)});
+    QCOMPARE(names_in(folder), names);
+    if (reason.isEmpty()) {
+        QVERIFY2(saved.exit_code == 0, qPrintable(saved.err));
+        QCOMPARE(read_bytes(target), QByteArray("new"));
+        return;
+    }
+    QCOMPARE(saved.exit_code, 1);
+    QCOMPARE(saved.err.trimmed(), QStringLiteral("Cannot write \"%1\": %2.").arg(target, reason));
+    QCOMPARE(read_bytes(target), QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)

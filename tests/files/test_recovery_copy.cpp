@@ -38,6 +38,7 @@ RecoveryCopy full_copy()
     pilot.record.forget = 250;
     pilot.record.enhancement[3][2] = 1;
     pilot.pilot_file = QStringLiteral("/home/u/bolt.plr");
+    pilot.pilot_stamp = {321, QDateTime(QDate(2026, 12, 20), QTime(8, 15, 30, 5), Qt::UTC)};
     copy.pilot = pilot;
     return copy;
 }

@@ -291,13 +291,28 @@ void TestPilotEditorUndo::closing_with_changes_asks()
 void TestPilotEditorUndo::another_programs_change_data()
 {
     QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::newRow("Reload") << QMessageBox::Yes;
-    QTest::newRow("Keep mine") << QMessageBox::No;
+    // What comes after the answer: Ctrl+S, or a load of the file and then Ctrl+S.
+    QTest::addColumn<bool>("loaded_again");
+    // The answer to the Save's question whether to replace the other version; NoButton: Save
+    // asks nothing.
+    QTest::addColumn<QMessageBox::StandardButton>("replace");
+    QTest::newRow("Reload, then Save") << QMessageBox::Yes << false << QMessageBox::NoButton;
+    QTest::newRow("Keep mine, then Save: No") << QMessageBox::No << false << QMessageBox::No;
+    QTest::newRow("Keep mine, then Save: Yes") << QMessageBox::No << false << QMessageBox::Yes;
+    QTest::newRow("Keep mine, then loaded again and Save")
+        << QMessageBox::No << true << QMessageBox::NoButton;
 }
 
+// Another program writes the pilot's file: Reload takes its version, Keep mine keeps the
+// pilot on screen as changed, and the next Save asks before it replaces the other version.
 void TestPilotEditorUndo::another_programs_change()
 {
     QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, loaded_again);
+    QFETCH(QMessageBox::StandardButton, replace);
+    // Ctrl+S reaches the active window only.
+    editor().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor()));
     const QString ace = path(QStringLiteral("ace.plr"));
     write_bytes(ace, pilot_bytes(full_pilot()));
     QVERIFY(editor().load_file(ace));
@@ -306,8 +321,12 @@ void TestPilotEditorUndo::another_programs_change()
     m_desktop->answer(answer);
     write_bytes(ace, pilot_bytes(theirs));
     QTRY_COMPARE(m_desktop->messages.size(), 1);
-    QCOMPARE(m_desktop->messages.first().text,
-             QStringLiteral("ace.plr was changed by another program. Reload it?"));
+    const auto& asked = m_desktop->messages.first();
+    QCOMPARE(asked.text, QStringLiteral("ace.plr was changed by another program. Reload it?"));
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(asked.button_texts, (QList<std::pair<QMessageBox::StandardButton, QString>>{
+                                     {QMessageBox::Yes, QStringLiteral("Reload")},
+                                     {QMessageBox::No, QStringLiteral("Keep mine")}}));
     if (answer == QMessageBox::Yes) {
         QCOMPARE(editor().record(), theirs);
         QCOMPARE(editor().windowTitle(), QStringLiteral("ace.plr - Player add/edit"));
@@ -316,9 +335,45 @@ void TestPilotEditorUndo::another_programs_change()
         QCOMPARE(editor().record(), full_pilot());
         QCOMPARE(editor().windowTitle(), QStringLiteral("*ace.plr - Player add/edit"));
     }
+    QCOMPARE(editor().kept_mine(), answer == QMessageBox::No);
     // The same version is not asked about twice.
     QTest::qWait(300);
     QCOMPARE(m_desktop->messages.size(), 1);
+
+    if (loaded_again) {
+        QVERIFY(editor().load_file(ace));
+        QVERIFY(!editor().kept_mine());
+    }
+    if (replace != QMessageBox::NoButton)
+        m_desktop->answer(replace);
+    const PilotRecord shown = editor().record();
+    QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+    if (replace == QMessageBox::NoButton) {
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QCOMPARE(vrk::testing::read_bytes(ace), pilot_bytes(shown));
+        QCOMPARE(editor().windowTitle(), QStringLiteral("ace.plr - Player add/edit"));
+        return;
+    }
+    QCOMPARE(m_desktop->messages.size(), 2);
+    const auto& replacing = m_desktop->messages.last();
+    QCOMPARE(replacing.text,
+             QStringLiteral("ace.plr was changed by another program. Replace it with this pilot?"));
+    QCOMPARE(replacing.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(replacing.icon, QMessageBox::Warning);
+    if (replace == QMessageBox::No) {
+        // Neither the file nor the editor changed; the next Save asks again.
+        QCOMPARE(vrk::testing::read_bytes(ace), pilot_bytes(theirs));
+        QCOMPARE(editor().record(), full_pilot());
+        QCOMPARE(editor().windowTitle(), QStringLiteral("*ace.plr - Player add/edit"));
+        QVERIFY(editor().kept_mine());
+        return;
+    }
+    QCOMPARE(vrk::testing::read_bytes(ace), pilot_bytes(full_pilot()));
+    QCOMPARE(editor().windowTitle(), QStringLiteral("ace.plr - Player add/edit"));
+    // Saved, the file is the pilot's own again: the next Save asks nothing.
+    QVERIFY(!editor().kept_mine());
+    QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_desktop->messages.size(), 2);
 }
 
 QTEST_MAIN(TestPilotEditorUndo)

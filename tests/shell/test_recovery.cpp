@@ -8,12 +8,15 @@
 #include "support/test_files.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
 #include <csignal>
+#include <memory>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -40,6 +43,28 @@ QString leave_copy(const QString& folder, const RecoveryCopy& copy)
     return file;
 }
 
+// Gives the file at `path` a time of its own, as another program's write does (one within the
+// same millisecond as ours would keep the old one).
+void set_modified(const QString& path, const QDateTime& when)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(when, QFileDevice::FileModificationTime))
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
+
+// A copy of a pilot named `name` alone, belonging to `pilot_file` as that file is now.
+RecoveryCopy pilot_copy_of(const QString& pilot_file, const QString& name)
+{
+    RecoveryCopy copy;
+    copy.changed = QDateTime::currentDateTimeUtc();
+    copy.pilot = PilotRecovery{};
+    copy.pilot->record.name = name;
+    copy.pilot->pilot_file = pilot_file;
+    copy.pilot->pilot_stamp = FileStamp::of(pilot_file);
+    return copy;
+}
+
 RecoveryCopy copy_of(const QString& project_file, const QStringList& paths)
 {
     RecoveryCopy copy;
@@ -52,6 +77,29 @@ RecoveryCopy copy_of(const QString& project_file, const QStringList& paths)
     copy.tournament = tournament;
     return copy;
 }
+
+// The next run of the editor: its main window, with the recovery of the copies in `store`
+// following its pilot editor.
+struct NextRun {
+    explicit NextRun(const QString& store)
+    {
+        // Nothing here needs the keyboard focus.
+        main.open();
+        recovery = std::make_unique<RecoveryController>(main.window->document(), *main.desktop,
+                                                        main.window.get(), store);
+        recovery->follow_pilot_editor(*main.window);
+    }
+    // Recover, for the newest copy left; the pilot editor it opened, if any.
+    PilotEditor* recover()
+    {
+        main.desktop->answer(QMessageBox::Yes);
+        recovery->offer_left_copies();
+        return main.window->windows().pilot_editor.existing();
+    }
+
+    MainWindowFixture main;
+    std::unique_ptr<RecoveryController> recovery;
+};
 
 } // namespace
 
@@ -66,6 +114,8 @@ private Q_SLOTS:
     void the_copy_follows_the_work_and_goes_at_a_clean_end();
     void the_copy_follows_the_pilot_editor();
     void recover_opens_the_pilot_in_the_editor();
+    void a_pilot_file_changed_since_data();
+    void a_pilot_file_changed_since();
     void a_killed_editor_leaves_its_work_data();
     void a_killed_editor_leaves_its_work();
 };
@@ -251,6 +301,10 @@ void TestRecovery::the_copy_follows_the_pilot_editor()
     main.window->open_pilot_editor();
     PilotEditor& editor = main.window->windows().pilot_editor.get();
     QVERIFY(editor.load_file(ace));
+    const FileStamp loaded = FileStamp::of(ace);
+    // Touched, not changed, after the load: the editor asks nothing, and the copy keeps the
+    // file as it was loaded.
+    set_modified(ace, QDateTime::currentDateTimeUtc().addSecs(-3600));
     PilotRecord changed = editor.record();
     changed.name = QStringLiteral("Ace the second");
     editor.apply(changed, QStringLiteral("Name"));
@@ -264,6 +318,8 @@ void TestRecovery::the_copy_follows_the_pilot_editor()
     QVERIFY(kept.value().pilot);
     QCOMPARE(kept.value().pilot->record.name, QStringLiteral("Ace the second"));
     QCOMPARE(kept.value().pilot->pilot_file, editor.file());
+    QCOMPARE(kept.value().pilot->pilot_stamp, loaded);
+    QVERIFY(main.desktop->messages.isEmpty());
 
     // Dropped with "Return (w/o saving)": nothing is left to recover.
     editor.return_without_saving();
@@ -275,26 +331,15 @@ void TestRecovery::recover_opens_the_pilot_in_the_editor()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString ace = make_pilot(folder, QStringLiteral("Ace"));
-    RecoveryCopy copy;
-    copy.changed = QDateTime::currentDateTimeUtc();
-    copy.pilot = PilotRecovery{};
-    copy.pilot->record.name = QStringLiteral("Ace, half made");
+    RecoveryCopy copy = pilot_copy_of(ace, QStringLiteral("Ace, half made"));
     copy.pilot->record.speed = QStringLiteral("7");
-    copy.pilot->pilot_file = ace;
-    copy.pilot->pilot_stamp = FileStamp::of(ace);
     const QString store = folder.filePath(QStringLiteral("recovery"));
     leave_copy(store, copy);
 
-    MainWindowFixture main;
-    // Nothing here needs the keyboard focus.
-    main.open();
-    RecoveryController recovery(main.window->document(), *main.desktop, main.window.get(), store);
-    recovery.follow_pilot_editor(*main.window);
-    main.desktop->answer(QMessageBox::Yes);
-    recovery.offer_left_copies();
+    NextRun next(store);
+    PilotEditor* editor = next.recover();
+    MainWindowFixture& main = next.main;
     QVERIFY(main.desktop->messages[0].text.contains(QStringLiteral("the pilot \"Ace.plr\"")));
-
-    PilotEditor* editor = main.window->windows().pilot_editor.existing();
     QVERIFY(editor);
     QTRY_VERIFY(editor->isVisible());
     QCOMPARE(editor->file(), QFileInfo(ace).absoluteFilePath());
@@ -303,6 +348,84 @@ void TestRecovery::recover_opens_the_pilot_in_the_editor()
     QVERIFY(editor->windowTitle().startsWith(u'*'));
     // The tournament was not part of the copy and stays as it was.
     QVERIFY(!main.window->document().is_changed());
+    editor->return_without_saving();
+}
+
+void TestRecovery::a_pilot_file_changed_since_data()
+{
+    QTest::addColumn<QString>("since"); // what became of the pilot's file after the copy
+    QTest::addColumn<bool>("kept_mine");
+    QTest::newRow("unchanged") << "unchanged" << false;
+    QTest::newRow("changed by another program") << "changed" << true;
+    QTest::newRow("gone") << "gone" << true;
+    // The stamp it has was taken as the copy was written: the file may have changed before.
+    QTest::newRow("unchanged, in a copy without the stamp as loaded") << "older copy" << true;
+}
+
+// The counterpart of the tournament's case for the pilot: a recovered pilot whose file is no
+// longer the version it was based on is kept over that file, and Save asks before it replaces
+// it; No leaves the file as the other program made it.
+void TestRecovery::a_pilot_file_changed_since()
+{
+    QFETCH(QString, since);
+    QFETCH(bool, kept_mine);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    const RecoveryCopy copy = pilot_copy_of(ace, QStringLiteral("Ace the unsaved"));
+    QByteArray bytes = encode_recovery_copy(copy);
+    if (since == u"older copy") {
+        QJsonObject object = QJsonDocument::fromJson(bytes).object();
+        QJsonObject pilot = object.value(u"pilot").toObject();
+        QVERIFY(pilot.contains(u"pilot_base_stamp"));
+        pilot.remove(u"pilot_base_stamp");
+        object[u"pilot"] = pilot;
+        bytes = QJsonDocument(object).toJson();
+    }
+    const QString store = folder.filePath(QStringLiteral("recovery"));
+    write_bytes(leave_copy(store, copy), bytes);
+    if (since == u"changed") {
+        PilotRecord theirs;
+        theirs.name = QStringLiteral("Theirs");
+        QVERIFY(write_pilot_file(ace, theirs).ok());
+        set_modified(ace, QDateTime::currentDateTimeUtc().addSecs(3600));
+    } else if (since == u"gone") {
+        QVERIFY(QFile::remove(ace));
+    }
+    const QByteArray on_disk = read_bytes(ace);
+
+    NextRun next(store);
+    PilotEditor* editor = next.recover();
+    MainWindowFixture& main = next.main;
+    QVERIFY(editor);
+    QCOMPARE(editor->record().name, QStringLiteral("Ace the unsaved"));
+    // Gone or not, it is still the pilot's file.
+    QCOMPARE(editor->file(), ace);
+    QVERIFY(editor->windowTitle().startsWith(u'*'));
+    QCOMPARE(editor->kept_mine(), kept_mine);
+    QCOMPARE(main.desktop->messages.size(), 1);
+    // This run's copy is still based on the version the recovered one was: were it left behind
+    // too, the next run would decide the same.
+    const RecoveryCopy again = next.recovery->snapshot();
+    QVERIFY(again.pilot);
+    QCOMPARE(file_changed_since(ace, again.pilot->pilot_stamp), kept_mine);
+
+    // Save asks only where there is another version to replace.
+    const bool asks = kept_mine && since != u"gone";
+    if (asks)
+        main.desktop->answer(QMessageBox::No);
+    editor->save_pilot();
+    QCOMPARE(main.desktop->messages.size(), asks ? 2 : 1);
+    if (asks) {
+        QCOMPARE(main.desktop->last_message_text(),
+                 QStringLiteral("Ace.plr was changed by another program. Replace it with this "
+                                "pilot?"));
+        QCOMPARE(read_bytes(ace), on_disk);
+        QVERIFY(editor->windowTitle().startsWith(u'*'));
+    } else {
+        QCOMPARE(read_pilot_file(ace).value().name, QStringLiteral("Ace the unsaved"));
+        QVERIFY(!editor->windowTitle().startsWith(u'*'));
+    }
     editor->return_without_saving();
 }
 

@@ -146,6 +146,14 @@ ProgramRun finish_run(QProcess& process, int timeout_ms)
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+bool can_run(const QString& program, const QStringList& arguments)
+{
+    QProcess probe;
+    probe.start(program, arguments);
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+}
+
 namespace {
 
 // The fields of /proc/PID/stat after the command name: state first.

@@ -43,6 +43,8 @@ struct ProgramRun {
 // Waits up to `timeout_ms` for the started `process`; one that takes longer is killed, named
 // in a warning, and gives -2 with "blocked" as its error output.
 ProgramRun finish_run(QProcess& process, int timeout_ms);
+// True when `program` runs here with `arguments` and exits with 0 within ten seconds.
+bool can_run(const QString& program, const QStringList& arguments);
 // Why the DOS tool cannot be made and run here (nasm or dosbox missing), or nothing.
 std::optional<QString> dos_tools_missing();
 // Assembles the DOS test tool into `path`: it writes its command tail and the current DOS
