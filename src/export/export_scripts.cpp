@@ -962,10 +962,10 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
         return targets;
     // Another export to the same folders waits until this one has put both scripts in place.
     const FolderLocks locks({tournament_script_path, photo_script_path});
-    // An export killed between its renames is finished first (its temporary files would
-    // otherwise be taken for leftovers and removed).
-    if (Status finished = finish_interrupted_commits({tournament_script_path, photo_script_path});
-        !finished)
+    // An export killed between its renames is finished first, also one whose other script is
+    // in another folder (its temporary files would otherwise be taken for leftovers and
+    // removed, and its pair left half replaced).
+    if (Status finished = finish_interrupted_commits(locks); !finished)
         return finished;
     // Both scripts go into temporary files beside them; whatever fails, those are removed and
     // the old scripts stay as they were.
