@@ -821,7 +821,8 @@ Status write_heads(const TournamentProperties& properties, const QString& photo_
 // Every listed pilot's part of both scripts, in list order. Nothing more is written once a
 // pilot has failed.
 Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
-                    ScriptOutput& photo_script, const ExportProgress& progress)
+                    ScriptOutput& photo_script, const ExportProgress& progress,
+                    const ExportAbandoned& abandoned)
 {
     // The tables the making uses are made here, before there are helpers: made on first use
     // by a helper when memory is short, some of Qt's containers fail without throwing.
@@ -851,6 +852,9 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
             problems.add(position, problem);
         if (progress)
             progress(run->first + run->count, paths.size());
+        // Leaving returns the helpers' runs unwritten; they stop after the one they make.
+        if (abandoned && abandoned())
+            return export_abandoned();
     }
     if (!problems.empty())
         return problems.failure();
@@ -861,9 +865,15 @@ Status write_pilots(const QStringList& paths, ScriptOutput& tournament_script,
 
 } // namespace
 
+Status export_abandoned()
+{
+    return Status::failure(
+        QStringLiteral("The export was abandoned as the program ended. No script was written."));
+}
+
 Status write_export_scripts(const TournamentProject& project, const QString& photo_script_name,
                             ScriptOutput tournament_script, ScriptOutput photo_script,
-                            const ExportProgress& progress)
+                            const ExportProgress& progress, const ExportAbandoned& abandoned)
 {
     if (Status values = check_export_values(project.properties, photo_script_name); !values)
         return values;
@@ -871,7 +881,7 @@ Status write_export_scripts(const TournamentProject& project, const QString& pho
             write_heads(project.properties, photo_script_name, tournament_script, photo_script);
         !heads)
         return heads;
-    return write_pilots(project.pilot_paths, tournament_script, photo_script, progress);
+    return write_pilots(project.pilot_paths, tournament_script, photo_script, progress, abandoned);
 }
 
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
@@ -941,18 +951,21 @@ Status check_export_targets(const QString& tournament_script_path, const QString
 }
 
 Status export_tournament(const TournamentProject& project, const QString& tournament_script_path,
-                         const QString& photo_script_path, const ExportProgress& progress)
+                         const QString& photo_script_path, const ExportProgress& progress,
+                         const ExportAbandoned& abandoned)
 {
+    if (abandoned && abandoned())
+        return export_abandoned();
     if (Status targets =
             check_export_targets(tournament_script_path, photo_script_path, project.pilot_paths);
         !targets)
         return targets;
     // Another export to the same folders waits until this one has put both scripts in place.
     const FolderLocks locks({tournament_script_path, photo_script_path});
-    // An export killed between its renames is finished first (its temporary files would
-    // otherwise be taken for leftovers and removed).
-    if (Status finished = finish_interrupted_commits({tournament_script_path, photo_script_path});
-        !finished)
+    // An export killed between its renames is finished first, also one whose other script is
+    // in another folder (its temporary files would otherwise be taken for leftovers and
+    // removed, and its pair left half replaced).
+    if (Status finished = finish_interrupted_commits(locks); !finished)
         return finished;
     // Both scripts go into temporary files beside them; whatever fails, those are removed and
     // the old scripts stay as they were.
@@ -962,11 +975,15 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
         return opened;
     if (Status opened = tournament.open(); !opened)
         return opened;
-    if (Status written = write_export_scripts(project, QFileInfo(photo_script_path).fileName(),
-                                              {tournament.device(), tournament_script_path},
-                                              {photo.device(), photo_script_path}, progress);
+    if (Status written =
+            write_export_scripts(project, QFileInfo(photo_script_path).fileName(),
+                                 {tournament.device(), tournament_script_path},
+                                 {photo.device(), photo_script_path}, progress, abandoned);
         !written)
         return written;
+    // The last moment to stop: once the replacement has begun, it ends with both new scripts.
+    if (abandoned && abandoned())
+        return export_abandoned();
     return commit_replacements_together({&photo, &tournament}, tournament_script_path);
 }
 

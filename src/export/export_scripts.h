@@ -55,6 +55,14 @@ struct ExportScripts {
 // thread that runs the export.
 using ExportProgress = std::function<void(qsizetype pilots_done, qsizetype pilots_total)>;
 
+// Asked on the thread that runs the export, between runs of pilots and once more before the
+// scripts are put in place: true abandons the export (the program is ending), which then leaves
+// every file as it was. Once both scripts are being put in place, it is no longer asked.
+using ExportAbandoned = std::function<bool()>;
+
+// What an abandoned export returns.
+Status export_abandoned();
+
 // Where write_export_scripts() puts a script, and how its failures name it.
 struct ScriptOutput {
     QIODevice& device;
@@ -63,11 +71,12 @@ struct ScriptOutput {
 
 // Writes both scripts from the project as they are made, reading and checking every listed
 // pilot file (several at a time, written in list order); memory stays small however long the
-// scripts grow. Relative pilot paths count from the current folder. On a failure the devices
-// hold part of the scripts, for the caller to throw away.
+// scripts grow. Relative pilot paths count from the current folder. On a failure, or once
+// `abandoned` says so, the devices hold part of the scripts, for the caller to throw away.
 Status write_export_scripts(const TournamentProject& project, const QString& photo_script_name,
                             ScriptOutput tournament_script, ScriptOutput photo_script,
-                            const ExportProgress& progress = {});
+                            const ExportProgress& progress = {},
+                            const ExportAbandoned& abandoned = {});
 
 // The same, into memory.
 Result<ExportScripts> build_export_scripts(const TournamentProject& project,
@@ -88,6 +97,7 @@ Status check_export_targets(const QString& tournament_script_path, const QString
 // export to the same folders in another program or thread waits for this one to end. Safe to
 // run off the user-interface thread: it only reads the current folder.
 Status export_tournament(const TournamentProject& project, const QString& tournament_script_path,
-                         const QString& photo_script_path, const ExportProgress& progress = {});
+                         const QString& photo_script_path, const ExportProgress& progress = {},
+                         const ExportAbandoned& abandoned = {});
 
 } // namespace vrk

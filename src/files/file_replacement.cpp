@@ -298,12 +298,6 @@ QByteArray name_of(const QByteArray& path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-struct FolderId {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FolderId&) const = default;
-};
-
 std::optional<FolderId> folder_id(const QByteArray& folder)
 {
     struct stat info {};
@@ -694,49 +688,56 @@ Status commit_replacements_together(std::span<FileReplacement* const> files,
     return Status::success();
 }
 
-Status finish_interrupted_commits(const QStringList& targets)
+namespace {
+
+// The names in `folder` that notes have; whether each is a note is for its reader to find.
+QList<QByteArray> notes_in(const QByteArray& folder)
 {
-    QList<QByteArray> folders;
-    std::vector<FolderId> ids;
-    for (const QString& target : targets) {
-        const QByteArray folder =
-            QFile::encodeName(QFileInfo(followed_path(target)).absolutePath());
-        const std::optional<FolderId> id = folder_id(folder);
-        if (!id || std::find(ids.begin(), ids.end(), *id) != ids.end())
-            continue;
-        ids.push_back(*id);
-        folders.append(folder);
-    }
-    const auto held = [&ids](const QByteArray& folder) {
-        const std::optional<FolderId> id = folder_id(folder);
-        return id && std::find(ids.begin(), ids.end(), *id) != ids.end();
-    };
-    for (const QByteArray& folder : std::as_const(folders)) {
-        QList<QByteArray> notes;
-        if (DIR* dir = ::opendir(folder.constData())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                if (is_note_name(QString::fromLatin1(entry->d_name)))
-                    notes.append(folder + '/' + entry->d_name);
-            }
-            ::closedir(dir);
+    QList<QByteArray> notes;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (is_note_name(QString::fromLatin1(entry->d_name)))
+                notes.append(folder + '/' + entry->d_name);
         }
-        for (const QByteArray& note : std::as_const(notes)) {
+        ::closedir(dir);
+    }
+    return notes;
+}
+
+// "Cannot write ...: reason." of a note that could not be finished, with what it was.
+Status unfinished_note(const Status& failure, const QList<NoteEntry>& entries)
+{
+    QStringList targets;
+    for (const NoteEntry& entry : entries)
+        targets.append(QFile::decodeName(entry.target));
+    return Status::failure(
+        QStringLiteral("%1 The replacement of \"%2\" was interrupted earlier, and is to be "
+                       "finished first.")
+            .arg(failure.error(), targets.join(QStringLiteral("\" and \""))));
+}
+
+} // namespace
+
+Status finish_interrupted_commits(const FolderLocks& locks)
+{
+    for (const QByteArray& folder : locks.target_folders()) {
+        for (const QByteArray& note : notes_in(folder)) {
             struct stat info {};
             if (::lstat(note.constData(), &info) != 0 || !S_ISREG(info.st_mode))
                 continue;
             const QList<NoteEntry> entries = parsed_note(note_contents(note));
             const bool ours = std::all_of(entries.begin(), entries.end(), [&](const NoteEntry& e) {
-                return plausible(e) && held(folder_of(e.target));
+                return plausible(e) && locks.holds(folder_of(e.target));
             });
             if (!ours)
-                continue; // another export's, of folders not locked here
+                continue; // of a folder that is gone or cannot be opened: left for later
             if (entries.isEmpty()) {
                 // Cut short before it was synced: nothing was renamed after it.
                 ::unlink(note.constData());
                 continue;
             }
             if (Status finished = finish_noted(note, entries); !finished)
-                return finished;
+                return unfinished_note(finished, entries);
         }
     }
     return Status::success();
@@ -744,51 +745,90 @@ Status finish_interrupted_commits(const QStringList& targets)
 
 FolderLocks::FolderLocks(const QStringList& targets)
 {
-    struct Folder {
-        int descriptor;
-        dev_t device;
-        ino_t inode;
-    };
-    std::vector<Folder> folders;
     for (const QString& target : targets) {
         const QByteArray folder =
             QFile::encodeName(QFileInfo(followed_path(target)).absolutePath());
-        const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat info {};
-        if (descriptor < 0)
-            continue;
-        if (::fstat(descriptor, &info) != 0) {
-            ::close(descriptor);
-            continue;
-        }
-        const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& other) {
-            return other.device == info.st_dev && other.inode == info.st_ino;
-        });
-        if (known) {
-            ::close(descriptor);
-            continue;
-        }
-        folders.push_back({descriptor, info.st_dev, info.st_ino});
+        if (add(folder))
+            m_target_folders.append(folder);
     }
-    // One order for every holder, so that two of them never wait for each other.
-    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
-        return std::pair(a.device, a.inode) < std::pair(b.device, b.inode);
-    });
-    for (const Folder& folder : folders) {
-        // A folder that cannot be locked (some network file systems refuse) is used without.
-        int locked = 0;
-        do {
-            locked = ::flock(folder.descriptor, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        m_descriptors.push_back(folder.descriptor);
+    lock_all();
+    // What the notes name is read under the locks of their folders. Another folder is locked
+    // only after every lock is let go, and all are taken again in their one order; meanwhile
+    // the notes may have changed, so they are read again. Each round adds a folder, and a
+    // note names few.
+    constexpr int most_rounds = 4;
+    for (int round = 0; round < most_rounds && add_noted_folders(); ++round) {
+        unlock_all();
+        lock_all();
     }
 }
 
 FolderLocks::~FolderLocks()
 {
     // Closing lets go of the lock.
-    for (int descriptor : m_descriptors)
+    for (const Folder& folder : m_folders)
+        ::close(folder.descriptor);
+}
+
+bool FolderLocks::add(const QByteArray& folder)
+{
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || holds(FolderId{info.st_dev, info.st_ino})) {
         ::close(descriptor);
+        return false;
+    }
+    m_folders.push_back({descriptor, FolderId{info.st_dev, info.st_ino}});
+    return true;
+}
+
+bool FolderLocks::holds(const QByteArray& folder) const
+{
+    const std::optional<FolderId> id = folder_id(folder);
+    return id && holds(*id);
+}
+
+bool FolderLocks::holds(const FolderId& id) const
+{
+    return std::any_of(m_folders.begin(), m_folders.end(),
+                       [&id](const Folder& held) { return held.id == id; });
+}
+
+bool FolderLocks::add_noted_folders()
+{
+    bool added = false;
+    for (const QByteArray& folder : std::as_const(m_target_folders)) {
+        for (const QByteArray& note : notes_in(folder)) {
+            for (const NoteEntry& entry : parsed_note(note_contents(note))) {
+                if (plausible(entry) && add(folder_of(entry.target)))
+                    added = true;
+            }
+        }
+    }
+    return added;
+}
+
+void FolderLocks::lock_all()
+{
+    // One order for every holder, so that two of them never wait for each other.
+    std::sort(m_folders.begin(), m_folders.end(), [](const Folder& a, const Folder& b) {
+        return std::pair(a.id.device, a.id.inode) < std::pair(b.id.device, b.id.inode);
+    });
+    for (const Folder& folder : m_folders) {
+        // A folder that cannot be locked (some network file systems refuse) is used without.
+        int locked = 0;
+        do {
+            locked = ::flock(folder.descriptor, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+    }
+}
+
+void FolderLocks::unlock_all()
+{
+    for (const Folder& folder : m_folders)
+        ::flock(folder.descriptor, LOCK_UN);
 }
 
 } // namespace vrk

@@ -129,24 +129,27 @@ inline Status commit_replacements_together(std::initializer_list<FileReplacement
         std::span<FileReplacement* const>(files.begin(), files.size()), note_beside);
 }
 
-// Finishes what a kill interrupted in commit_replacements_together(), for every note in the
-// folders of `targets` whose files all lie in those folders (the caller holds their
-// FolderLocks; a note that names other folders is left to an export that writes there). Where
-// every file of a note is either still whole in its temporary file (its size and check sum as
-// noted) or already in place, the remaining renames are made; otherwise the note's temporary
-// files are removed and the old files stand. Either way the note goes; so does one that cannot
-// be read as a note. Fails only when a file cannot be renamed or removed.
-Status finish_interrupted_commits(const QStringList& targets);
-
 // True when `name` is what a FileReplacement of a file called `target_name` calls its
 // temporary file (a folder holds these only when a save was interrupted).
 bool is_replacement_leftover(const QString& name, const QString& target_name);
+
+// A folder as the system knows it, whatever the path that leads to it.
+struct FolderId {
+    quint64 device;
+    quint64 inode;
+    bool operator==(const FolderId&) const = default;
+};
 
 // Holds an advisory lock on each folder in which `targets` (symbolic links followed) are
 // replaced, for as long as it lives; another FolderLocks of one of those folders waits for it.
 // Two exports to the same scripts thus write one after the other, and the pair on disk is
 // always from one of them. The lock is on the folder itself: no file is added for it. A folder
 // that cannot be locked (some network file systems) is used without.
+//
+// A note of an interrupted commit in those folders may name files in other folders (the two
+// scripts of an export to two folders): those folders are locked too, so that
+// finish_interrupted_commits() can finish the note before anything here is replaced. All are
+// locked in one order, whoever holds them, so that no two holders ever wait for each other.
 class FolderLocks {
 public:
     explicit FolderLocks(const QStringList& targets);
@@ -154,8 +157,36 @@ public:
     FolderLocks(const FolderLocks&) = delete;
     FolderLocks& operator=(const FolderLocks&) = delete;
 
+    // The folders of the targets, native and absolute, each once.
+    const QList<QByteArray>& target_folders() const { return m_target_folders; }
+    // Whether the folder `folder` (native) is one of those opened to be locked.
+    bool holds(const QByteArray& folder) const;
+
 private:
-    std::vector<int> m_descriptors;
+    struct Folder {
+        int descriptor;
+        FolderId id;
+    };
+    bool holds(const FolderId& id) const;
+    // Opens `folder` to be locked; false when it cannot be or is among the folders already.
+    bool add(const QByteArray& folder);
+    // Folders named by the notes in the target folders that are not held yet, added.
+    bool add_noted_folders();
+    void lock_all();
+    void unlock_all();
+
+    std::vector<Folder> m_folders;
+    QList<QByteArray> m_target_folders;
 };
+
+// Finishes what a kill interrupted in commit_replacements_together(), for every note in the
+// target folders of `locks` whose files all lie in folders it holds (a note naming a folder
+// that is gone or cannot be opened is left as it is). Where every file of a note is either
+// still whole in its temporary file (its size and check sum as noted) or already in place, the
+// remaining renames are made; otherwise the note's temporary files are removed and the old
+// files stand. Either way the note goes; so does one that cannot be read as a note. Fails only
+// when a file cannot be renamed or removed (a folder of the note may not be written), saying
+// which, and that the interrupted replacement is to be finished first.
+Status finish_interrupted_commits(const FolderLocks& locks);
 
 } // namespace vrk

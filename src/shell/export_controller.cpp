@@ -141,6 +141,17 @@ bool ExportController::close_after_export(std::function<void()> close)
     return true;
 }
 
+void ExportController::abandon_export()
+{
+    m_closing = true;
+    m_abandoned = true;
+    m_tools_held = false;
+    m_held_start = {};
+    m_close = {};
+    if (m_export)
+        m_export->abandon();
+}
+
 void ExportController::start_export(const QString& tournament_script, const QString& photo_script)
 {
     Targets targets = targets_for(fixed_to_current_folder(tournament_script),
@@ -176,7 +187,7 @@ void ExportController::export_finished(const Targets& targets, const Status& exp
     m_export->deleteLater();
     m_export = nullptr;
     Q_EMIT running_changed(false);
-    if (!exported)
+    if (!exported && !m_abandoned)
         show_error(m_desktop, &m_window, QStringLiteral("File error"),
                    QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
     if (m_closing) {

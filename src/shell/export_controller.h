@@ -59,6 +59,9 @@ public:
     // The window closes: no tools start any more. True when an export still runs; the window
     // is then closed again (by `close`) once it has ended.
     bool close_after_export(std::function<void()> close);
+    // The program ends now, without waiting (a signal): an export still running stops before
+    // it replaces either script, and nothing follows it, neither a message nor the tools.
+    void abandon_export();
 
 Q_SIGNALS:
     // Whether "Export again" has names to use.
@@ -104,6 +107,7 @@ private:
     // While the window asks whether it may close, and once it closes.
     bool m_tools_held = false;
     bool m_closing = false;
+    bool m_abandoned = false;
     std::function<void()> m_close;
     // The tools of an export that ended while they were held.
     std::function<void()> m_held_start;

@@ -100,7 +100,7 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
 
     m_watcher.setFuture(QtConcurrent::run(
         &export_job_threads(),
-        [findings = m_findings,
+        [findings = m_findings, abandoned = m_abandoned,
          check = std::move(check)](QPromise<Status>& promise, const TournamentProject& project,
                                    const QString& tournament, const QString& photo) {
             // The check refuses nothing; what it finds is told beside the tools' output.
@@ -109,9 +109,11 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
             promise.setProgressRange(0, progress_value(project.pilot_paths.size()));
             try {
                 promise.addResult(export_tournament(
-                    project, tournament, photo, [&promise](qsizetype done, qsizetype) {
+                    project, tournament, photo,
+                    [&promise](qsizetype done, qsizetype) {
                         promise.setProgressValue(progress_value(done));
-                    }));
+                    },
+                    [abandoned] { return abandoned->load(); }));
             } catch (const std::bad_alloc&) {
                 // The temporary files went with the stack; no script was replaced.
                 promise.addResult(not_enough_memory());
@@ -123,8 +125,9 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
 
 ExportJob::~ExportJob()
 {
-    // The window is going (the program may be ending): the job is let finish, so that it never
-    // stops between replacing the one script and the other, but nothing more is started.
+    // The window is going (the program may be ending): the job is let finish, or stop where
+    // abandon() let it, so that it never stops between replacing the one script and the other;
+    // nothing more is started.
     m_watcher.disconnect(this);
     m_watcher.waitForFinished();
     stop_blocking();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ public:
     // Waits for a job still running: both scripts are then either whole or untouched.
     ~ExportJob() override;
 
+    // The program is ending: the job stops after the pilots it is writing and leaves the old
+    // scripts as they are, unless it has begun to put the new ones in place, which it then
+    // finishes. It still ends as any job does.
+    void abandon() { m_abandoned->store(true); }
+
     // What the check before the export found; read it once the job has finished.
     const QList<TournamentFinding>& findings() const { return *m_findings; }
     // `action` goes on working while the job runs, by its keys also in the progress dialog.
@@ -74,6 +80,8 @@ private:
     // Written by the job's thread before it finishes, read after.
     std::shared_ptr<QList<TournamentFinding>> m_findings =
         std::make_shared<QList<TournamentFinding>>();
+    // Set on the user-interface thread, read by the job's.
+    std::shared_ptr<std::atomic<bool>> m_abandoned = std::make_shared<std::atomic<bool>>(false);
     QFutureWatcher<Status> m_watcher;
     QTimer m_progress_timer;
     QPointer<QProgressDialog> m_progress;

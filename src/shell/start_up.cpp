@@ -1,6 +1,7 @@
 #include "start_up.h"
 
 #include "document/tournament_document.h"
+#include "export_controller.h"
 #include "files/recovery_copy.h"
 #include "main_window.h"
 #include "recovery_controller.h"
@@ -239,6 +240,10 @@ void StartUp::start()
 
 void StartUp::end_by_signal(int signal)
 {
+    // An export would otherwise hold the end until all its pilots are written; it stops while
+    // the copy is written, and leaves the old scripts.
+    if (m_main_window)
+        m_main_window->exporter().abandon_export();
     // What is unsaved stays for the next start: nobody is there to answer a question.
     if (m_recovery)
         m_recovery->keep_copy();

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void values_the_scripts_cannot_carry_data();
     void values_the_scripts_cannot_carry();
     void progress_is_told_in_order();
+    void an_abandoned_export_changes_nothing_data();
+    void an_abandoned_export_changes_nothing();
 
 private:
     QString pilot_file(const QString& name, const QByteArray& bytes)
@@ -461,6 +463,40 @@ void TestExportScripts::progress_is_told_in_order()
     QVERIFY(!told.isEmpty());
     QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
     QCOMPARE(told.last(), 3000);
+}
+
+void TestExportScripts::an_abandoned_export_changes_nothing_data()
+{
+    QTest::addColumn<int>("pilots_written"); // when the export is abandoned
+    QTest::addColumn<int>("asks_let_pass");  // of those after them
+    QTest::newRow("before the first pilot") << 0 << 0;
+    QTest::newRow("midway") << 1500 << 0;
+    QTest::newRow("after the last pilot") << 3000 << 0;
+    QTest::newRow("as the scripts are to be put in place") << 3000 << 1;
+}
+
+void TestExportScripts::an_abandoned_export_changes_nothing()
+{
+    QFETCH(int, pilots_written);
+    QFETCH(int, asks_let_pass);
+    TournamentProject project;
+    project.pilot_paths =
+        QStringList(3000, pilot_file(QStringLiteral("pilot.plr"), pilot_bytes(ace_pilot())));
+    const QString trn = m_dir->filePath(QStringLiteral("cup.trn"));
+    const QString pic = m_dir->filePath(QStringLiteral("cup.pic"));
+    write_bytes(trn, "old tournament script\r\n");
+    write_bytes(pic, "old photo script\r\n");
+    const QStringList names = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    qsizetype written = 0;
+    int asks = 0;
+    const Status exported = export_tournament(
+        project, trn, pic, [&written](qsizetype done, qsizetype) { written = done; },
+        [&] { return written >= pilots_written && asks++ >= asks_let_pass; });
+    QVERIFY(!exported.ok());
+    QCOMPARE(exported.error(), export_abandoned().error());
+    QCOMPARE(read_bytes(trn), QByteArray("old tournament script\r\n"));
+    QCOMPARE(read_bytes(pic), QByteArray("old photo script\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), names);
 }
 
 QTEST_GUILESS_MAIN(TestExportScripts)

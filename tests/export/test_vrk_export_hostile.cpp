@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void killed_while_replacing_the_scripts();
     void interrupted_pair_with_a_damaged_file_data();
     void interrupted_pair_with_a_damaged_file();
+    void interrupted_pair_in_a_folder_no_longer_written();
     void folder_that_may_not_be_written();
     void full_disk();
     void file_size_limit();
@@ -63,6 +65,18 @@ private:
     Run run(const QStringList& arguments)
     {
         return run_program(test_program(QStringLiteral("vrk-export")), arguments);
+    }
+    // vrk-export, killed by strace as it makes its `count`th call of `syscall`.
+    Run run_killed(const QString& syscall, int count, const QStringList& arguments)
+    {
+        return run_program(
+            QStringLiteral("strace"),
+            QStringList{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                        QStringLiteral("-e"), QStringLiteral("trace=%1").arg(syscall),
+                        QStringLiteral("-e"),
+                        QStringLiteral("inject=%1:signal=KILL:when=%2").arg(syscall).arg(count),
+                        test_program(QStringLiteral("vrk-export"))} +
+                arguments);
     }
     QString path(const QString& name) const { return m_dir->filePath(name); }
     // A project of `pilots` entries (two pilot files taking turns) as cup.tor.
@@ -357,22 +371,41 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts_data()
     QTest::addColumn<int>("when");
     QTest::addColumn<QString>("finishing_call"); // empty: the next export is not killed
     QTest::addColumn<int>("finishing_when");
+    QTest::addColumn<QString>("photo_script");       // of the export that is interrupted
+    QTest::addColumn<QString>("later_photo_script"); // of the exports after it
     // Each temporary file is synced and linked into the folder; the note is written in one call,
     // synced, and so is the folder; then the renames, the folder's sync, the note's removal and
     // the folder's sync again. Counts past the last call of a kind kill nothing, which is fine
     // too.
-    const QList<std::pair<const char*, int>> calls{{"fdatasync", 3}, {"linkat", 3}, {"pwrite64", 2},
-                                                   {"fsync", 5},     {"rename", 3}, {"unlink", 2}};
-    for (const auto& [call, most] : calls) {
-        for (int when = 1; when <= most; ++when)
-            QTest::addRow("%s %d", call, when)
-                << QString::fromLatin1(call) << when << QString() << 0;
-    }
-    // Killed between the two renames, and then again while the next export finishes them.
-    for (const auto& [call, most] : calls) {
-        for (int when = 1; when <= most; ++when)
-            QTest::addRow("rename 2, then %s %d", call, when)
-                << QStringLiteral("rename") << 2 << QString::fromLatin1(call) << when;
+    using Calls = QList<std::pair<const char*, int>>;
+    const Calls calls{{"fdatasync", 3}, {"linkat", 3}, {"pwrite64", 2},
+                      {"fsync", 5},     {"rename", 3}, {"unlink", 2}};
+    // The scripts in two folders: the note, beside the tournament script, names the other
+    // folder, and each folder is synced. The exports after it write the photo script beside
+    // the tournament script, and so only the note's folder of the two.
+    const Calls two_folder_calls{{"fdatasync", 2}, {"linkat", 2}, {"pwrite64", 1},
+                                 {"fsync", 7},     {"rename", 2}, {"unlink", 1}};
+    struct Layout {
+        const char* row_start;
+        const char* photo_script;
+        const Calls& calls;
+    };
+    const Layout layouts[] = {{"", "out.pic", calls},
+                              {"two folders: ", "photos/out.pic", two_folder_calls}};
+    for (const Layout& layout : layouts) {
+        for (const auto& [call, most] : layout.calls) {
+            for (int when = 1; when <= most; ++when)
+                QTest::addRow("%s%s %d", layout.row_start, call, when)
+                    << QString::fromLatin1(call) << when << QString() << 0
+                    << QString::fromLatin1(layout.photo_script) << QStringLiteral("out.pic");
+        }
+        // Killed between the two renames, and then again while the next export finishes them.
+        for (const auto& [call, most] : layout.calls) {
+            for (int when = 1; when <= most; ++when)
+                QTest::addRow("%srename 2, then %s %d", layout.row_start, call, when)
+                    << QStringLiteral("rename") << 2 << QString::fromLatin1(call) << when
+                    << QString::fromLatin1(layout.photo_script) << QStringLiteral("out.pic");
+        }
     }
 }
 
@@ -382,40 +415,44 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts()
     QFETCH(int, when);
     QFETCH(QString, finishing_call);
     QFETCH(int, finishing_when);
+    QFETCH(QString, photo_script);
+    QFETCH(QString, later_photo_script);
     if (!can_run(QStringLiteral("strace"),
                  {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
         QSKIP("strace cannot trace here");
     make_project(300);
-    // What a finished export writes, and the old scripts it replaces.
-    QVERIFY(run({"cup.tor", "out.trn", "out.pic"}).exit_code == 0);
-    const auto new_pair = std::pair(read_bytes(path(QStringLiteral("out.trn"))),
-                                    read_bytes(path(QStringLiteral("out.pic"))));
+    const QString photo_folder = QFileInfo(path(photo_script)).absolutePath();
+    QVERIFY(QDir().mkpath(photo_folder));
+    // What a finished export writes, and the old scripts it replaces. The photo script is named
+    // in the tournament script without its folder: the scripts are the same in either folder.
+    QVERIFY(run({"cup.tor", "out.trn", photo_script}).exit_code == 0);
+    const auto new_pair =
+        std::pair(read_bytes(path(QStringLiteral("out.trn"))), read_bytes(path(photo_script)));
     const auto old_pair =
         std::pair(QByteArray("old tournament script"), QByteArray("old photo script"));
     write_bytes(path(QStringLiteral("out.trn")), old_pair.first);
-    write_bytes(path(QStringLiteral("out.pic")), old_pair.second);
+    write_bytes(path(photo_script), old_pair.second);
+    // The later exports' photo script is there already, so that what they put in place adds
+    // no name.
+    write_bytes(path(later_photo_script), old_pair.second);
     const QStringList names = names_in(m_dir->path());
-    const auto killed_export = [this](const QString& syscall, int count) {
-        return run_program(QStringLiteral("strace"),
-                           {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                            QStringLiteral("-e"), QStringLiteral("trace=%1").arg(syscall),
-                            QStringLiteral("-e"),
-                            QStringLiteral("inject=%1:signal=KILL:when=%2").arg(syscall).arg(count),
-                            test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
-                            QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    const QStringList photo_names = names_in(photo_folder);
+    const auto killed_export = [this](const QString& syscall, int count, const QString& photo) {
+        return run_killed(syscall, count,
+                          {QStringLiteral("cup.tor"), QStringLiteral("out.trn"), photo});
     };
-    const auto pair_on_disk = [this] {
+    const auto pair_on_disk = [&] {
         return std::pair(read_bytes(path(QStringLiteral("out.trn"))),
-                         read_bytes(path(QStringLiteral("out.pic"))));
+                         read_bytes(path(photo_script)));
     };
 
-    const Run killed = killed_export(call, when);
+    const Run killed = killed_export(call, when, photo_script);
     QVERIFY(killed.exit_code != -2);
     if (!finishing_call.isEmpty())
-        QVERIFY(killed_export(finishing_call, finishing_when).exit_code != -2);
+        QVERIFY(killed_export(finishing_call, finishing_when, later_photo_script).exit_code != -2);
     // The next export first finishes what was interrupted; it is killed as it syncs its own
     // new scripts, so that what it found is seen.
-    QVERIFY(killed_export(QStringLiteral("fdatasync"), 1).exit_code != -2);
+    QVERIFY(killed_export(QStringLiteral("fdatasync"), 1, later_photo_script).exit_code != -2);
     const auto found = pair_on_disk();
     QVERIFY2(found == old_pair || found == new_pair, "old and new scripts mixed");
     // Once a rename has begun, the note was on disk, and the pair was completed.
@@ -424,13 +461,16 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts()
     if ((call == u"fdatasync" || call == u"linkat") && when <= 2)
         QVERIFY2(found == old_pair && killed.exit_code == -1,
                  "the kill did not come before the renames");
+    // No note is left, nor a temporary file that one named. (What a kill before the note left
+    // in the photo script's folder is removed by the next export that writes there.)
     QCOMPARE(names_in(m_dir->path()), names);
 
     // The next export puts everything right and leaves no temporary file or note behind.
-    const Run next = run({"cup.tor", "out.trn", "out.pic"});
+    const Run next = run({"cup.tor", "out.trn", photo_script});
     QVERIFY2(next.exit_code == 0, qPrintable(next.err));
     QVERIFY(pair_on_disk() == new_pair);
     QCOMPARE(names_in(m_dir->path()), names);
+    QCOMPARE(names_in(photo_folder), photo_names);
 }
 
 void TestVrkExportHostile::interrupted_pair_with_a_damaged_file_data()
@@ -456,13 +496,7 @@ void TestVrkExportHostile::interrupted_pair_with_a_damaged_file()
     write_bytes(path(QStringLiteral("out.pic")), "old photo script");
     const QStringList names = names_in(m_dir->path());
     // Killed as it syncs the note: the note and both temporary files are there, whole.
-    const Run killed =
-        run_program(QStringLiteral("strace"),
-                    {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                     QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
-                     QStringLiteral("inject=fsync:signal=KILL:when=1"),
-                     test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
-                     QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    const Run killed = run_killed(QStringLiteral("fsync"), 1, {"cup.tor", "out.trn", "out.pic"});
     QCOMPARE(killed.exit_code, -1);
     const QStringList left = names_in(m_dir->path());
     QCOMPARE(left.size(), names.size() + 3);
@@ -481,17 +515,52 @@ void TestVrkExportHostile::interrupted_pair_with_a_damaged_file()
     }
     // The next export finds the note, leaves the old pair and removes what was left; killed as
     // it syncs its own scripts, to see that.
-    const Run next =
-        run_program(QStringLiteral("strace"),
-                    {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                     QStringLiteral("-e"), QStringLiteral("trace=fdatasync"), QStringLiteral("-e"),
-                     QStringLiteral("inject=fdatasync:signal=KILL:when=1"),
-                     test_program(QStringLiteral("vrk-export")), QStringLiteral("cup.tor"),
-                     QStringLiteral("out.trn"), QStringLiteral("out.pic")});
+    const Run next = run_killed(QStringLiteral("fdatasync"), 1, {"cup.tor", "out.trn", "out.pic"});
     QCOMPARE(next.exit_code, -1);
     QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
     QCOMPARE(read_bytes(path(QStringLiteral("out.pic"))), QByteArray("old photo script"));
     QCOMPARE(names_in(m_dir->path()), names);
+}
+
+void TestVrkExportHostile::interrupted_pair_in_a_folder_no_longer_written()
+{
+    if (!can_run(QStringLiteral("strace"),
+                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+        QSKIP("strace cannot trace here");
+    make_project(30);
+    const QString photos = path(QStringLiteral("photos"));
+    QVERIFY(QDir().mkpath(photos));
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    write_bytes(path(QStringLiteral("photos/out.pic")), "old photo script");
+    // Killed as it syncs the note: both temporary files are whole, nothing is renamed yet.
+    const Run killed =
+        run_killed(QStringLiteral("fsync"), 1, {"cup.tor", "out.trn", "photos/out.pic"});
+    QCOMPARE(killed.exit_code, -1);
+    const QStringList left = names_in(m_dir->path());
+    {
+        const UnwritableFolder locked(photos);
+        if (!locked.made())
+            QSKIP(qPrintable(locked.reason()));
+        // The pair cannot be finished while its photo script cannot be put in place: the export
+        // beside it is refused, and the interrupted one stays to be finished.
+        const Run refused = run({"cup.tor", "out.trn", "out.pic"});
+        QCOMPARE(refused.exit_code, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("Cannot write \"%1\": ")
+                                          .arg(path(QStringLiteral("photos/out.pic")))) &&
+                     refused.err.contains(QStringLiteral("was interrupted earlier, and is to "
+                                                         "be finished first.")),
+                 qPrintable(refused.err));
+        QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
+        QCOMPARE(read_bytes(path(QStringLiteral("photos/out.pic"))),
+                 QByteArray("old photo script"));
+        QCOMPARE(names_in(m_dir->path()), left);
+    }
+    // Once it may be written again, the interrupted pair is completed first.
+    const Run next = run({"cup.tor", "out.trn", "out.pic"});
+    QVERIFY2(next.exit_code == 0, qPrintable(next.err));
+    QCOMPARE(read_bytes(path(QStringLiteral("photos/out.pic"))),
+             read_bytes(path(QStringLiteral("out.pic"))));
+    QCOMPARE(names_in(photos), QStringList{QStringLiteral("out.pic")});
 }
 
 void TestVrkExportHostile::folder_that_may_not_be_written()

@@ -1,14 +1,30 @@
-// The main window as the program runs it, with an export that is held back until the window
-// manager has closed something, so that a test can close the editor while the progress dialog
-// shows. Usage: editor_with_held_export FOLDER HOLD_MS
+// The main window as the program runs it, with an export that is held back, so that a test can
+// close or end the editor while the export runs.
 //
-// FOLDER holds the pilot files (*.plr, listed in name order); the scripts go to FOLDER/cup.trn
-// and FOLDER/cup.pic, and the compiler tools are looked for there. The export's thread is held
-// until HOLD_MS after the first close the program is given (or 60 s), so the export is still to
-// be written when the close arrives. Prints "close OBJECT" for each close event of a window,
-// and, once the event loop has ended, "launches N" and "messages N".
+// Usage: editor_with_held_export FOLDER HOLD_MS
+//        editor_with_held_export --signal FOLDER
+//
+// FOLDER holds the pilot files (*.plr, listed in name order); the tournament is written to
+// FOLDER/cup.tor and loaded from there, the scripts go to FOLDER/cup.trn and FOLDER/cup.pic, and
+// the compiler tools are looked for there.
+//
+// With HOLD_MS, the tournament is unchanged, and the export's thread is held before the export
+// begins until HOLD_MS after the first close the program is given (or 60 s), so the export is
+// still to be written when the close arrives. Prints "close OBJECT" for each close event of a
+// window.
+//
+// With --signal, the editor starts as the program does, with the start-up and the signals that
+// end it, and the first pilot is added again once the tournament is loaded, so that there is
+// unsaved work. The export is held midway: its thread stops as soon as a script it writes holds
+// a megabyte, prints "held", and goes on once SIGINT, SIGTERM or SIGHUP has been dealt with (or
+// after 60 s). The program then ends by the signal, as the editor does.
+//
+// Either way, once the event loop has ended, prints "launches N" and "messages N".
 #include "files/tournament_project_file.h"
+#include "process/ending_signals.h"
+#include "shell/export_controller.h"
 #include "shell/export_job.h"
+#include "shell/start_up.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 
@@ -19,9 +35,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace vrk;
 
@@ -58,19 +79,43 @@ private:
     bool m_released = false;
 };
 
-} // namespace
+// The hold midway of --signal: a script's new file asks the system to write out its data each
+// time another megabyte has been written to it, through sync_file_range(), which this program
+// takes over. Nothing else the editor writes grows that large.
+std::atomic<bool> s_hold_midway{false};
+QSemaphore s_midway_gate;
 
-int main(int argc, char* argv[])
+QString tournament_project(const QDir& folder, QStringList* pilots)
 {
-    HeldApplication app(argc, argv);
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 3) {
-        std::fputs("usage: editor_with_held_export FOLDER HOLD_MS\n", stderr);
-        return 2;
-    }
-    const QDir folder(arguments.at(1));
-    const int hold_ms = arguments.at(2).toInt();
+    for (const QString& name : folder.entryList({QStringLiteral("*.plr")}, QDir::Files))
+        pilots->append(folder.filePath(name));
+    const QString project = folder.filePath(QStringLiteral("cup.tor"));
+    if (!write_tournament_project(project, {TournamentProperties{}, *pilots}))
+        return {};
+    return project;
+}
 
+void start_export(MainWindow& window, vrk::testing::ScriptedDesktop& desktop, const QDir& folder)
+{
+    window.exporter().set_progress_delay(std::chrono::milliseconds(0));
+    desktop.choose(folder.filePath(QStringLiteral("cup.trn")));
+    desktop.choose(folder.filePath(QStringLiteral("cup.pic")));
+    QTimer::singleShot(0, &window, [&window] {
+        window.findChild<QAction*>(QStringLiteral("mnufileexport"))->trigger();
+    });
+}
+
+void print_counts(const vrk::testing::ScriptedDesktop& desktop)
+{
+    for (const auto& message : desktop.messages)
+        std::printf("message %s\n", qPrintable(message.text));
+    std::printf("launches %d\nmessages %d\n", int(desktop.launches.size()),
+                int(desktop.messages.size()));
+    std::fflush(stdout);
+}
+
+int close_while_held(HeldApplication& app, const QDir& folder, int hold_ms)
+{
     auto gate = std::make_shared<QSemaphore>();
     QSemaphore holding;
     export_job_threads().start([gate, &holding] {
@@ -80,36 +125,86 @@ int main(int argc, char* argv[])
     holding.acquire();
     app.hold_until_closed(gate, hold_ms);
 
-    int launches = 0;
-    int messages = 0;
+    vrk::testing::ScriptedDesktop desktop;
     {
-        vrk::testing::ScriptedDesktop desktop;
         MainWindow window(desktop);
         QStringList pilots;
-        for (const QString& name : folder.entryList({QStringLiteral("*.plr")}, QDir::Files))
-            pilots.append(folder.filePath(name));
+        const QString project = tournament_project(folder, &pilots);
         // Loaded from a project file, so that the tournament is unchanged and closing asks
         // nothing before the export's own behaviour.
-        const QString project = folder.filePath(QStringLiteral("cup.tor"));
-        if (!write_tournament_project(project, {TournamentProperties{}, pilots}) ||
-            !window.open_project_file(project, false)) {
+        if (project.isEmpty() || !window.open_project_file(project, false)) {
             std::fputs("cannot load the tournament\n", stderr);
             return 2;
         }
-        window.exporter().set_progress_delay(std::chrono::milliseconds(0));
         window.show();
-        desktop.choose(folder.filePath(QStringLiteral("cup.trn")));
-        desktop.choose(folder.filePath(QStringLiteral("cup.pic")));
-        QTimer::singleShot(0, &window, [&window] {
-            window.findChild<QAction*>(QStringLiteral("mnufileexport"))->trigger();
-        });
+        start_export(window, desktop, folder);
         QApplication::exec();
-        launches = int(desktop.launches.size());
-        messages = int(desktop.messages.size());
-        for (const auto& message : desktop.messages)
-            std::printf("message %s\n", qPrintable(message.text));
     }
     gate->release();
-    std::printf("launches %d\nmessages %d\n", launches, messages);
+    print_counts(desktop);
     return 0;
+}
+
+int end_by_signal_while_held(const QDir& folder)
+{
+    // The recovery copy goes where the editor keeps it.
+    set_application_names();
+    EndingSignals ending;
+    QStringList pilots;
+    const QString project = tournament_project(folder, &pilots);
+    if (project.isEmpty() || pilots.isEmpty()) {
+        std::fputs("cannot write the tournament\n", stderr);
+        return 2;
+    }
+    s_hold_midway = true;
+    vrk::testing::ScriptedDesktop desktop;
+    {
+        StartUp start_up(desktop, {project, pilots.constFirst()});
+        QObject::connect(&ending, &EndingSignals::caught, qApp, [&start_up](int signal) {
+            start_up.end_by_signal(signal);
+            // Only once the editor has dealt with the signal: the export must stop by itself.
+            s_midway_gate.release();
+        });
+        start_up.start();
+        start_up.splash().time_is_up();
+        // After the start-up has opened the files.
+        start_export(*start_up.main_window(), desktop, folder);
+        QApplication::exec();
+    }
+    s_midway_gate.release();
+    print_counts(desktop);
+    if (const int signal = ending.take(); signal != 0)
+        vrk::end_by_signal(signal);
+    return 0;
+}
+
+} // namespace
+
+extern "C" int sync_file_range(int fd, __off64_t offset, __off64_t count, unsigned int flags)
+{
+    using Call = int (*)(int, __off64_t, __off64_t, unsigned int);
+    static const auto system_call = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "sync_file_range"));
+    constexpr off_t megabyte = off_t(1) << 20;
+    struct stat info {};
+    if (s_hold_midway && ::fstat(fd, &info) == 0 && info.st_size >= megabyte &&
+        s_hold_midway.exchange(false)) {
+        std::printf("held\n");
+        std::fflush(stdout);
+        s_midway_gate.tryAcquire(1, 60000);
+    }
+    return system_call(fd, offset, count, flags);
+}
+
+int main(int argc, char* argv[])
+{
+    HeldApplication app(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == u"--signal")
+        return end_by_signal_while_held(QDir(arguments.at(2)));
+    if (arguments.size() == 3)
+        return close_while_held(app, QDir(arguments.at(1)), arguments.at(2).toInt());
+    std::fputs("usage: editor_with_held_export FOLDER HOLD_MS\n"
+               "       editor_with_held_export --signal FOLDER\n",
+               stderr);
+    return 2;
 }

@@ -2,14 +2,16 @@
 // the export finishes, no tool starts and the program ends. The window manager (openbox) and
 // the program run on an X server of this test's own (see CMakeLists.txt); the program is the
 // main window with its export held back (editor_with_held_export), and xdotool gives the keys
-// as a user would.
+// as a user would. A signal that ends the editor meanwhile abandons the export instead.
 #include "export/export_scripts.h"
+#include "files/recovery_copy.h"
 #include "support/export_fixtures.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
 #include "support/test_windows.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,8 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <csignal>
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace vrk;
 using namespace vrk::testing;
 
@@ -36,6 +41,13 @@ struct Running {
     }
 };
 
+// Every name in `folder`, hidden ones included.
+QStringList names_in(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 } // namespace
 
 class TestCloseDuringExport : public QObject {
@@ -44,6 +56,8 @@ private Q_SLOTS:
     void initTestCase();
     void closing_through_the_window_manager_data();
     void closing_through_the_window_manager();
+    void a_signal_abandons_the_export_data();
+    void a_signal_abandons_the_export();
 
 private:
     Running m_window_manager;
@@ -131,6 +145,84 @@ void TestCloseDuringExport::closing_through_the_window_manager()
             expected.value().tournament_script);
     QVERIFY(read_bytes(folder.filePath(QStringLiteral("cup.pic"))) ==
             expected.value().photo_script);
+}
+
+void TestCloseDuringExport::a_signal_abandons_the_export_data()
+{
+    QTest::addColumn<int>("signal");
+    // What a session manager or kill sends, and what a closed terminal sends.
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The program ends within moments of the signal, though the export is held with megabytes of
+// scripts still to write: the old scripts stay, byte for byte, no temporary file is left, and
+// the unsaved tournament is kept for the next start.
+void TestCloseDuringExport::a_signal_abandons_the_export()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QTemporaryDir home;
+    const QDir folder(dir.path());
+    // About 100 KB of each script per pilot: the export holds midway at its first megabyte.
+    PilotRecord large = full_pilot();
+    large.quote = QString(100 * 1024, u'q');
+    QStringList pilots;
+    for (int number = 0; number < 30; ++number) {
+        pilots.append(
+            folder.filePath(QStringLiteral("pilot%1.plr").arg(number, 2, 10, QChar(u'0'))));
+        write_bytes(pilots.last(), pilot_bytes(large));
+    }
+    install_stand_in(folder.filePath(QStringLiteral("enemies.exe")));
+    install_stand_in(folder.filePath(QStringLiteral("photos.exe")));
+    const QByteArray old_tournament_script("old tournament script\r\n");
+    const QByteArray old_photo_script("old photo script\r\n");
+    write_bytes(folder.filePath(QStringLiteral("cup.trn")), old_tournament_script);
+    write_bytes(folder.filePath(QStringLiteral("cup.pic")), old_photo_script);
+    QStringList names = names_in(dir.path()) + QStringList{QStringLiteral("cup.tor")};
+    names.sort();
+
+    Running editor;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    editor.process.setProcessEnvironment(environment);
+    editor.process.start(test_program(QStringLiteral("editor_with_held_export")),
+                         {QStringLiteral("--signal"), dir.path()});
+    QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
+    QByteArray out;
+    while (!out.contains("held\n")) {
+        QVERIFY2(
+            editor.process.waitForReadyRead(30000),
+            qPrintable(QStringLiteral("the export was not held: %1 %2")
+                           .arg(QString::fromLocal8Bit(out),
+                                QString::fromLocal8Bit(editor.process.readAllStandardError()))));
+        out += editor.process.readAllStandardOutput();
+    }
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(pid_t(editor.process.processId()), signal), 0);
+    QVERIFY2(editor.process.waitForFinished(30000), "the program did not end");
+    const qint64 took = ending.elapsed();
+    out += editor.process.readAllStandardOutput();
+    const QString err = QString::fromLocal8Bit(editor.process.readAllStandardError());
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
+    // Ended by the signal, as a shell expects.
+    QVERIFY2(editor.process.exitStatus() == QProcess::CrashExit, qPrintable(err));
+    QCOMPARE(editor.process.exitCode(), signal);
+    QVERIFY2(out.contains("launches 0\nmessages 0\n"), out.constData());
+
+    QCOMPARE(read_bytes(folder.filePath(QStringLiteral("cup.trn"))), old_tournament_script);
+    QCOMPARE(read_bytes(folder.filePath(QStringLiteral("cup.pic"))), old_photo_script);
+    QCOMPARE(names_in(dir.path()), names);
+
+    const LeftRecoveries left =
+        RecoveryStore::left_behind(home.filePath(QStringLiteral("data/vrk-editor/recovery")), 720h);
+    QVERIFY2(left.problems.isEmpty(), qPrintable(left.problems.join(u'\n')));
+    QCOMPARE(left.copies.size(), 1);
+    const auto& tournament = left.copies[0].copy.tournament;
+    QVERIFY(tournament);
+    QCOMPARE(tournament->project.pilot_paths, pilots + QStringList{pilots.constFirst()});
 }
 
 QTEST_MAIN(TestCloseDuringExport)
