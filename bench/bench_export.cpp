@@ -1,5 +1,6 @@
 // Export of generated tournaments, File "Export to VRK" of a full pilot list in the main window,
-// Tournament "Check" of it, and File "Load" of a full pilot list beside a bare list box.
+// Tournament "Check" of it, the recovery copy of it, and File "Load" of a full pilot list beside
+// a bare list box. Exits 1 when a figure with a target below misses it.
 //
 //   bench_export [benchmark options]
 //   bench_export --write-tournament FOLDER COUNT [simple|realistic|large]
@@ -14,14 +15,18 @@
 #include "shell/check_window.h"
 #include "shell/export_controller.h"
 #include "shell/main_window.h"
+#include "shell/recovery_controller.h"
+#include "support/targets.h"
 #include "ui/desktop.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -361,10 +366,40 @@ private:
     qint64 m_longest_ns = 0;
 };
 
+// When the export's progress dialog shows and is first painted, counted from restart().
+class ProgressSeen : public QObject {
+public:
+    ProgressSeen() { qApp->installEventFilter(this); }
+    ~ProgressSeen() override { qApp->removeEventFilter(this); }
+    void restart()
+    {
+        m_clock.start();
+        shown_ns = painted_ns = -1;
+    }
+    qint64 shown_ns = -1;
+    qint64 painted_ns = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Paint) &&
+            watched->objectName() == QLatin1String("exportProgress")) {
+            qint64& seen = event->type() == QEvent::Show ? shown_ns : painted_ns;
+            if (seen < 0)
+                seen = m_clock.nsecsElapsed();
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 // File "Export to VRK" of 32767 pilots in the shown main window, from the menu command to the
-// job's end: the longest time the user-interface thread handles no event (target: under 50 ms),
-// seen by a timer that asks for one every millisecond. Each run also gives the export's
-// milliseconds.
+// job's end: the longest time the user-interface thread handles no event (target: 20 ms), seen
+// by a timer that asks for one every millisecond, and the time from the command until the
+// progress dialog is painted (target: 200 ms); each judged by the median of the repetitions.
+// Each run also gives the export's milliseconds, and the time until the dialog's show.
 void BM_GuiExportLongestGap(benchmark::State& state)
 {
     const Fixture& tournament = fixture(project_file::max_pilots);
@@ -381,6 +416,7 @@ void BM_GuiExportLongestGap(benchmark::State& state)
     auto* command = window.findChild<QAction*>(QStringLiteral("mnufileexport"));
 
     EventGaps gaps;
+    ProgressSeen progress;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     ticks.setInterval(1);
@@ -396,6 +432,7 @@ void BM_GuiExportLongestGap(benchmark::State& state)
         // Started from the event loop, as a menu command is; its own time counts.
         QTimer::singleShot(0, &loop, [&] { gaps.restart(); });
         QTimer::singleShot(0, command, [&] {
+            progress.restart();
             QElapsedTimer clock;
             clock.start();
             command->trigger();
@@ -407,6 +444,8 @@ void BM_GuiExportLongestGap(benchmark::State& state)
     export_once(); // the page cache holds the pilots from here on
     std::vector<double> longest;
     double longest_command_ms = 0;
+    double latest_shown_ms = 0;
+    double latest_painted_ms = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -414,15 +453,27 @@ void BM_GuiExportLongestGap(benchmark::State& state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         longest.push_back(gaps.longest_ms());
         longest_command_ms = std::max(longest_command_ms, double(command_ns) / 1e6);
+        // An export that ends first never shows the dialog: it counts as the whole export.
+        const auto or_whole = [&](qint64 ns) {
+            return double(ns < 0 ? timer.nsecsElapsed() : ns) / 1e6;
+        };
+        latest_shown_ms = std::max(latest_shown_ms, or_whole(progress.shown_ns));
+        latest_painted_ms = std::max(latest_painted_ms, or_whole(progress.painted_ns));
         if (!desktop.failure.isEmpty())
             state.SkipWithError(qPrintable(desktop.failure));
     }
     qputenv("PATH", path_before);
-    state.counters["longest_gap_ms"] = *std::max_element(longest.begin(), longest.end());
+    const double longest_gap_ms = *std::max_element(longest.begin(), longest.end());
+    state.counters["longest_gap_ms"] = longest_gap_ms;
     // The part of it that the menu command itself takes before the job runs.
     state.counters["command_ms"] = longest_command_ms;
+    state.counters["progress_shown_ms"] = latest_shown_ms;
+    state.counters["progress_painted_ms"] = latest_painted_ms;
     state.counters["cores"] = QThread::idealThreadCount();
     state.counters["pilots"] = double(tournament.project.pilot_paths.size());
+    bench::require_median("the GUI export's longest gap", longest_gap_ms, 20);
+    bench::require_median("the GUI export's time until its progress is painted", latest_painted_ms,
+                          200);
 }
 BENCHMARK(BM_GuiExportLongestGap)
     ->Iterations(1)
@@ -534,6 +585,89 @@ void BM_GuiNamesLongestGap(benchmark::State& state)
 BENCHMARK(BM_GuiNamesLongestGap)
     ->Iterations(1)
     ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The recovery copy of 32767 loaded pilots after a change (a pilot moved down), from the
+// keeper's timer to the copy on disk: the longest time the user-interface thread handles no
+// event (target: 20 ms), judged by the median of the repetitions. The change's own time is the
+// move's, measured in bench_gui; snapshot_ms is the copy's making on this thread, alone.
+void BM_GuiRecoveryCopyLongestGap(benchmark::State& state)
+{
+    const Fixture& tournament = fixture(project_file::max_pilots);
+    const QTemporaryDir recovery_folder;
+    ExportDesktop desktop({}, {});
+    MainWindow window(desktop);
+    RecoveryController recovery(window.document(), desktop, &window, recovery_folder.path());
+    recovery.follow_pilot_editor(window);
+    window.show();
+    window.open_project_file(tournament.dir.filePath(QStringLiteral("cup.tor")));
+    PilotListModel* list = window.document().pilot_model();
+    if (list->reading_names()) {
+        QEventLoop names;
+        QObject::connect(list, &PilotListModel::names_read, &names, &QEventLoop::quit);
+        names.exec();
+    }
+    const auto written = [&recovery] { return FileStamp::of(recovery.store().file()); };
+
+    EventGaps gaps;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QEventLoop loop;
+    FileStamp before;
+    QElapsedTimer since_written;
+    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+        gaps.tick();
+        // What follows the write on this thread (the keeper told of its end) counts too.
+        if (!since_written.isValid() && written() != before)
+            since_written.start();
+        if (since_written.isValid() && since_written.elapsed() >= 50)
+            loop.quit();
+    });
+    int row = project_file::max_pilots / 2;
+    const auto copy_once = [&] {
+        before = written();
+        since_written.invalidate();
+        window.document().move_pilot(row, row + 1);
+        ++row;
+        // The move and its repaint are done before the copy's timer, a second later.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        gaps.restart();
+        ticks.start();
+        // The keeper writes within its two seconds; a copy not there by five has failed.
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticks.stop();
+    };
+    copy_once(); // the first copy claims the store's file
+    std::vector<double> longest;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        copy_once();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!since_written.isValid())
+            state.SkipWithError("no recovery copy was written");
+        longest.push_back(gaps.longest_ms());
+    }
+    QElapsedTimer snapshot;
+    snapshot.start();
+    const RecoveryCopy copy = recovery.snapshot();
+    state.counters["snapshot_ms"] = double(snapshot.nsecsElapsed()) / 1e6;
+    if (!copy.tournament || copy.tournament->project.pilot_paths.size() != project_file::max_pilots)
+        state.SkipWithError("the copy does not hold the changed tournament");
+    const double longest_gap_ms = *std::max_element(longest.begin(), longest.end());
+    state.counters["longest_gap_ms"] = longest_gap_ms;
+    state.counters["copy_KiB"] = double(QFileInfo(recovery.store().file()).size()) / 1024;
+    bench::require_median("the recovery copy's longest gap", longest_gap_ms, 20);
+}
+BENCHMARK(BM_GuiRecoveryCopyLongestGap)
+    ->Iterations(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -686,5 +820,5 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exit_status();
 }

@@ -6,6 +6,7 @@
 // 50 ms) and, under bench/support/with_accessibility_bus.sh, the longest wait for an answer on
 // the accessibility bus while the command ran.
 #include "support/accessibility_probe.h"
+#include "support/targets.h"
 
 #include "document/pilot_list_model.h"
 #include "document/tournament_document.h"
@@ -27,7 +28,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 using namespace vrk;
@@ -37,17 +37,7 @@ namespace {
 constexpr int pilots = project_file::max_pilots;
 constexpr int added = 1000;
 
-// Set when a figure misses its target; the program then exits with 1.
-bool missed = false;
-
-void require(benchmark::State& state, const char* figure, double value, double target)
-{
-    if (value <= target)
-        return;
-    state.counters["missed"] = 1;
-    std::fprintf(stderr, "missed: %s is %.1f, over its target of %.1f\n", figure, value, target);
-    missed = true;
-}
+using bench::require;
 
 // 32767 small pilot files and a project listing them, written once.
 struct Tournament {
@@ -396,5 +386,5 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return missed ? 1 : 0;
+    return bench::exit_status();
 }

@@ -1,6 +1,8 @@
 // Showing a picture in the preview of a shown window: the longest time the user-interface thread
 // handles no event from the name's change until the picture is in place (target: under 50 ms),
-// for a picture of 1 x 1 and one of 10000 x 10000 pixels, each an 8-bit RLE PCX.
+// for a picture of 1 x 1 and one of 10000 x 10000 pixels, each an 8-bit RLE PCX, judged by the
+// longest of its rounds. Exits 1 when either misses it.
+#include "support/targets.h"
 #include "ui/picture_preview.h"
 
 #include <QApplication>
@@ -109,8 +111,10 @@ void BM_PreviewLongestGap(benchmark::State& state)
         if (preview->picture_label()->pixmap().isNull())
             state.SkipWithError(qPrintable(preview->note_label()->text()));
     }
-    state.counters["longest_gap_ms"] = *std::max_element(longest.begin(), longest.end());
+    const double longest_gap_ms = *std::max_element(longest.begin(), longest.end());
+    state.counters["longest_gap_ms"] = longest_gap_ms;
     state.counters["pixels"] = double(side) * side;
+    vrk::bench::require(state, "the preview's longest gap", longest_gap_ms, 50);
 }
 BENCHMARK(BM_PreviewLongestGap)
     ->Arg(1)
@@ -127,5 +131,5 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return vrk::bench::exit_status();
 }

@@ -2,12 +2,15 @@
 // 100 ms and 0.5 s), the longest time the user-interface thread handles no event meanwhile
 // (under 50 ms), sorting a read table by a column (100 ms), the find box filtering per key
 // (50 ms), and the memory the rows hold (at most 64 MiB). Run with a display (xvfb-run) or
-// QT_QPA_PLATFORM=offscreen.
+// QT_QPA_PLATFORM=offscreen. Exits 1 when a figure misses its target: the table's opening by
+// the median of its repetitions, a sort by the median of its runs, the find box by its slowest
+// key.
 #include "document/pilot_roles.h"
 #include "document/pilot_table_model.h"
 #include "document/pilot_table_proxy.h"
 #include "files/pilot_record.h"
 #include "pilot_table/pilot_table_window.h"
+#include "support/targets.h"
 #include "ui/desktop.h"
 #include "ui/settings.h"
 
@@ -26,12 +29,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vrk;
 
 namespace {
 
 constexpr int pilot_count = 32767;
+
+using bench::require;
 
 class PathList : public QStringListModel {
 public:
@@ -166,6 +173,11 @@ void BM_OpenTable(benchmark::State& state)
     state.counters["every_row_ms"] = every_row;
     state.counters["longest_gap_ms"] = longest;
     state.counters["rows_MiB"] = double(memory) / (1024.0 * 1024.0);
+    bench::require_median("the table's first screen of rows", first_screen, 100);
+    bench::require_median("the table's every row read", every_row, 500);
+    bench::require_median("the table's longest gap while reading", longest, 50);
+    bench::require(state, "the memory the rows hold in MiB", double(memory) / (1024.0 * 1024.0),
+                   64);
 }
 BENCHMARK(BM_OpenTable)
     ->Iterations(1)
@@ -198,14 +210,20 @@ void BM_SortColumn(benchmark::State& state)
     ReadTable& table = read_table();
     const int column = state.range(0) < 0 ? table.model.file_column()
                                           : table.model.column_of_item(int(state.range(0)));
+    std::vector<double> times;
     for (auto _ : state) {
         table.proxy.sort(-1);
         QElapsedTimer timer;
         timer.start();
         table.proxy.sort(column, Qt::DescendingOrder);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    state.SetLabel(table.model.headerData(column, Qt::Horizontal).toString().toStdString());
+    const std::string label =
+        table.model.headerData(column, Qt::Horizontal).toString().toStdString();
+    state.SetLabel(label);
+    std::sort(times.begin(), times.end());
+    require(state, "the median sort by " + label, times.at(times.size() / 2), 100);
 }
 BENCHMARK(BM_SortColumn)
     ->Arg(pilot_items::item_of(&PilotRecord::speed))
@@ -235,6 +253,7 @@ void BM_FindPerKey(benchmark::State& state)
         state.SetIterationTime(double(whole.nsecsElapsed()) / 1e9 / (typed.size() + 1));
     }
     state.counters["slowest_key_ms"] = slowest;
+    require(state, "the find box's slowest key", slowest, 50);
 }
 BENCHMARK(BM_FindPerKey)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -247,5 +266,5 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exit_status();
 }

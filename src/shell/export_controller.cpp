@@ -10,6 +10,7 @@
 #include "ui/setting_keys.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -154,17 +155,23 @@ void ExportController::abandon_export()
 
 void ExportController::start_export(const QString& tournament_script, const QString& photo_script)
 {
+    QElapsedTimer since_command;
+    since_command.start();
     Targets targets = targets_for(fixed_to_current_folder(tournament_script),
                                   fixed_to_current_folder(photo_script));
-    if (!settle_dos_names(targets))
+    if (!settle_dos_names(targets, since_command))
         return;
     // The last run's results go as soon as the next export starts.
     if (m_compiler)
         m_compiler->begin_run(QFileInfo(m_document.file()).fileName());
     // The files as the document resolves its entries, never the current folder.
     TournamentProject project{m_document.properties(), m_document.pilot_paths()};
+    TournamentCheckRequest check = check_request(targets);
+    const std::chrono::milliseconds progress_delay =
+        std::max(m_progress_delay - std::chrono::milliseconds(since_command.elapsed()),
+                 std::chrono::milliseconds(0));
     m_export = new ExportJob(m_window, std::move(project), targets.tournament_script,
-                             targets.photo_script, m_progress_delay, check_request(targets));
+                             targets.photo_script, progress_delay, std::move(check));
     // File "Exit" closes the window also while the export runs.
     m_export->keep_working(m_exit);
     connect(m_export, &ExportJob::finished, this,
@@ -245,7 +252,7 @@ ExportController::Targets ExportController::targets_for(const QString& tournamen
     return targets;
 }
 
-bool ExportController::settle_dos_names(Targets& targets)
+bool ExportController::settle_dos_names(Targets& targets, QElapsedTimer& since_command)
 {
     // DOS tools need 8.3 names; Windows ones (through wine) no device's name such as CON.
     const ToolKind strictest = targets.dos_tools       ? ToolKind::Dos
@@ -287,6 +294,7 @@ bool ExportController::settle_dos_names(Targets& targets)
         m_desktop.show_message(&m_window, {QStringLiteral("Export to VRK"), text,
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                            QMessageBox::Question});
+    since_command.restart();
     if (answer == QMessageBox::Yes) {
         targets.tournament_script = tournament_path;
         targets.photo_script = photo_path;

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAction;
+class QElapsedTimer;
 class QWidget;
 
 namespace vrk {
@@ -37,7 +38,9 @@ public:
 
     // Whether the scripts are being written; the window takes no input meanwhile.
     bool running() const { return m_export != nullptr; }
-    // How long an export runs before its progress dialog shows.
+    // How long after the command its progress dialog shows, if the export still runs: the time
+    // taken before the export itself begins (finding the tools, copying the list) counts, the
+    // time the user takes to answer a question does not.
     void set_progress_delay(std::chrono::milliseconds delay) { m_progress_delay = delay; }
     // The action that closes the window, which goes on working while an export runs.
     void set_exit_action(QAction* exit) { m_exit = exit; }
@@ -83,7 +86,9 @@ private:
     Targets targets_for(const QString& tournament_script, const QString& photo_script) const;
     // Before anything is written: when DOS tools would not see the chosen names, asks whether
     // to use 8.3 names instead. False on Cancel.
-    bool settle_dos_names(Targets& targets);
+    // A question restarts `since_command`: the time the user takes to answer is not the
+    // export's.
+    bool settle_dos_names(Targets& targets, QElapsedTimer& since_command);
     TournamentCheckRequest check_request(const Targets& targets) const;
     // Starts writing both scripts; once they are written, starts the compiler tools on them.
     void start_export(const QString& tournament_script, const QString& photo_script);
@@ -103,7 +108,9 @@ private:
     const CheckController& m_check;
     QAction* m_exit = nullptr;
     ExportJob* m_export = nullptr; // while an export runs
-    std::chrono::milliseconds m_progress_delay{200};
+    // The dialog is to be up 200 ms after the command: the rest leaves room for an event the
+    // window may be busy with when the timer is due, and for making and painting the dialog.
+    std::chrono::milliseconds m_progress_delay{150};
     // While the window asks whether it may close, and once it closes.
     bool m_tools_held = false;
     bool m_closing = false;

@@ -96,6 +96,8 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
     });
     connect(&m_watcher, &QFutureWatcher<Status>::finished, this, &ExportJob::end);
     m_progress_timer.setSingleShot(true);
+    // A coarse timer may fire 5 % late, past the moment the dialog is promised by.
+    m_progress_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_progress_timer, &QTimer::timeout, this, &ExportJob::show_progress);
 
     m_watcher.setFuture(QtConcurrent::run(
@@ -131,6 +133,10 @@ ExportJob::~ExportJob()
     m_watcher.disconnect(this);
     m_watcher.waitForFinished();
     stop_blocking();
+    // Thousands of findings take milliseconds to free, which the window would stand still for:
+    // they go on the job's thread.
+    if (m_findings->size() > 1024)
+        export_job_threads().start([gone = std::move(m_findings)] {});
 }
 
 void ExportJob::keep_working(QAction* action)

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void dos_tools_run_through_dosbox();
     void dos_tool_needs_dos_names_data();
     void dos_tool_needs_dos_names();
+    void progress_waits_from_the_answer_to_the_question();
     void device_names_are_questioned_data();
     void device_names_are_questioned();
     void missing_dosbox_is_told();
@@ -1250,6 +1251,34 @@ void TestExportCommand::dos_tool_needs_dos_names()
     QVERIFY2(!output(0).contains(u"8.3"), qPrintable(output(0)));
     QVERIFY(!read_bytes(path(QStringLiteral("My Cup.trn"))).isEmpty());
     QCOMPARE(read_bytes(path(QStringLiteral("MYCUP.TRN"))), QByteArray("an older script"));
+}
+
+void TestExportCommand::progress_waits_from_the_answer_to_the_question()
+{
+    // The progress delay counts from the command; a question about the names restarts it, so
+    // that an export does not flash its dialog at once after a long look at the question.
+    const QString tools = make_folder(QStringLiteral("tools"));
+    qputenv("PATH", tools.toLocal8Bit());
+    install_stand_in(tools + QStringLiteral("/dosbox"));
+    write_bytes(tools + QStringLiteral("/enemies.exe"), small_dos_program());
+    install_stand_in(tools + QStringLiteral("/photos.exe"));
+    m_window->exporter().set_progress_delay(500ms);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_desktop->answer(QMessageBox::Yes);
+    m_desktop->while_asking([] { QTest::qWait(1000); });
+    m_desktop->choose(path(QStringLiteral("My Cup.trn")));
+    m_desktop->choose(path(QStringLiteral("cup.pic")));
+    m_gate = std::make_unique<PoolGate>();
+    trigger("mnufileexport");
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY(m_window->exporter().running());
+    QCoreApplication::processEvents();
+    QVERIFY(!progress_dialog());
+    QVERIFY(progress_shows());
+    m_gate->open();
+    QVERIFY(wait_for_export());
+    QVERIFY(compiler_done());
 }
 
 void TestExportCommand::device_names_are_questioned_data()
