@@ -345,6 +345,14 @@ void PilotTableWindow::double_clicked(const QModelIndex& index)
     Q_EMIT open_pilot_requested(row, m_model.path(row));
 }
 
+QString PilotTableWindow::header_line(const QList<int>& columns) const
+{
+    QStringList header;
+    for (const int column : columns)
+        header.append(m_model.headerData(column, Qt::Horizontal).toString());
+    return header.join(u'\t');
+}
+
 void PilotTableWindow::copy_rows()
 {
     QList<int> rows;
@@ -355,11 +363,7 @@ void PilotTableWindow::copy_rows()
     if (rows.isEmpty())
         return;
     const QList<int> columns = shown_columns();
-    QStringList lines;
-    QStringList header;
-    for (const int column : columns)
-        header.append(m_model.headerData(column, Qt::Horizontal).toString());
-    lines.append(header.join(u'\t'));
+    QStringList lines{header_line(columns)};
     for (const int row : rows) {
         QStringList cells;
         // The values as stored, so that a block pasted back sets the same.
@@ -380,10 +384,16 @@ void PilotTableWindow::paste_block()
         text.chop(1);
     if (text.isEmpty())
         return;
-    const QStringList lines = text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    const QList<int> columns = shown_columns();
+    // Rows copied from this table come with its header line first, which is no pilot's.
+    if (lines.first() == header_line(columns)) {
+        lines.removeFirst();
+        if (lines.isEmpty())
+            return;
+    }
     QModelIndex start = m_grid->currentIndex();
     const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
-    const QList<int> columns = shown_columns();
     const auto visual = [&columns](int column) { return columns.indexOf(column); };
     for (const QModelIndex& cell : selected) {
         if (!start.isValid() || cell.row() < start.row() ||
