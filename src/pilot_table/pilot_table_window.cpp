@@ -6,7 +6,7 @@
 #include "files/pilot_record.h"
 #include "ui/desktop.h"
 #include "ui/pilot_chart.h"
-#include "ui/settings.h"
+#include "ui/setting_keys.h"
 #include "ui/window_place.h"
 
 #include <QAction>
@@ -35,9 +35,6 @@ namespace {
 
 // Wide enough for the number, the name, the robot and a few values beside each other.
 constexpr int smallest_width = 640;
-
-const QString columns_key = QStringLiteral("PilotsTable/columns");
-const QString geometry_key = QStringLiteral("PilotsTable/geometry");
 
 int required_enemy_item()
 {
@@ -272,7 +269,8 @@ PilotTableWindow::~PilotTableWindow()
 
 void PilotTableWindow::keep_place() const
 {
-    m_settings.set_strings(geometry_key, {QString::fromLatin1(saveGeometry().toBase64())});
+    write_setting(m_settings, settings_keys::pilot_table_place,
+                  {QString::fromLatin1(saveGeometry().toBase64())});
 }
 
 void PilotTableWindow::set_read_only(bool read_only)
@@ -303,7 +301,7 @@ QList<int> PilotTableWindow::shown_columns() const
 void PilotTableWindow::restore_columns()
 {
     QList<int> shown;
-    for (const QString& key : m_settings.strings(columns_key)) {
+    for (const QString& key : read_setting(m_settings, settings_keys::pilot_table_columns)) {
         if (const int column = m_model.column_of_key(key); column >= 0)
             shown.append(column);
     }
@@ -318,7 +316,7 @@ void PilotTableWindow::keep_columns() const
     QStringList keys;
     for (const int column : shown_columns())
         keys.append(m_model.column_key(column));
-    m_settings.set_strings(columns_key, keys);
+    write_setting(m_settings, settings_keys::pilot_table_columns, keys);
 }
 
 void PilotTableWindow::show_column_menu(const QPoint& at)
@@ -456,7 +454,7 @@ void PilotTableWindow::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
         m_placed = true;
-        const QStringList saved = m_settings.strings(geometry_key);
+        const QStringList saved = read_setting(m_settings, settings_keys::pilot_table_place);
         if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.first().toLatin1())))
             place_beside_owner(*this, smallest_width);
     }
