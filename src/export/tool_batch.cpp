@@ -104,6 +104,9 @@ ToolBatch::ToolBatch(QList<CompilerTool> tools, Starter starter, QObject* parent
     }
     m_lock_poll.setInterval(lock_retry_ms);
     connect(&m_lock_poll, &QTimer::timeout, this, &ToolBatch::try_lock);
+    m_preparation_limit.setSingleShot(true);
+    m_preparation_limit.setInterval(0);
+    connect(&m_preparation_limit, &QTimer::timeout, this, &ToolBatch::preparation_timed_out);
 }
 
 ToolBatch::~ToolBatch()
@@ -122,6 +125,7 @@ void ToolBatch::set_time_limit(int milliseconds)
 {
     for (const std::unique_ptr<ToolRun>& run : m_runs)
         run->set_time_limit(milliseconds);
+    m_preparation_limit.setInterval(milliseconds);
 }
 
 bool ToolBatch::needs_wine(int index) const
@@ -164,6 +168,10 @@ void ToolBatch::start()
 void ToolBatch::prepare_wine()
 {
     Q_EMIT preparing(QStringLiteral("Preparing wine (first use)..."));
+    // Waiting for another's preparation counts too: a wineboot that hangs there would hold
+    // this batch for ever.
+    if (m_preparation_limit.interval() > 0)
+        m_preparation_limit.start();
     m_lock = std::make_unique<QLockFile>(preparation_lock_path(wine_prefix()));
     // Making a prefix takes its time: only a lock whose holder is gone is taken over.
     m_lock->setStaleLockTime(0);
@@ -234,6 +242,13 @@ void ToolBatch::preparation_finished()
     start_tools();
 }
 
+void ToolBatch::preparation_timed_out()
+{
+    end_preparation();
+    for (const std::unique_ptr<ToolRun>& run : m_runs)
+        run->end_at_time_limit_unstarted(QStringLiteral("wine was being prepared (first use)"));
+}
+
 void ToolBatch::pass_host_line(const QString& line)
 {
     for (int index = 0; index < size(); ++index) {
@@ -244,6 +259,7 @@ void ToolBatch::pass_host_line(const QString& line)
 
 void ToolBatch::start_tools()
 {
+    m_preparation_limit.stop();
     for (int index = 0; index < size(); ++index) {
         ToolRun& run = *m_runs[index];
         if (run.is_done())
@@ -263,13 +279,20 @@ void ToolBatch::tell_if_done()
     Q_EMIT finished();
 }
 
-void ToolBatch::stop()
+void ToolBatch::end_preparation()
 {
+    // No tool starts after this, whatever wineboot does on its way out.
     m_stopped = true;
     m_waiting_for_lock = false;
     m_lock_poll.stop();
+    m_preparation_limit.stop();
     if (m_preparation && m_preparation->state() != QProcess::NotRunning)
         m_preparation->kill();
+}
+
+void ToolBatch::stop()
+{
+    end_preparation();
     for (const std::unique_ptr<ToolRun>& run : m_runs)
         run->stop();
 }

@@ -37,7 +37,8 @@ public:
     // Whatever still runs is ended with the batch.
     ~ToolBatch() override;
 
-    // For each tool; 0: no limit. Before start().
+    // For each tool, and for the preparation of wine before them: past it, the preparation is
+    // ended and so is every tool that waited for it. 0: no limit. Before start().
     void set_time_limit(int milliseconds);
 
     // Starts the tools, or the preparation of their host first. A tool that cannot run ends
@@ -71,6 +72,8 @@ private:
     void prepare_wine();
     void try_lock();
     void preparation_finished();
+    void preparation_timed_out();
+    void end_preparation();
     void start_tools();
     void tell_if_done();
     void pass_host_line(const QString& line);
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     bool m_waiting_for_lock = false;
     QTimer m_lock_poll;
+    QTimer m_preparation_limit;
     std::unique_ptr<QProcess> m_preparation;
     QByteArray m_preparation_pending;
     bool m_stopped = false;

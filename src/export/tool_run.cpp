@@ -53,6 +53,20 @@ void ToolRun::refuse(const QString& reason)
         end_with({ToolOutcome::End::NotRun, 0, 0, reason});
 }
 
+void ToolRun::end_at_time_limit_unstarted(const QString& waiting)
+{
+    if (m_started || m_done)
+        return;
+    end_with({ToolOutcome::End::TimedOut, 0, m_time_limit.interval(),
+              time_limit_text() + QStringLiteral(" while ") + waiting +
+                  QStringLiteral(", before it started")});
+}
+
+QString ToolRun::time_limit_text() const
+{
+    return QStringLiteral("its time limit of %1 s").arg(double(m_time_limit.interval()) / 1000.0);
+}
+
 void ToolRun::end(Ending ending)
 {
     if (!is_running() || m_ending != Ending::ByItself)
@@ -70,9 +84,7 @@ void ToolRun::host_ended(const ToolOutcome& outcome)
     } else if (m_ending == Ending::TimeLimit) {
         // The limit itself, not the time measured: a tool ended at 25 s must not read as
         // having run 24.9 s.
-        result = {
-            ToolOutcome::End::TimedOut, 0, 0,
-            QStringLiteral("its time limit of %1 s").arg(double(m_time_limit.interval()) / 1000.0)};
+        result = {ToolOutcome::End::TimedOut, 0, 0, time_limit_text()};
     }
     result.milliseconds = m_clock.elapsed();
     end_with(std::move(result));

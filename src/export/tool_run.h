@@ -39,6 +39,9 @@ public:
     void stop();
     // Ends one not started yet as not run, for `reason`: finished() comes before this returns.
     void refuse(const QString& reason);
+    // Ends one not started yet as ended at its time limit, which passed while it waited for
+    // `waiting`: finished() comes before this returns.
+    void end_at_time_limit_unstarted(const QString& waiting);
     bool is_running() const { return m_started && !m_done; }
     bool is_done() const { return m_done; }
     const ToolOutcome& outcome() const { return m_outcome; }
@@ -54,6 +57,8 @@ private:
     void end(Ending ending);
     void host_ended(const ToolOutcome& outcome);
     void end_with(ToolOutcome outcome);
+    // "its time limit of 25 s"
+    QString time_limit_text() const;
 
     CompilerTool m_tool;
     Starter m_starter;

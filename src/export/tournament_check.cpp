@@ -452,7 +452,8 @@ Status renumber_required_enemy(const QString& path, int enemy)
     QByteArray new_bytes = old_bytes;
     new_bytes.replace(start, end - start, number);
 
-    // Every other item must read back as it was: otherwise line 38 was not item 38 alone.
+    // Every other item must read back as it was: otherwise the line replaced held more than
+    // Required Enemy.
     const auto values_of = [&path](const QByteArray& bytes) {
         QBuffer buffer;
         buffer.setData(bytes);

@@ -64,8 +64,9 @@ constexpr Row flag(const char* name, qint16 PilotRecord::*member, Part part, con
     return {name, Kind::Flag, nullptr, member, part, key, value, value_form};
 }
 
-// Items 1..58 in file order; 59..91 are the enhancement grid, the trailing rows follow it. The
-// values of the secret options (38 to 44) are written by their switches (45 to 55).
+// The items before the enhancement grid, in file order; the grid and the trailing rows follow.
+// The values of the secret options (required_enemy to required_fighter) are written by their
+// switches (secret to required_difficulty_on).
 constexpr Row leading_rows[] = {
     text(VRK_FIELD(robot), Part::Identity, "robot="),
     text(VRK_FIELD(quote), Part::Identity, "quote="),

@@ -6,7 +6,7 @@
 #include "files/pilot_record.h"
 #include "ui/desktop.h"
 #include "ui/pilot_chart.h"
-#include "ui/settings.h"
+#include "ui/setting_keys.h"
 #include "ui/window_place.h"
 
 #include <QAction>
@@ -35,9 +35,6 @@ namespace {
 
 // Wide enough for the number, the name, the robot and a few values beside each other.
 constexpr int smallest_width = 640;
-
-const QString columns_key = QStringLiteral("PilotsTable/columns");
-const QString geometry_key = QStringLiteral("PilotsTable/geometry");
 
 int required_enemy_item()
 {
@@ -272,7 +269,8 @@ PilotTableWindow::~PilotTableWindow()
 
 void PilotTableWindow::keep_place() const
 {
-    m_settings.set_strings(geometry_key, {QString::fromLatin1(saveGeometry().toBase64())});
+    write_setting(m_settings, settings_keys::pilot_table_place,
+                  {QString::fromLatin1(saveGeometry().toBase64())});
 }
 
 void PilotTableWindow::set_read_only(bool read_only)
@@ -303,7 +301,7 @@ QList<int> PilotTableWindow::shown_columns() const
 void PilotTableWindow::restore_columns()
 {
     QList<int> shown;
-    for (const QString& key : m_settings.strings(columns_key)) {
+    for (const QString& key : read_setting(m_settings, settings_keys::pilot_table_columns)) {
         if (const int column = m_model.column_of_key(key); column >= 0)
             shown.append(column);
     }
@@ -318,7 +316,7 @@ void PilotTableWindow::keep_columns() const
     QStringList keys;
     for (const int column : shown_columns())
         keys.append(m_model.column_key(column));
-    m_settings.set_strings(columns_key, keys);
+    write_setting(m_settings, settings_keys::pilot_table_columns, keys);
 }
 
 void PilotTableWindow::show_column_menu(const QPoint& at)
@@ -345,6 +343,14 @@ void PilotTableWindow::double_clicked(const QModelIndex& index)
     Q_EMIT open_pilot_requested(row, m_model.path(row));
 }
 
+QString PilotTableWindow::header_line(const QList<int>& columns) const
+{
+    QStringList header;
+    for (const int column : columns)
+        header.append(m_model.headerData(column, Qt::Horizontal).toString());
+    return header.join(u'\t');
+}
+
 void PilotTableWindow::copy_rows()
 {
     QList<int> rows;
@@ -355,11 +361,7 @@ void PilotTableWindow::copy_rows()
     if (rows.isEmpty())
         return;
     const QList<int> columns = shown_columns();
-    QStringList lines;
-    QStringList header;
-    for (const int column : columns)
-        header.append(m_model.headerData(column, Qt::Horizontal).toString());
-    lines.append(header.join(u'\t'));
+    QStringList lines{header_line(columns)};
     for (const int row : rows) {
         QStringList cells;
         // The values as stored, so that a block pasted back sets the same.
@@ -380,10 +382,16 @@ void PilotTableWindow::paste_block()
         text.chop(1);
     if (text.isEmpty())
         return;
-    const QStringList lines = text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    const QList<int> columns = shown_columns();
+    // Rows copied from this table come with its header line first, which is no pilot's.
+    if (lines.first() == header_line(columns)) {
+        lines.removeFirst();
+        if (lines.isEmpty())
+            return;
+    }
     QModelIndex start = m_grid->currentIndex();
     const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
-    const QList<int> columns = shown_columns();
     const auto visual = [&columns](int column) { return columns.indexOf(column); };
     for (const QModelIndex& cell : selected) {
         if (!start.isValid() || cell.row() < start.row() ||
@@ -446,7 +454,7 @@ void PilotTableWindow::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
         m_placed = true;
-        const QStringList saved = m_settings.strings(geometry_key);
+        const QStringList saved = read_setting(m_settings, settings_keys::pilot_table_place);
         if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.first().toLatin1())))
             place_beside_owner(*this, smallest_width);
     }

@@ -62,6 +62,8 @@ private:
     void keep_place() const;
     // The shown columns from left to right.
     QList<int> shown_columns() const;
+    // The first line of a copied block: the headers of `columns`, tab-separated.
+    QString header_line(const QList<int>& columns) const;
     void double_clicked(const QModelIndex& index);
 
     PilotTableModel& m_model;

@@ -7,7 +7,7 @@ class QTextEdit;
 
 namespace vrk {
 
-// "About the VRK tournament editor" (Form6). It goes as soon as it is closed.
+// The "About the VRK tournament editor" window. It goes as soon as it is closed.
 class AboutWindow : public QDialog {
     Q_OBJECT
 public:

@@ -4,7 +4,7 @@
 
 namespace vrk {
 
-// Form10: a banner without frame or title bar, reached only through the splash.
+// The "Easter EGG" banner, without frame or title bar, reached only through the splash.
 class BannerWindow : public QDialog {
     Q_OBJECT
 public:

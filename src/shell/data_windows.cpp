@@ -15,16 +15,16 @@ namespace vrk {
 namespace {
 
 // The picture `name` as the photo tool will open it: in the folder of the last export's photo
-// script, as the tool found from there sees names; else where the user may have meant it, with a
-// note that the tool will not see it there.
-PictureFound find_as_photo_tool_sees(const QString& name, const QString& photo_script,
+// script, as the tool found from there sees names (`photos_or_none`, null before the first
+// export); else where the user may have meant it, with a note that the tool will not see it.
+PictureFound find_as_photo_tool_sees(const QString& name, const PhotoFolder* photos_or_none,
                                      const QString& project_folder)
 {
     PictureSearch search;
     search.project_folder = project_folder;
-    if (photo_script.isEmpty() || name.trimmed().isEmpty())
+    if (!photos_or_none || name.trimmed().isEmpty())
         return find_picture(name, search);
-    const PhotoFolder photos = photo_folder_of_script(photo_script);
+    const PhotoFolder& photos = *photos_or_none;
     const FolderFiles files(photos.folder);
     const PhotoLookup lookup = find_photo_as_tool_sees(name, photos, &files);
     if (lookup.found())
@@ -71,14 +71,24 @@ void DataWindows::discard_all()
     properties.discard();
 }
 
-PictureLookup DataWindows::picture_lookup() const
+PictureLookup DataWindows::picture_lookup()
 {
     return [this](const QString& name) {
         const QString photo_script = last_photo_script ? last_photo_script() : QString();
         const QString project = m_document ? m_document->file() : QString();
         return find_as_photo_tool_sees(
-            name, photo_script, project.isEmpty() ? QString() : QFileInfo(project).absolutePath());
+            name, photo_script.isEmpty() ? nullptr : &photo_folder_of(photo_script),
+            project.isEmpty() ? QString() : QFileInfo(project).absolutePath());
     };
+}
+
+const PhotoFolder& DataWindows::photo_folder_of(const QString& photo_script)
+{
+    if (!m_photo_folder || m_photo_folder_script != photo_script) {
+        m_photo_folder = photo_folder_of_script(photo_script);
+        m_photo_folder_script = photo_script;
+    }
+    return *m_photo_folder;
 }
 
 } // namespace vrk

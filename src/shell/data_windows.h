@@ -1,9 +1,11 @@
 #pragma once
 
+#include "export/tournament_check.h"
 #include "ui/picture_lookup.h"
 #include "ui/window_slot.h"
 
 #include <functional>
+#include <optional>
 
 namespace vrk {
 
@@ -38,9 +40,15 @@ public:
     std::function<QString()> last_photo_script;
 
 private:
-    PictureLookup picture_lookup() const;
+    PictureLookup picture_lookup();
+    // Where the photo tool found from `photo_script`'s folder looks, and how it sees names.
+    // Finding the tool searches PATH: too slow to do again for each key typed in a picture's
+    // name, so it is done again only for another photo script.
+    const PhotoFolder& photo_folder_of(const QString& photo_script);
 
     TournamentDocument* m_document = nullptr;
+    QString m_photo_folder_script;
+    std::optional<PhotoFolder> m_photo_folder;
 };
 
 } // namespace vrk

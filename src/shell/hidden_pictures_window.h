@@ -4,8 +4,8 @@
 
 namespace vrk {
 
-// Form9: four pictures of a fight, reached only through the notes window. It goes as soon as
-// it is closed.
+// "For the first player who beat the author": four pictures of a fight, reached only through
+// the notes window. It goes as soon as it is closed.
 class HiddenPicturesWindow : public QDialog {
     Q_OBJECT
 public:

@@ -9,8 +9,8 @@ namespace vrk {
 
 class DragImage;
 
-// "Notes" (Form7). Dragging its icon onto the hidden spot in the lower right corner opens the
-// hidden pictures. It goes as soon as it is closed.
+// The "Notes" window. Dragging its icon onto the hidden spot in the lower right corner opens
+// the hidden pictures. It goes as soon as it is closed.
 class NotesWindow : public QDialog {
     Q_OBJECT
 public:

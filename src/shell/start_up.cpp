@@ -119,7 +119,17 @@ struct Parser {
                            "in, and each project's script names for \"Export again\" are kept "
                            "in $XDG_CONFIG_HOME/vrk-editor/vrk-editor.conf (by default "
                            "~/.config/vrk-editor/vrk-editor.conf); the project files never hold "
-                           "them. Removing that file forgets them."));
+                           "them. Removing that file forgets them.\n\n"
+                           "Unsaved work (the tournament, and the pilot in the pilot editor) is "
+                           "copied within two seconds of each change to "
+                           "$XDG_DATA_HOME/vrk-editor/recovery (by default "
+                           "~/.local/share/vrk-editor/recovery); saving it, or a clean end, "
+                           "removes the copy, while a crash, a kill or an end by signal leaves "
+                           "it. At the next start the editor asks of each copy left, newest "
+                           "first: Recover (the work comes back, unsaved), Discard (the copy "
+                           "goes) or Later (asked again at the next start). Copies older than "
+                           "30 days are dropped. --recover-list lists the copies left and "
+                           "changes nothing."));
         parser.addOption(recover_list);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A tournament project (.tor, at most one) "

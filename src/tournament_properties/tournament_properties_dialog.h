@@ -19,7 +19,7 @@ namespace vrk {
 class PictureFold;
 class TournamentDocument;
 
-// "Tournament Properties " (Form5): shows and edits the document's TournamentProperties. Each
+// The "Tournament Properties " dialog: shows and edits the document's TournamentProperties. Each
 // edit goes to the document at once, and the edits of one opening make one step of its
 // history; what the document's properties become (a load, an undo) the fields show.
 class TournamentPropertiesDialog : public DataDialog {

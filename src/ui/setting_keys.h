@@ -23,6 +23,11 @@ inline const SettingKey<QStringList> recent_projects{QLatin1StringView("recent/p
 inline const SettingKey<QStringList> script_names{QLatin1StringView("export/scripts"), {}};
 // The Compiler window's size and place, base64.
 inline const SettingKey<QStringList> compiler_place{QLatin1StringView("windows/compiler"), {}};
+// The pilots table's size and place, base64, and the columns it shows by their keys, in order.
+inline const SettingKey<QStringList> pilot_table_place{QLatin1StringView("PilotsTable/geometry"),
+                                                       {}};
+inline const SettingKey<QStringList> pilot_table_columns{QLatin1StringView("PilotsTable/columns"),
+                                                         {}};
 // The folder each kind of file was last chosen in.
 inline const SettingKey<QStringList> pilot_folder{QLatin1StringView("folders/pilots"), {}};
 inline const SettingKey<QStringList> project_folder{QLatin1StringView("folders/projects"), {}};

@@ -143,7 +143,8 @@ private Q_SLOTS:
     void time_limit_ends_a_tool();
     void stop_ends_a_tool();
     void wine_is_prepared_once_under_a_lock();
-    void stop_ends_the_preparation_of_wine();
+    void preparation_of_wine_is_ended_data();
+    void preparation_of_wine_is_ended();
     void wine_messages_data();
     void wine_messages();
     void dos_output_read_leaves_the_disk();
@@ -235,23 +236,42 @@ void TestCompilerTools::wine_is_prepared_once_under_a_lock()
     QVERIFY(!second->run(0).outcome().failed());
 }
 
-void TestCompilerTools::stop_ends_the_preparation_of_wine()
+void TestCompilerTools::preparation_of_wine_is_ended_data()
 {
+    QTest::addColumn<int>("time_limit"); // 0: stop() ends it
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("stop()") << 0 << int(ToolOutcome::End::Stopped) << "was stopped after 0.0 s";
+    // The tool's limit bounds wine's preparation as well.
+    QTest::newRow("time limit")
+        << 300 << int(ToolOutcome::End::TimedOut)
+        << "was ended at its time limit of 0.3 s while wine was being prepared (first use), "
+           "before it started";
+}
+
+void TestCompilerTools::preparation_of_wine_is_ended()
+{
+    QFETCH(int, time_limit);
+    QFETCH(int, end);
+    QFETCH(QString, told);
     qputenv("WINEPREFIX", folder(QStringLiteral("prefix")).toLocal8Bit());
     const auto restore = qScopeGuard([] { qunsetenv("WINEPREFIX"); });
     make_windows_tool();
     vrk::testing::make_stand_in_sleep(folder(QStringLiteral("path1/wine")), 60);
     QList<ProgramLaunch> launches;
     const std::unique_ptr<ToolBatch> batch = windows_batch(launches);
+    batch->set_time_limit(time_limit);
     QSignalSpy finished(batch.get(), &ToolBatch::finished);
     batch->start();
     QVERIFY(batch->is_preparing());
     QElapsedTimer clock;
     clock.start();
-    batch->stop();
+    if (time_limit == 0)
+        batch->stop();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QVERIFY(clock.elapsed() < 10000);
-    QCOMPARE(int(batch->run(0).outcome().end), int(ToolOutcome::End::Stopped));
+    QCOMPARE(int(batch->run(0).outcome().end), end);
+    QCOMPARE(batch->run(0).outcome().text(), told);
     // Only wineboot was started; the tool never was.
     QCOMPARE(launches.size(), 1);
     QTRY_VERIFY(!batch->is_preparing());

@@ -27,7 +27,7 @@ done
 text() { zcat "$folder/$1" 2>/dev/null || true; }
 for wanted in '\-\-help' '\-\-version' 'FILE' 'vrk\-editor/vrk\-editor.conf' '.SH FILES' \
     '.SH ENVIRONMENT' VRK_DOSBOX VRK_WINE VRK_DOSBOX_WINDOW WINEDEBUG '.SH "COMPILER TOOLS"' \
-    'Export to VRK'; do
+    'Export to VRK' 'vrk\-editor/recovery' '\-\-recover\-list'; do
     text vrk-editor.1.gz | grep -qF -- "$wanted" || fail "vrk-editor.1 lacks $wanted"
 done
 for wanted in '.SH ENVIRONMENT' VRK_DOSBOX VRK_WINE VRK_DOSBOX_WINDOW '\-\-compile'; do

@@ -3,6 +3,7 @@
 #include "pilot_test_support.h"
 #include "shell/export_controller.h"
 #include "support/test_pictures.h"
+#include "support/test_programs.h"
 #include "ui/picture_preview.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void the_lookup_decides_what_is_shown();
     void shows_the_photo_as_the_tool_finds_it_data();
     void shows_the_photo_as_the_tool_finds_it();
+    void another_photo_script_is_looked_at();
 
 private:
     PhotoDialog& photo() const { return *m_window->windows().photo.existing(); }
@@ -199,6 +201,37 @@ void TestPhotoPreview::shows_the_photo_as_the_tool_finds_it()
     QVERIFY(shown_after([&] { retype(box(&photo(), QStringLiteral("Text1")), name); }));
     QCOMPARE(preview().picture_label()->pixmap().size(), pixmap);
     QCOMPARE(preview().note_label()->text(), note);
+}
+
+// The photo tool found beside one export's photo script is not taken for the next one's.
+void TestPhotoPreview::another_photo_script_is_looked_at()
+{
+    QDir dir(m_dir.path());
+    dir.mkpath(QStringLiteral("dos"));
+    dir.mkpath(QStringLiteral("native"));
+    // A DOS photo tool opens ACE.PCX in any case; without one, the name must be ACE.PCX itself.
+    write_bytes(path(QStringLiteral("dos/photos.exe")), vrk::testing::small_dos_program());
+    QVERIFY(!make_picture(path(QStringLiteral("dos/ace.pcx")), {80, 60}));
+    QVERIFY(!make_picture(path(QStringLiteral("native/ace.pcx")), {64, 48}));
+    const auto export_into = [this](const QString& folder) {
+        m_window->exporter().set_script_names(ScriptNames{
+            path(folder + QStringLiteral("/cup.trn")), path(folder + QStringLiteral("/cup.pic"))});
+    };
+    QLineEdit* filename = box(&photo(), QStringLiteral("Text1"));
+    export_into(QStringLiteral("dos"));
+    QVERIFY(shown_after([&] { retype(filename, QStringLiteral("ace.pcx")); }));
+    QCOMPARE(preview().picture_label()->pixmap().size(), QSize(160, 120));
+    QCOMPARE(preview().note_label()->text(), QString());
+
+    export_into(QStringLiteral("native"));
+    QVERIFY(shown_after([&] { retype(filename, QStringLiteral("ace.pcx")); }));
+    QCOMPARE(preview().picture_label()->pixmap().size(), QSize(128, 96));
+    QCOMPARE(preview().note_label()->text(),
+             QStringLiteral("found as ace.pcx, but photos.exe opens ACE.PCX: rename the file"));
+
+    export_into(QStringLiteral("dos"));
+    QVERIFY(shown_after([&] { retype(filename, QStringLiteral("ace.pcx")); }));
+    QCOMPARE(preview().picture_label()->pixmap().size(), QSize(160, 120));
 }
 
 QTEST_MAIN(TestPhotoPreview)

@@ -253,6 +253,20 @@ void TestPilotTableWindow::paste_a_block()
     QVERIFY(lines.at(0).startsWith(QStringLiteral("Enemy\tName\tRobot\tSpeed\t")));
     QVERIFY(lines.at(1).startsWith(QStringLiteral("4\tPilot 4\t")));
     QVERIFY(lines.at(1).endsWith(path(4)));
+
+    // Pasted back, the header line is left out: no "Speed" refused in the Speed column.
+    const PilotRecord copied = read_pilot_file(path(4)).value();
+    grid.setCurrentIndex(m_window->proxy().index(7, 0));
+    grid.selectionModel()->select(grid.currentIndex(), QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(&grid, QKeySequence::Paste);
+    QCOMPARE(m_desktop.messages.size(), 0);
+    const PilotRecord pasted = read_pilot_file(path(7)).value();
+    QCOMPARE(pasted.name, copied.name);
+    QCOMPARE(pasted.speed, copied.speed);
+    QCOMPARE(pasted.robot, copied.robot);
+    QCOMPARE(pasted.power, copied.power);
+    QCOMPARE(read_pilot_file(path(6)).value().name, QStringLiteral("Pilot 6"));
+    QCOMPARE(read_pilot_file(path(8)).value().name, QStringLiteral("Pilot 8"));
 }
 
 void TestPilotTableWindow::required_enemy_drop_down()

@@ -15,9 +15,12 @@
 #include "ui/settings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -60,6 +63,7 @@ private Q_SLOTS:
     void save_as_asks_before_replacing();
     void change_by_another_program_data();
     void change_by_another_program();
+    void change_by_another_program_waits_for_a_dialog();
     void removal_by_another_program();
     void own_save_raises_no_question();
     void changed_pilot_file_refreshes_its_entry();
@@ -398,6 +402,38 @@ void TestCurrentProject::change_by_another_program()
     m_desktop->answer(QMessageBox::Yes);
     QVERIFY(m_window->save_project());
     QCOMPARE(read_tournament_project(file).value(), cup());
+}
+
+// A question over an open dialog would reload the project under it: it waits.
+void TestCurrentProject::change_by_another_program_waits_for_a_dialog()
+{
+    const QString file = load(QStringLiteral("cup.tor"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    trigger("mnutourprop");
+    auto* dialog = qobject_cast<QDialog*>(vrk::testing::shown_window(QStringLiteral("Form5")));
+    QVERIFY(dialog);
+    QCOMPARE(QApplication::activeModalWidget(), dialog);
+    auto* watcher = m_window->findChild<ProjectWatcher*>();
+    QVERIFY(watcher);
+    QSignalSpy noticed(watcher, &ProjectWatcher::project_changed);
+
+    TournamentProject other = cup();
+    other.pilot_paths = {QStringLiteral("/pilots/three.plr")};
+    QVERIFY(write_tournament_project(path(QStringLiteral("new.tor")), other));
+    QVERIFY(QFile::remove(file) && QFile::rename(path(QStringLiteral("new.tor")), file));
+    QTRY_VERIFY_WITH_TIMEOUT(!noticed.isEmpty(), 10000);
+    // Long enough for the question to have been tried again more than once.
+    QTest::qWait(1000);
+    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(m_window->document().pilot_entries(), cup().pilot_paths);
+
+    m_desktop->answer(QMessageBox::Yes);
+    dialog->accept();
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 10000);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("cup.tor was changed by another program. Reload it?"));
+    QCOMPARE(m_window->document().pilot_entries(), other.pilot_paths);
 }
 
 void TestCurrentProject::removal_by_another_program()

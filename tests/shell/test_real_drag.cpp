@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWindow>
 
 using namespace vrk;
@@ -142,7 +143,9 @@ void TestRealDrag::within_the_pilot_list()
     MainWindow main(desktop);
     main.document().replace_pilots({path("a"), path("b"), path("c")});
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    // Active, as the window a user drags in is: Ctrl+Z goes to it.
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
     auto* pilots = main.findChild<vrk::PilotListView*>(QStringLiteral("List1"));
 
     const QRect start = entry_rect(*pilots, from);
@@ -150,6 +153,8 @@ void TestRealDrag::within_the_pilot_list()
     const QPoint end = onto < 0
                            ? QPoint(last.center().x(), last.bottom() + 2 * last.height())
                            : entry_rect(*pilots, onto).bottomLeft() + QPoint(start.width() / 2, -1);
+    QUndoStack& history = *main.document().undo_stack();
+    const int steps_before = history.index();
     drag_within(pilots, start.center(), end);
 
     QStringList expected;
@@ -159,6 +164,14 @@ void TestRealDrag::within_the_pilot_list()
     // The moved pilot is still the selected one.
     const QString moved = path(QStringList{"a", "b", "c"}.at(from));
     QCOMPARE(main.selected_pilot(), int(expected.indexOf(moved)));
+    QVERIFY(desktop.messages.isEmpty() && desktop.dialogs.isEmpty());
+
+    // The drag is one step of the history: Ctrl+Z puts the list back as it was.
+    QCOMPARE(history.index(), steps_before + 1);
+    QCOMPARE(history.undoText(), QStringLiteral("Move pilot"));
+    QTest::keyClick(pilots, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(main.document().pilot_entries(), (QStringList{path("a"), path("b"), path("c")}));
+    QCOMPARE(history.index(), steps_before);
     QVERIFY(desktop.messages.isEmpty() && desktop.dialogs.isEmpty());
 }
 
