@@ -206,7 +206,14 @@ PilotChart::PilotChart(QWidget* parent) : QWidget(parent)
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
 
-    connect(m_choice_box, &QComboBox::currentIndexChanged, this, &PilotChart::schedule_update);
+    m_update_timer = new QTimer(this);
+    m_update_timer->setSingleShot(true);
+    connect(m_update_timer, &QTimer::timeout, this, &PilotChart::update_series);
+    // A choice of the user's is drawn at once.
+    connect(m_choice_box, &QComboBox::currentIndexChanged, this, [this] {
+        m_update_timer->stop();
+        update_series();
+    });
 }
 
 PilotChart::~PilotChart()
@@ -262,23 +269,46 @@ void PilotChart::refill_choices()
     m_choice_box->setCurrentIndex(std::max(current, 0));
 }
 
+QList<QPointF> line_outline(const QList<QPointF>& points, qsizetype columns)
+{
+    if (columns < 1 || points.size() <= 2 * columns)
+        return points;
+    QList<QPointF> outline;
+    outline.reserve(2 * columns);
+    for (qsizetype column = 0; column < columns; ++column) {
+        const auto first = points.cbegin() + column * points.size() / columns;
+        const auto last = points.cbegin() + (column + 1) * points.size() / columns;
+        const auto [low, high] = std::minmax_element(
+            first, last, [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        outline.append(low < high ? *low : *high);
+        outline.append(low < high ? *high : *low);
+    }
+    return outline;
+}
+
 void PilotChart::schedule_update()
 {
     // Many rows inserted or moved at once make one update.
     if (m_update_pending)
         return;
     m_update_pending = true;
-    QTimer::singleShot(0, this, &PilotChart::update_series);
+    constexpr qint64 least_ms = 300;
+    const qint64 since = m_since_update.isValid() ? m_since_update.elapsed() : least_ms;
+    m_update_timer->start(int(std::max<qint64>(0, least_ms - since)));
 }
 
 void PilotChart::update_series()
 {
     m_update_pending = false;
+    m_since_update.start();
     const int choice = m_choice_box->currentIndex();
     m_series = m_model && choice >= 0 && choice < m_choices.size()
                    ? chart_series(*m_model, m_choices.at(choice))
                    : ChartSeries{};
-    m_line->replace(m_series.points);
+    // A line of thousands of points costs the chart a while to lay out and draw each time;
+    // drawn through two of them for each column of pixels it looks the same.
+    const qsizetype columns = std::max<qsizetype>(qsizetype(m_view->width()), 320);
+    m_line->replace(line_outline(m_series.points, columns));
     m_points->replace(m_series.points.size() <= max_markers ? m_series.points : QList<QPointF>{});
     if (m_series.points.isEmpty()) {
         m_x->setRange(0, 1);

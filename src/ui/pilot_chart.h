@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -13,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineSeries;
 class QScatterSeries;
+class QTimer;
 class QValueAxis;
 
 namespace vrk {
@@ -49,6 +51,11 @@ struct ChartSeries {
 
 ChartSeries chart_series(const QAbstractItemModel& model, const ChartChoice& choice);
 
+// At most `columns` pairs of points of `points` (in x order): the lowest and the highest of each
+// run of neighbours, in their order, so that a line through them looks as the line through all
+// of them does at that many columns of pixels.
+QList<QPointF> line_outline(const QList<QPointF>& points, qsizetype columns);
+
 // A line with a point per pilot of a chosen numeric column, in tournament order. It follows
 // the model (edits, moves, inserts, removals, a filter); a click on a point tells its row.
 class PilotChart : public QWidget {
@@ -83,6 +90,10 @@ private:
     QList<ChartChoice> m_choices;
     ChartSeries m_series;
     bool m_update_pending = false;
+    // Since the last update: while thousands of rows arrive, the chart follows a few times a
+    // second rather than at every batch.
+    QElapsedTimer m_since_update;
+    QTimer* m_update_timer = nullptr;
 
     QComboBox* m_choice_box = nullptr;
     QChartView* m_view = nullptr;

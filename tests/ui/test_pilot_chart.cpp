@@ -60,6 +60,8 @@ private Q_SLOTS:
     void tournament_order_under_a_filter();
     void follows_the_model();
     void click_on_a_point_tells_its_row();
+    void outline_of_a_long_line_data();
+    void outline_of_a_long_line();
 };
 
 void TestPilotChart::choices_from_the_header()
@@ -189,6 +191,31 @@ void TestPilotChart::click_on_a_point_tells_its_row()
         QTRY_COMPARE(clicked.size(), 1);
         QCOMPARE(clicked.takeFirst().at(0).toInt(), chart.series().rows.at(point));
     }
+}
+
+void TestPilotChart::outline_of_a_long_line_data()
+{
+    QTest::addColumn<QList<double>>("values"); // at x 0, 1, 2, ...
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<QPointF>>("outline");
+    QTest::newRow("short: every point")
+        << QList<double>{5, 1, 4} << 2 << QList<QPointF>{{0, 5}, {1, 1}, {2, 4}};
+    // Two columns of three points each: the low and the high of each, in their order.
+    QTest::newRow("a spike stays")
+        << QList<double>{1, 9, 2, 3, 0, 4} << 2 << QList<QPointF>{{0, 1}, {1, 9}, {4, 0}, {5, 4}};
+    QTest::newRow("falling: high first")
+        << QList<double>{9, 5, 1, 8, 4, 2} << 2 << QList<QPointF>{{0, 9}, {2, 1}, {3, 8}, {5, 2}};
+}
+
+void TestPilotChart::outline_of_a_long_line()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(int, columns);
+    QFETCH(QList<QPointF>, outline);
+    QList<QPointF> points;
+    for (qsizetype x = 0; x < values.size(); ++x)
+        points.append(QPointF(double(x), values.at(x)));
+    QCOMPARE(line_outline(points, columns), outline);
 }
 
 QTEST_MAIN(TestPilotChart)
