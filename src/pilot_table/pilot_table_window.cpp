@@ -390,9 +390,13 @@ void PilotTableWindow::paste_block()
         if (lines.isEmpty())
             return;
     }
-    QModelIndex start = m_grid->currentIndex();
-    const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
     const auto visual = [&columns](int column) { return columns.indexOf(column); };
+    // A whole row selected holds the hidden columns' cells too: only the shown ones take values.
+    QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
+    selected.removeIf([&visual](const QModelIndex& cell) { return visual(cell.column()) < 0; });
+    QModelIndex start = m_grid->currentIndex();
+    if (start.isValid() && visual(start.column()) < 0)
+        start = {};
     for (const QModelIndex& cell : selected) {
         if (!start.isValid() || cell.row() < start.row() ||
             (cell.row() == start.row() && visual(cell.column()) < visual(start.column())))

@@ -267,6 +267,21 @@ void TestPilotTableWindow::paste_a_block()
     QCOMPARE(pasted.power, copied.power);
     QCOMPARE(read_pilot_file(path(6)).value().name, QStringLiteral("Pilot 6"));
     QCOMPARE(read_pilot_file(path(8)).value().name, QStringLiteral("Pilot 8"));
+
+    // A whole row selected, its current cell in a hidden column: the block goes into the shown
+    // columns from the row's first, and no hidden item of the file changes.
+    int hidden = 0;
+    while (!grid.isColumnHidden(hidden))
+        ++hidden;
+    PilotRecord renamed = read_pilot_file(path(9)).value();
+    renamed.name = QStringLiteral("Renamed");
+    grid.selectionModel()->setCurrentIndex(m_window->proxy().index(9, hidden),
+                                           QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+    QApplication::clipboard()->setText(QStringLiteral("9\tRenamed"));
+    QTest::keySequence(&grid, QKeySequence::Paste);
+    QCOMPARE(m_desktop.messages.size(), 0);
+    QCOMPARE(read_pilot_file(path(9)).value(), renamed);
 }
 
 void TestPilotTableWindow::required_enemy_drop_down()
