@@ -924,8 +924,9 @@ Status check_export_targets(const QString& tournament_script_path, const QString
     const QString& photo_name = photo_script_name;
     for (qsizetype position = 0; position < pilot_paths.size(); ++position) {
         const QString& pilot = pilot_paths.at(position);
-        // Only a pilot of the same file name can be the same file (hard links aside).
-        const QString pilot_name = QFileInfo(pilot).fileName();
+        // Only a pilot of the same file name can be the same file (hard links aside). The name
+        // is what follows the last "/", as QFileInfo gives it, without making one per pilot.
+        const QStringView pilot_name = QStringView(pilot).sliced(pilot.lastIndexOf(u'/') + 1);
         for (const QString* script : {&tournament_script_path, &photo_script_path}) {
             const QString& script_name =
                 script == &tournament_script_path ? tournament_name : photo_name;
