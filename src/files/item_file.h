@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 #include <sys/types.h>
 
@@ -129,6 +130,9 @@ public:
         bool quoted = false;
     };
     bool read_in_place(ItemInPlace& item);
+    // Reads up to `items.size()` items in place, one after the other; returns how many were
+    // read, fewer when reading failed for the reason failure() gives.
+    qsizetype read_in_place(std::span<ItemInPlace> items);
     Status failure() const { return failed(); }
 
     // True when reading failed because the file ended, which file kinds word on their own.

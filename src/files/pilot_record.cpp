@@ -397,10 +397,10 @@ Status PilotItems::read(const QString& path, int item_count)
     m_file_size = opened.value().size;
 
     ItemFileReader reader(descriptor, opened.value().size, m_buffer);
-    for (int item = 1; item <= item_count; ++item) {
-        if (!reader.read_in_place(m_places[size_t(item - 1)]))
-            return Status::failure(read_failure_message(reader, reader.failure(), path, item));
-    }
+    if (const qsizetype read = reader.read_in_place(std::span(m_places.data(), size_t(item_count)));
+        read < item_count)
+        return Status::failure(
+            read_failure_message(reader, reader.failure(), path, static_cast<int>(read) + 1));
     // Only now does the buffer stay where it is.
     const char* const bytes = m_buffer.constData();
     for (int item = 0; item < item_count; ++item) {
