@@ -170,6 +170,34 @@ qsizetype ascii_length(QByteArrayView bytes)
     return at;
 }
 
+// A script's bytes as they are written: room is made ahead of a line, which is then written
+// straight into it; finish() cuts off the room left over.
+class ScriptBytes {
+public:
+    explicit ScriptBytes(QByteArray& bytes) : m_bytes(bytes), m_size(bytes.size()) {}
+    // Where `count` more bytes may be written.
+    char* room(qsizetype count)
+    {
+        if (m_bytes.size() - m_size < count) {
+            m_bytes.resize(m_size + count); // grows as appending would
+            m_bytes.resize(m_bytes.capacity());
+        }
+        return m_bytes.data() + m_size;
+    }
+    // The bytes written now end at `end`, within the room.
+    void wrote(const char* end) { m_size = end - m_bytes.constData(); }
+    void append(QByteArrayView bytes)
+    {
+        wrote(std::copy(bytes.begin(), bytes.end(), room(bytes.size())));
+    }
+    qsizetype size() const { return m_size; }
+    void finish() { m_bytes.truncate(m_size); }
+
+private:
+    QByteArray& m_bytes;
+    qsizetype m_size;
+};
+
 // Writes the pilots' lines straight into the bytes of both scripts: the keys are plain ASCII,
 // the values the bytes of the pilot file (Windows-1252), so a line is never made as a string.
 class PilotBlockWriter {
@@ -177,6 +205,14 @@ public:
     PilotBlockWriter(QByteArray& tournament, QByteArray& photo)
         : m_tournament(tournament), m_photo(photo)
     {
+    }
+    // The bytes of both scripts written so far.
+    qsizetype size() const { return m_tournament.size() + m_photo.size(); }
+    // Ends the writing: the scripts' bytes are what was written.
+    void finish()
+    {
+        m_tournament.finish();
+        m_photo.finish();
     }
 
     // One pilot's block in the tournament script and its entry in the photo script. `items`
@@ -193,7 +229,7 @@ public:
     }
 
 private:
-    static void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
+    static void write_line(ScriptBytes& script, QByteArrayView key, QByteArrayView value);
     void write_item_line(const BlockLine& line, const PilotItems& items);
     // A value's text as ItemValue::text() gives it, in Windows-1252 bytes.
     QByteArrayView value_text(const PilotItems::Item& item);
@@ -204,37 +240,38 @@ private:
     // none.
     QByteArrayView fighter_number(const PilotItems::Item& name);
 
-    QByteArray& m_tournament;
-    QByteArray& m_photo;
+    ScriptBytes m_tournament;
+    ScriptBytes m_photo;
     // Where a number's text is made; one value at a time is written.
     std::array<char, plain_decimal_room> m_digits{};
 };
 
-void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteArrayView value)
+void PilotBlockWriter::write_line(ScriptBytes& script, QByteArrayView key, QByteArrayView value)
 {
-    const qsizetype start = script.size();
-    script.resize(start + key.size() + value.size() + 2);
-    char* at = std::copy(key.begin(), key.end(), script.data() + start);
     // The plain ASCII start, as nearly every value is whole, without a test per byte.
     const qsizetype ascii = ascii_length(value);
+    const QByteArrayView beyond = value.sliced(ascii);
+    qsizetype length = key.size() + ascii + 2;
+    // Above ASCII, a capital may take more bytes than its letter.
+    const std::array<UpperBytes, 256>* table = nullptr;
+    if (!beyond.isEmpty()) {
+        table = &upper_bytes();
+        for (char c : beyond)
+            length += (*table)[static_cast<unsigned char>(c)].length;
+    }
+    char* at = std::copy(key.begin(), key.end(), script.room(length));
     const char* const bytes = value.data();
     for (qsizetype i = 0; i < ascii; ++i) {
         const char c = bytes[i];
         *at++ = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
     }
-    if (ascii < value.size()) {
-        // Above ASCII, a capital may take more bytes than its letter.
-        script.truncate(at - script.constData());
-        const auto& table = upper_bytes();
-        for (char c : value.sliced(ascii)) {
-            const UpperBytes& upper = table[static_cast<unsigned char>(c)];
-            script.append(upper.bytes.data(), upper.length);
-        }
-        script.append("\r\n", 2);
-        return;
+    for (char c : beyond) {
+        const UpperBytes& upper = (*table)[static_cast<unsigned char>(c)];
+        at = std::copy_n(upper.bytes.data(), upper.length, at);
     }
     *at++ = '\r';
-    *at = '\n';
+    *at++ = '\n';
+    script.wrote(at);
 }
 
 QByteArrayView PilotBlockWriter::number_text(double number)
@@ -306,7 +343,7 @@ void PilotBlockWriter::WritePilotBlock(int enemy_number, int position, const Pil
             break;
         }
     }
-    m_tournament.append("\r\n\r\n", 4);
+    m_tournament.append("\r\n\r\n");
 
     WritePhotoLine("PHOTO NUMBER=", number_text(position));
     for (const auto& [key, number] : photo_lines())
@@ -478,11 +515,11 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
         }
         if (!run.problems.empty())
             continue;
-        const qsizetype before = run.blocks.size() + run.photo_entries.size();
+        const qsizetype before = writer.size();
         writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position), items);
-        run.largest_part =
-            std::max(run.largest_part, run.blocks.size() + run.photo_entries.size() - before);
+        run.largest_part = std::max(run.largest_part, writer.size() - before);
     }
+    writer.finish();
 }
 
 // How much is made ahead of the writing. Until the first pilots show how large they are, runs
@@ -501,7 +538,12 @@ constexpr qsizetype making_factor = 8;
 // helpers. Runs are handed out in list order, their length sized by the pilots made so far.
 class PilotQueue {
 public:
-    explicit PilotQueue(const QStringList& paths) : m_paths(paths) {}
+    // The cores are counted once: each count is a system call, and the queue is asked how many
+    // helpers it wants after every run.
+    explicit PilotQueue(const QStringList& paths)
+        : m_paths(paths), m_cores(QThread::idealThreadCount())
+    {
+    }
 
     // How many helper threads the pilots not yet handed out are worth, by their count and by
     // the bytes of the pilot files read so far.
@@ -527,6 +569,7 @@ private:
     qsizetype most_runs() const { return runs_per_thread * (m_helpers + 1); }
 
     const QStringList& m_paths;
+    const int m_cores; // this process may run on
     int m_helpers = 0;
     mutable QMutex m_mutex;
     QWaitCondition m_run_made;
@@ -661,8 +704,7 @@ int PilotQueue::helpers_wanted() const
         threads = std::max(threads, m_bytes_made / m_pilots_made * left / bytes_per_thread);
     // More threads than the pilots that may be made ahead of the writing would only wait.
     const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
-    threads = std::min<qint64>(
-        {threads, pending_bytes / pilot_bytes + 1, QThread::idealThreadCount(), most_threads});
+    threads = std::min<qint64>({threads, pending_bytes / pilot_bytes + 1, m_cores, most_threads});
     return static_cast<int>(std::max<qint64>(threads - 1, m_helpers));
 }
 
