@@ -159,25 +159,8 @@ ItemValue ItemValue::classify(const QString& unquoted_item)
     return from_text(unquoted_item);
 }
 
-ItemClass classify_item(QByteArrayView unquoted_bytes)
+ItemClass classify_other_item(QByteArrayView unquoted_bytes)
 {
-    if (unquoted_bytes.isEmpty())
-        return {};
-    // Digits alone, as the program writes numbers: taken without the general rule.
-    if (unquoted_bytes.size() <= 15) {
-        // Unsigned: what other bytes make of it wraps harmlessly and is not used.
-        quint64 value = 0;
-        bool digits = true;
-        for (char c : unquoted_bytes) {
-            const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
-            digits = digits && digit <= 9;
-            value = value * 10 + digit;
-        }
-        if (digits) {
-            const bool plain = unquoted_bytes.size() == 1 || unquoted_bytes.front() != '0';
-            return {ItemValue::Kind::Number, double(value), plain};
-        }
-    }
     if (const std::optional<double> value = item_number(unquoted_bytes))
         return {ItemValue::Kind::Number, *value == 0 ? 0.0 : *value, false};
     return {ItemValue::Kind::Text, 0, false};
@@ -780,6 +763,19 @@ Status cannot_open(const QString& path, const QString& reason)
 }
 
 } // namespace
+
+OpenFile open_regular_file_at(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    return OpenFile{fd, static_cast<qint64>(info.st_size)};
+}
 
 Result<OpenFile> open_regular_file(const QString& path)
 {
