@@ -45,13 +45,40 @@ QByteArray upper_ascii(QByteArrayView key)
     return upper;
 }
 
+// The key of a line as written, in capitals, kept in room enough to be copied as one piece of
+// a fixed size (a call to copy a dozen bytes costs more than the copy).
+class LineKey {
+public:
+    static constexpr qsizetype room = 32;
+    LineKey() = default;
+    LineKey(QByteArrayView key) : m_bytes(std::max(key.size(), room), '\0'), m_size(key.size())
+    {
+        std::copy(key.begin(), key.end(), m_bytes.begin());
+    }
+    // Writes the key at `at`, where there are room() bytes to spare; returns its end.
+    char* write(char* at) const
+    {
+        if (m_size <= room)
+            std::memcpy(at, m_bytes.constData(), room);
+        else
+            std::memcpy(at, m_bytes.constData(), size_t(m_size));
+        return at + m_size;
+    }
+    // What write() may write.
+    qsizetype room_needed() const { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
 // One line of a pilot's block, as the item table describes it, with its key upper-cased once.
 struct BlockLine {
     enum class Source { Enemy, Photo, Item };
     Source source = Source::Item;
     int number = 0; // the item that writes the line
     pilot_items::Kind kind = pilot_items::Kind::Text;
-    QByteArray key; // a set enhancement's line is its key alone: "ENHANCEMENT 4=2"
+    LineKey key; // a set enhancement's line is its key alone: "ENHANCEMENT 4=2"
     int value_item = 0;
     bool robot_number = false;
 };
@@ -64,9 +91,9 @@ const std::vector<BlockLine>& block_lines()
         std::vector<BlockLine> built;
         for (int part = int(BlockPart::None) + 1; part < pilot_items::block_part_count; ++part) {
             if (BlockPart(part) == BlockPart::Enemy)
-                built.push_back({BlockLine::Source::Enemy, 0, {}, "ENEMY=", 0, false});
+                built.push_back({BlockLine::Source::Enemy, 0, {}, LineKey("ENEMY="), 0, false});
             else if (BlockPart(part) == BlockPart::Photo)
-                built.push_back({BlockLine::Source::Photo, 0, {}, "PHOTO=", 0, false});
+                built.push_back({BlockLine::Source::Photo, 0, {}, LineKey("PHOTO="), 0, false});
             for (int number = 1; number <= pilot_items::count; ++number) {
                 const pilot_items::Item& item = pilot_items::item(number);
                 const pilot_items::ScriptLine& line = item.tournament_line;
@@ -78,10 +105,10 @@ const std::vector<BlockLine>& block_lines()
                 if (line.part == BlockPart::Enhancements) {
                     // Robot counted from 1, box from 0.
                     const int offset = number - pilot_items::first_enhancement;
-                    written.key = "ENHANCEMENT " + QByteArray::number(offset / 3 + 1) + '=' +
-                                  QByteArray::number(offset % 3);
+                    written.key = LineKey("ENHANCEMENT " + QByteArray::number(offset / 3 + 1) +
+                                          '=' + QByteArray::number(offset % 3));
                 } else {
-                    written.key = upper_ascii(line.key);
+                    written.key = LineKey(upper_ascii(line.key));
                     written.value_item = line.value_item;
                     written.robot_number = line.value == pilot_items::ScriptValue::RobotNumber;
                 }
@@ -93,14 +120,16 @@ const std::vector<BlockLine>& block_lines()
     return lines;
 }
 
-// The photo entry's lines taken from items: key upper-cased, item.
-const std::vector<std::pair<QByteArray, int>>& photo_lines()
+// The photo entry's lines: "PHOTO NUMBER=" first, of no item (0), then those taken from items,
+// key upper-cased, item.
+const std::vector<std::pair<LineKey, int>>& photo_lines()
 {
-    static const std::vector<std::pair<QByteArray, int>> lines = [] {
-        std::vector<std::pair<QByteArray, int>> built;
+    static const std::vector<std::pair<LineKey, int>> lines = [] {
+        std::vector<std::pair<LineKey, int>> built;
+        built.emplace_back(LineKey("PHOTO NUMBER="), 0);
         for (int number = 1; number <= pilot_items::count; ++number) {
             if (const char* key = pilot_items::item(number).photo_key)
-                built.emplace_back(upper_ascii(key), number);
+                built.emplace_back(LineKey(upper_ascii(key)), number);
         }
         return built;
     }();
@@ -153,23 +182,6 @@ const std::array<UpperBytes, 256>& upper_bytes()
     return table;
 }
 
-// The length of the plain ASCII start of `bytes`, eight bytes at a time.
-qsizetype ascii_length(QByteArrayView bytes)
-{
-    constexpr quint64 high_bits = 0x8080808080808080ULL;
-    const char* const data = bytes.data();
-    qsizetype at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        quint64 word = 0;
-        std::memcpy(&word, data + at, sizeof word);
-        if (word & high_bits)
-            break;
-    }
-    while (at < bytes.size() && static_cast<unsigned char>(data[at]) < 0x80)
-        ++at;
-    return at;
-}
-
 // A script's bytes as they are written: room is made ahead of a line, which is then written
 // straight into it; finish() cuts off the room left over.
 class ScriptBytes {
@@ -178,14 +190,16 @@ public:
     // Where `count` more bytes may be written.
     char* room(qsizetype count)
     {
-        if (m_bytes.size() - m_size < count) {
+        if (m_room - m_size < count) {
             m_bytes.resize(m_size + count); // grows as appending would
             m_bytes.resize(m_bytes.capacity());
+            m_data = m_bytes.data();
+            m_room = m_bytes.size();
         }
-        return m_bytes.data() + m_size;
+        return m_data + m_size;
     }
     // The bytes written now end at `end`, within the room.
-    void wrote(const char* end) { m_size = end - m_bytes.constData(); }
+    void wrote(const char* end) { m_size = end - m_data; }
     void append(QByteArrayView bytes)
     {
         wrote(std::copy(bytes.begin(), bytes.end(), room(bytes.size())));
@@ -196,6 +210,9 @@ public:
 private:
     QByteArray& m_bytes;
     qsizetype m_size;
+    // The bytes' own, not shared, once room was made: written without a check at each line.
+    char* m_data = nullptr;
+    qsizetype m_room = 0;
 };
 
 // Writes the pilots' lines straight into the bytes of both scripts: the keys are plain ASCII,
@@ -219,17 +236,19 @@ public:
     // are the 92 values of its pilot file, already checked with check_pilot_for_export().
     void WritePilotBlock(int enemy_number, int position, const PilotItems& items);
     // One line of either script: `key`, already in capitals, then `value` upper-cased.
-    void WriteTournamentLine(QByteArrayView key, QByteArrayView value = {})
+    void WriteTournamentLine(const LineKey& key, QByteArrayView value = {})
     {
         write_line(m_tournament, key, value);
     }
-    void WritePhotoLine(QByteArrayView key, QByteArrayView value = {})
+    void WritePhotoLine(const LineKey& key, QByteArrayView value = {})
     {
         write_line(m_photo, key, value);
     }
 
 private:
-    static void write_line(ScriptBytes& script, QByteArrayView key, QByteArrayView value);
+    static void write_line(ScriptBytes& script, const LineKey& key, QByteArrayView value);
+    static char* write_upper_rest(ScriptBytes& script, const char* start, const char* at,
+                                  QByteArrayView rest);
     void write_item_line(const BlockLine& line, const PilotItems& items);
     // A value's text as ItemValue::text() gives it, in Windows-1252 bytes.
     QByteArrayView value_text(const PilotItems::Item& item);
@@ -246,32 +265,42 @@ private:
     std::array<char, plain_decimal_room> m_digits{};
 };
 
-void PilotBlockWriter::write_line(ScriptBytes& script, QByteArrayView key, QByteArrayView value)
+void PilotBlockWriter::write_line(ScriptBytes& script, const LineKey& key, QByteArrayView value)
 {
-    // The plain ASCII start, as nearly every value is whole, without a test per byte.
-    const qsizetype ascii = ascii_length(value);
-    const QByteArrayView beyond = value.sliced(ascii);
-    qsizetype length = key.size() + ascii + 2;
-    // Above ASCII, a capital may take more bytes than its letter.
-    const std::array<UpperBytes, 256>* table = nullptr;
-    if (!beyond.isEmpty()) {
-        table = &upper_bytes();
-        for (char c : beyond)
-            length += (*table)[static_cast<unsigned char>(c)].length;
-    }
-    char* at = std::copy(key.begin(), key.end(), script.room(length));
+    // Room for the line as plain ASCII, as nearly every value is, whose capitals are as long.
+    char* const start = script.room(key.room_needed() + value.size() + 2);
+    char* at = key.write(start);
     const char* const bytes = value.data();
-    for (qsizetype i = 0; i < ascii; ++i) {
-        const char c = bytes[i];
+    qsizetype i = 0;
+    for (; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x80)
+            break;
         *at++ = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
     }
-    for (char c : beyond) {
-        const UpperBytes& upper = (*table)[static_cast<unsigned char>(c)];
-        at = std::copy_n(upper.bytes.data(), upper.length, at);
-    }
+    if (i < value.size())
+        at = write_upper_rest(script, start, at, value.sliced(i));
     *at++ = '\r';
     *at++ = '\n';
     script.wrote(at);
+}
+
+// Above ASCII, a capital may take more bytes than its letter: `rest` of a value, written at
+// `at` in the line begun at `start` with room made for it. Returns the end.
+Q_NEVER_INLINE char* PilotBlockWriter::write_upper_rest(ScriptBytes& script, const char* start,
+                                                        const char* at, QByteArrayView rest)
+{
+    const auto& table = upper_bytes();
+    qsizetype length = 2;
+    for (char c : rest)
+        length += table[static_cast<unsigned char>(c)].length;
+    const qsizetype written = at - start;
+    char* end = script.room(written + length) + written;
+    for (char c : rest) {
+        const UpperBytes& upper = table[static_cast<unsigned char>(c)];
+        end = std::copy_n(upper.bytes.data(), upper.length, end);
+    }
+    return end;
 }
 
 QByteArrayView PilotBlockWriter::number_text(double number)
@@ -345,9 +374,8 @@ void PilotBlockWriter::WritePilotBlock(int enemy_number, int position, const Pil
     }
     m_tournament.append("\r\n\r\n");
 
-    WritePhotoLine("PHOTO NUMBER=", number_text(position));
     for (const auto& [key, number] : photo_lines())
-        WritePhotoLine(key, value_text(items.item(number)));
+        WritePhotoLine(key, number == 0 ? number_text(position) : value_text(items.item(number)));
     m_photo.append("X=0\r\nY=152\r\n\r\n");
 }
 
