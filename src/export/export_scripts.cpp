@@ -45,13 +45,40 @@ QByteArray upper_ascii(QByteArrayView key)
     return upper;
 }
 
+// The key of a line as written, in capitals, kept in room enough to be copied as one piece of
+// a fixed size (a call to copy a dozen bytes costs more than the copy).
+class LineKey {
+public:
+    static constexpr qsizetype room = 32;
+    LineKey() = default;
+    LineKey(QByteArrayView key) : m_bytes(std::max(key.size(), room), '\0'), m_size(key.size())
+    {
+        std::copy(key.begin(), key.end(), m_bytes.begin());
+    }
+    // Writes the key at `at`, where there are room() bytes to spare; returns its end.
+    char* write(char* at) const
+    {
+        if (m_size <= room)
+            std::memcpy(at, m_bytes.constData(), room);
+        else
+            std::memcpy(at, m_bytes.constData(), size_t(m_size));
+        return at + m_size;
+    }
+    // What write() may write.
+    qsizetype room_needed() const { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
 // One line of a pilot's block, as the item table describes it, with its key upper-cased once.
 struct BlockLine {
     enum class Source { Enemy, Photo, Item };
     Source source = Source::Item;
     int number = 0; // the item that writes the line
     pilot_items::Kind kind = pilot_items::Kind::Text;
-    QByteArray key; // a set enhancement's line is its key alone: "ENHANCEMENT 4=2"
+    LineKey key; // a set enhancement's line is its key alone: "ENHANCEMENT 4=2"
     int value_item = 0;
     bool robot_number = false;
 };
@@ -64,9 +91,9 @@ const std::vector<BlockLine>& block_lines()
         std::vector<BlockLine> built;
         for (int part = int(BlockPart::None) + 1; part < pilot_items::block_part_count; ++part) {
             if (BlockPart(part) == BlockPart::Enemy)
-                built.push_back({BlockLine::Source::Enemy, 0, {}, "ENEMY=", 0, false});
+                built.push_back({BlockLine::Source::Enemy, 0, {}, LineKey("ENEMY="), 0, false});
             else if (BlockPart(part) == BlockPart::Photo)
-                built.push_back({BlockLine::Source::Photo, 0, {}, "PHOTO=", 0, false});
+                built.push_back({BlockLine::Source::Photo, 0, {}, LineKey("PHOTO="), 0, false});
             for (int number = 1; number <= pilot_items::count; ++number) {
                 const pilot_items::Item& item = pilot_items::item(number);
                 const pilot_items::ScriptLine& line = item.tournament_line;
@@ -78,10 +105,10 @@ const std::vector<BlockLine>& block_lines()
                 if (line.part == BlockPart::Enhancements) {
                     // Robot counted from 1, box from 0.
                     const int offset = number - pilot_items::first_enhancement;
-                    written.key = "ENHANCEMENT " + QByteArray::number(offset / 3 + 1) + '=' +
-                                  QByteArray::number(offset % 3);
+                    written.key = LineKey("ENHANCEMENT " + QByteArray::number(offset / 3 + 1) +
+                                          '=' + QByteArray::number(offset % 3));
                 } else {
-                    written.key = upper_ascii(line.key);
+                    written.key = LineKey(upper_ascii(line.key));
                     written.value_item = line.value_item;
                     written.robot_number = line.value == pilot_items::ScriptValue::RobotNumber;
                 }
@@ -93,14 +120,16 @@ const std::vector<BlockLine>& block_lines()
     return lines;
 }
 
-// The photo entry's lines taken from items: key upper-cased, item.
-const std::vector<std::pair<QByteArray, int>>& photo_lines()
+// The photo entry's lines: "PHOTO NUMBER=" first, of no item (0), then those taken from items,
+// key upper-cased, item.
+const std::vector<std::pair<LineKey, int>>& photo_lines()
 {
-    static const std::vector<std::pair<QByteArray, int>> lines = [] {
-        std::vector<std::pair<QByteArray, int>> built;
+    static const std::vector<std::pair<LineKey, int>> lines = [] {
+        std::vector<std::pair<LineKey, int>> built;
+        built.emplace_back(LineKey("PHOTO NUMBER="), 0);
         for (int number = 1; number <= pilot_items::count; ++number) {
             if (const char* key = pilot_items::item(number).photo_key)
-                built.emplace_back(upper_ascii(key), number);
+                built.emplace_back(LineKey(upper_ascii(key)), number);
         }
         return built;
     }();
@@ -153,22 +182,38 @@ const std::array<UpperBytes, 256>& upper_bytes()
     return table;
 }
 
-// The length of the plain ASCII start of `bytes`, eight bytes at a time.
-qsizetype ascii_length(QByteArrayView bytes)
-{
-    constexpr quint64 high_bits = 0x8080808080808080ULL;
-    const char* const data = bytes.data();
-    qsizetype at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        quint64 word = 0;
-        std::memcpy(&word, data + at, sizeof word);
-        if (word & high_bits)
-            break;
+// A script's bytes as they are written: room is made ahead of a line, which is then written
+// straight into it; finish() cuts off the room left over.
+class ScriptBytes {
+public:
+    explicit ScriptBytes(QByteArray& bytes) : m_bytes(bytes), m_size(bytes.size()) {}
+    // Where `count` more bytes may be written.
+    char* room(qsizetype count)
+    {
+        if (m_room - m_size < count) {
+            m_bytes.resize(m_size + count); // grows as appending would
+            m_bytes.resize(m_bytes.capacity());
+            m_data = m_bytes.data();
+            m_room = m_bytes.size();
+        }
+        return m_data + m_size;
     }
-    while (at < bytes.size() && static_cast<unsigned char>(data[at]) < 0x80)
-        ++at;
-    return at;
-}
+    // The bytes written now end at `end`, within the room.
+    void wrote(const char* end) { m_size = end - m_data; }
+    void append(QByteArrayView bytes)
+    {
+        wrote(std::copy(bytes.begin(), bytes.end(), room(bytes.size())));
+    }
+    qsizetype size() const { return m_size; }
+    void finish() { m_bytes.truncate(m_size); }
+
+private:
+    QByteArray& m_bytes;
+    qsizetype m_size;
+    // The bytes' own, not shared, once room was made: written without a check at each line.
+    char* m_data = nullptr;
+    qsizetype m_room = 0;
+};
 
 // Writes the pilots' lines straight into the bytes of both scripts: the keys are plain ASCII,
 // the values the bytes of the pilot file (Windows-1252), so a line is never made as a string.
@@ -178,22 +223,32 @@ public:
         : m_tournament(tournament), m_photo(photo)
     {
     }
+    // The bytes of both scripts written so far.
+    qsizetype size() const { return m_tournament.size() + m_photo.size(); }
+    // Ends the writing: the scripts' bytes are what was written.
+    void finish()
+    {
+        m_tournament.finish();
+        m_photo.finish();
+    }
 
     // One pilot's block in the tournament script and its entry in the photo script. `items`
     // are the 92 values of its pilot file, already checked with check_pilot_for_export().
     void WritePilotBlock(int enemy_number, int position, const PilotItems& items);
     // One line of either script: `key`, already in capitals, then `value` upper-cased.
-    void WriteTournamentLine(QByteArrayView key, QByteArrayView value = {})
+    void WriteTournamentLine(const LineKey& key, QByteArrayView value = {})
     {
         write_line(m_tournament, key, value);
     }
-    void WritePhotoLine(QByteArrayView key, QByteArrayView value = {})
+    void WritePhotoLine(const LineKey& key, QByteArrayView value = {})
     {
         write_line(m_photo, key, value);
     }
 
 private:
-    static void write_line(QByteArray& script, QByteArrayView key, QByteArrayView value);
+    static void write_line(ScriptBytes& script, const LineKey& key, QByteArrayView value);
+    static char* write_upper_rest(ScriptBytes& script, const char* start, const char* at,
+                                  QByteArrayView rest);
     void write_item_line(const BlockLine& line, const PilotItems& items);
     // A value's text as ItemValue::text() gives it, in Windows-1252 bytes.
     QByteArrayView value_text(const PilotItems::Item& item);
@@ -204,37 +259,48 @@ private:
     // none.
     QByteArrayView fighter_number(const PilotItems::Item& name);
 
-    QByteArray& m_tournament;
-    QByteArray& m_photo;
+    ScriptBytes m_tournament;
+    ScriptBytes m_photo;
     // Where a number's text is made; one value at a time is written.
     std::array<char, plain_decimal_room> m_digits{};
 };
 
-void PilotBlockWriter::write_line(QByteArray& script, QByteArrayView key, QByteArrayView value)
+void PilotBlockWriter::write_line(ScriptBytes& script, const LineKey& key, QByteArrayView value)
 {
-    const qsizetype start = script.size();
-    script.resize(start + key.size() + value.size() + 2);
-    char* at = std::copy(key.begin(), key.end(), script.data() + start);
-    // The plain ASCII start, as nearly every value is whole, without a test per byte.
-    const qsizetype ascii = ascii_length(value);
+    // Room for the line as plain ASCII, as nearly every value is, whose capitals are as long.
+    char* const start = script.room(key.room_needed() + value.size() + 2);
+    char* at = key.write(start);
     const char* const bytes = value.data();
-    for (qsizetype i = 0; i < ascii; ++i) {
-        const char c = bytes[i];
+    qsizetype i = 0;
+    for (; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x80)
+            break;
         *at++ = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
     }
-    if (ascii < value.size()) {
-        // Above ASCII, a capital may take more bytes than its letter.
-        script.truncate(at - script.constData());
-        const auto& table = upper_bytes();
-        for (char c : value.sliced(ascii)) {
-            const UpperBytes& upper = table[static_cast<unsigned char>(c)];
-            script.append(upper.bytes.data(), upper.length);
-        }
-        script.append("\r\n", 2);
-        return;
-    }
+    if (i < value.size())
+        at = write_upper_rest(script, start, at, value.sliced(i));
     *at++ = '\r';
-    *at = '\n';
+    *at++ = '\n';
+    script.wrote(at);
+}
+
+// Above ASCII, a capital may take more bytes than its letter: `rest` of a value, written at
+// `at` in the line begun at `start` with room made for it. Returns the end.
+Q_NEVER_INLINE char* PilotBlockWriter::write_upper_rest(ScriptBytes& script, const char* start,
+                                                        const char* at, QByteArrayView rest)
+{
+    const auto& table = upper_bytes();
+    qsizetype length = 2;
+    for (char c : rest)
+        length += table[static_cast<unsigned char>(c)].length;
+    const qsizetype written = at - start;
+    char* end = script.room(written + length) + written;
+    for (char c : rest) {
+        const UpperBytes& upper = table[static_cast<unsigned char>(c)];
+        end = std::copy_n(upper.bytes.data(), upper.length, end);
+    }
+    return end;
 }
 
 QByteArrayView PilotBlockWriter::number_text(double number)
@@ -306,11 +372,10 @@ void PilotBlockWriter::WritePilotBlock(int enemy_number, int position, const Pil
             break;
         }
     }
-    m_tournament.append("\r\n\r\n", 4);
+    m_tournament.append("\r\n\r\n");
 
-    WritePhotoLine("PHOTO NUMBER=", number_text(position));
     for (const auto& [key, number] : photo_lines())
-        WritePhotoLine(key, value_text(items.item(number)));
+        WritePhotoLine(key, number == 0 ? number_text(position) : value_text(items.item(number)));
     m_photo.append("X=0\r\nY=152\r\n\r\n");
 }
 
@@ -478,11 +543,11 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
         }
         if (!run.problems.empty())
             continue;
-        const qsizetype before = run.blocks.size() + run.photo_entries.size();
+        const qsizetype before = writer.size();
         writer.WritePilotBlock(static_cast<int>(position), static_cast<int>(position), items);
-        run.largest_part =
-            std::max(run.largest_part, run.blocks.size() + run.photo_entries.size() - before);
+        run.largest_part = std::max(run.largest_part, writer.size() - before);
     }
+    writer.finish();
 }
 
 // How much is made ahead of the writing. Until the first pilots show how large they are, runs
@@ -501,7 +566,12 @@ constexpr qsizetype making_factor = 8;
 // helpers. Runs are handed out in list order, their length sized by the pilots made so far.
 class PilotQueue {
 public:
-    explicit PilotQueue(const QStringList& paths) : m_paths(paths) {}
+    // The cores are counted once: each count is a system call, and the queue is asked how many
+    // helpers it wants after every run.
+    explicit PilotQueue(const QStringList& paths)
+        : m_paths(paths), m_cores(QThread::idealThreadCount())
+    {
+    }
 
     // How many helper threads the pilots not yet handed out are worth, by their count and by
     // the bytes of the pilot files read so far.
@@ -527,6 +597,7 @@ private:
     qsizetype most_runs() const { return runs_per_thread * (m_helpers + 1); }
 
     const QStringList& m_paths;
+    const int m_cores; // this process may run on
     int m_helpers = 0;
     mutable QMutex m_mutex;
     QWaitCondition m_run_made;
@@ -661,8 +732,7 @@ int PilotQueue::helpers_wanted() const
         threads = std::max(threads, m_bytes_made / m_pilots_made * left / bytes_per_thread);
     // More threads than the pilots that may be made ahead of the writing would only wait.
     const qsizetype pilot_bytes = std::max<qsizetype>(m_largest_part, 1) * making_factor;
-    threads = std::min<qint64>(
-        {threads, pending_bytes / pilot_bytes + 1, QThread::idealThreadCount(), most_threads});
+    threads = std::min<qint64>({threads, pending_bytes / pilot_bytes + 1, m_cores, most_threads});
     return static_cast<int>(std::max<qint64>(threads - 1, m_helpers));
 }
 
@@ -934,8 +1004,9 @@ Status check_export_targets(const QString& tournament_script_path, const QString
     const QString& photo_name = photo_script_name;
     for (qsizetype position = 0; position < pilot_paths.size(); ++position) {
         const QString& pilot = pilot_paths.at(position);
-        // Only a pilot of the same file name can be the same file (hard links aside).
-        const QString pilot_name = QFileInfo(pilot).fileName();
+        // Only a pilot of the same file name can be the same file (hard links aside). The name
+        // is what follows the last "/", as QFileInfo gives it, without making one per pilot.
+        const QStringView pilot_name = QStringView(pilot).sliced(pilot.lastIndexOf(u'/') + 1);
         for (const QString* script : {&tournament_script_path, &photo_script_path}) {
             const QString& script_name =
                 script == &tournament_script_path ? tournament_name : photo_name;

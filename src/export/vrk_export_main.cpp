@@ -151,13 +151,27 @@ bool arguments_are_utf8(int argc, char* argv[])
     return all;
 }
 
+QString version()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(VRK_VERSION_MAJOR)
+        .arg(VRK_VERSION_MINOR)
+        .arg(VRK_VERSION_PATCH);
+}
+
 // The signal that ended the tools' run early, raised again once they are gone.
 int ending_signal = 0;
 
 // Runs both tools at once and waits for them; true when both returned 0. `time_limit` in
 // milliseconds, 0 for none.
-bool compile(const QString& tournament_script, const QString& photo_script, int time_limit)
+bool compile(int& argc, char* argv[], const QString& tournament_script, const QString& photo_script,
+             int time_limit)
 {
+    // Only the tools' run needs an event loop, and with it an application object; the export
+    // before it does without the application's start-up (the system locale among others).
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vrk-export"));
+    QCoreApplication::setApplicationVersion(version());
     if (const QString apart = scripts_apart_warning(tournament_script, photo_script);
         !apart.isEmpty())
         print_error(QStringLiteral("warning: ") + apart);
@@ -243,16 +257,14 @@ int check(const TournamentProject& project, const QString& project_path, bool re
     return findings.isEmpty() ? written : failed;
 }
 
-int run(int argc, char* argv[])
+int run(int& argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
     if (!arguments_are_utf8(argc, argv))
         return failed;
-    QCoreApplication::setApplicationName(QStringLiteral("vrk-export"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                                .arg(VRK_VERSION_MAJOR)
-                                                .arg(VRK_VERSION_MINOR)
-                                                .arg(VRK_VERSION_PATCH));
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromUtf8(argv[i]));
 
     // The help text is our own (above); the parser only parses.
     QCommandLineParser parser;
@@ -271,15 +283,14 @@ int run(int argc, char* argv[])
                                            QStringLiteral("Use pilot files found beside it."));
     parser.addOptions(
         {help_option, version_option, compile_option, timeout_option, check_option, relink_option});
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         return usage_error(parser.errorText());
     if (parser.isSet(help_option)) {
         std::fputs(help_text, stdout);
         return written;
     }
     if (parser.isSet(version_option)) {
-        print_line(QCoreApplication::applicationName() + u' ' +
-                   QCoreApplication::applicationVersion());
+        print_line(QStringLiteral("vrk-export ") + version());
         return written;
     }
     int time_limit = 0;
@@ -343,7 +354,7 @@ int run(int argc, char* argv[])
     }
     if (!parser.isSet(compile_option))
         return written;
-    return compile(tournament_script, photo_script, time_limit) ? written : failed;
+    return compile(argc, argv, tournament_script, photo_script, time_limit) ? written : failed;
 }
 
 } // namespace

@@ -154,7 +154,12 @@ void sync_folder(const QString& folder)
 }
 
 constexpr QLatin1StringView note_mark(".vrk-pair-");
-constexpr QByteArrayView note_header("vrk-pair 1\n");
+// A note names the check sum of what was written: notes of version 1, which earlier exports
+// left, a SHA-1, notes of version 2 the much faster ContentSum. Both are read.
+constexpr QByteArrayView note_header("vrk-pair 2\n");
+constexpr QByteArrayView sha1_note_header("vrk-pair 1\n");
+constexpr qsizetype sha1_hex_digits = 40;
+static_assert(sha1_note_header.size() == note_header.size());
 constexpr QByteArrayView note_end("end\n");
 // A note names a handful of files; anything larger is no note of ours.
 constexpr qsizetype most_note_bytes = qsizetype{64} * 1024;
@@ -179,11 +184,13 @@ struct NoteEntry {
     QByteArray temporary;
     QByteArray target;
     qint64 size = 0;
-    QByteArray sum; // hex
+    QByteArray sum;    // hex
+    bool sha1 = false; // of a note of version 1
 };
 
-// "vrk-pair 1", then a line "SIZE SHA1 TEMPORARY TARGET" for each file, the paths
-// percent-encoded (so that no name can break the lines), then "end".
+// "vrk-pair 2", then a line "SIZE SUM TEMPORARY TARGET" for each file, the paths
+// percent-encoded (so that no name can break the lines), then "end". Version 1 is the same with
+// a SHA-1 for the sum.
 QByteArray note_text(const QList<NoteEntry>& entries)
 {
     QByteArray text(note_header.data(), note_header.size());
@@ -198,8 +205,10 @@ QByteArray note_text(const QList<NoteEntry>& entries)
 // The entries of a whole note; none for anything else (a note cut short is no note).
 QList<NoteEntry> parsed_note(const QByteArray& text)
 {
-    if (!text.startsWith(note_header) || !text.endsWith(note_end))
+    const bool sha1 = text.startsWith(sha1_note_header);
+    if ((!sha1 && !text.startsWith(note_header)) || !text.endsWith(note_end))
         return {};
+    const qsizetype sum_digits = sha1 ? sha1_hex_digits : ContentSum::hex_digits;
     const QByteArray body =
         text.sliced(note_header.size(), text.size() - note_header.size() - note_end.size());
     QList<NoteEntry> entries;
@@ -211,9 +220,10 @@ QList<NoteEntry> parsed_note(const QByteArray& text)
         NoteEntry entry;
         if (fields.size() == 4)
             entry.size = fields.at(0).toLongLong(&number);
-        if (!number || entry.size < 0 || fields.at(1).size() != 40)
+        if (!number || entry.size < 0 || fields.at(1).size() != sum_digits)
             return {};
         entry.sum = fields.at(1);
+        entry.sha1 = sha1;
         entry.temporary = QByteArray::fromPercentEncoding(fields.at(2));
         entry.target = QByteArray::fromPercentEncoding(fields.at(3));
         if (!entry.temporary.startsWith('/') || !entry.target.startsWith('/'))
@@ -246,7 +256,8 @@ bool holds_noted(const QByteArray& path, const NoteEntry& entry)
     if (fd < 0)
         return false;
     bool same = info.st_size == entry.size;
-    QCryptographicHash sum(QCryptographicHash::Sha1);
+    ContentSum sum;
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
     QByteArray buffer(qsizetype{1} << 16, Qt::Uninitialized);
     qint64 total = 0;
     while (same) {
@@ -257,11 +268,16 @@ bool holds_noted(const QByteArray& path, const NoteEntry& entry)
             same = false;
         if (got <= 0)
             break;
-        sum.addData(QByteArrayView(buffer.constData(), got));
+        const QByteArrayView bytes(buffer.constData(), got);
+        if (entry.sha1)
+            sha1.addData(bytes);
+        else
+            sum.add(bytes);
         total += got;
     }
     ::close(fd);
-    return same && total == entry.size && sum.result().toHex() == entry.sum;
+    return same && total == entry.size &&
+           (entry.sha1 ? sha1.result().toHex() : sum.hex()) == entry.sum;
 }
 
 QByteArray note_contents(const QByteArray& path)
@@ -532,7 +548,7 @@ qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
     }
     m_unflushed += written;
     m_written += written;
-    m_sum.addData(QByteArrayView(data, written));
+    m_sum.add(QByteArrayView(data, written));
     constexpr qint64 writeback_step = 1 << 20;
     if (m_unflushed >= writeback_step) {
         // Starts the writing out and returns at once; the data's safety still rests on sync().
@@ -643,7 +659,7 @@ Status commit_replacements_together(std::span<FileReplacement* const> files,
     for (const FileReplacement* file : files) {
         NoteEntry entry{QFile::encodeName(QFileInfo(file->m_temporary_path).absoluteFilePath()),
                         QFile::encodeName(QFileInfo(file->m_final_path).absoluteFilePath()),
-                        file->m_file.written_size(), file->m_file.written_sum().toHex()};
+                        file->m_file.written_size(), file->m_file.written_sum()};
         if (!folders.contains(folder_of(entry.target)))
             folders.append(folder_of(entry.target));
         entries.append(entry);

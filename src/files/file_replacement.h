@@ -1,9 +1,9 @@
 #pragma once
 
+#include "content_sum.h"
 #include "result.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -86,12 +86,12 @@ private:
     public:
         // What has been written, for the note of a commit that must survive a kill.
         qint64 written_size() const { return m_written; }
-        QByteArray written_sum() const { return m_sum.result(); }
+        QByteArray written_sum() const { return m_sum.hex(); }
 
     private:
         qint64 m_unflushed = 0;
         qint64 m_written = 0;
-        QCryptographicHash m_sum{QCryptographicHash::Sha1};
+        ContentSum m_sum;
     };
 
     QString m_target;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -158,25 +159,8 @@ ItemValue ItemValue::classify(const QString& unquoted_item)
     return from_text(unquoted_item);
 }
 
-ItemClass classify_item(QByteArrayView unquoted_bytes)
+ItemClass classify_other_item(QByteArrayView unquoted_bytes)
 {
-    if (unquoted_bytes.isEmpty())
-        return {};
-    // Digits alone, as the program writes numbers: taken without the general rule.
-    if (unquoted_bytes.size() <= 15) {
-        // Unsigned: what other bytes make of it wraps harmlessly and is not used.
-        quint64 value = 0;
-        bool digits = true;
-        for (char c : unquoted_bytes) {
-            const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
-            digits = digits && digit <= 9;
-            value = value * 10 + digit;
-        }
-        if (digits) {
-            const bool plain = unquoted_bytes.size() == 1 || unquoted_bytes.front() != '0';
-            return {ItemValue::Kind::Number, double(value), plain};
-        }
-    }
     if (const std::optional<double> value = item_number(unquoted_bytes))
         return {ItemValue::Kind::Number, *value == 0 ? 0.0 : *value, false};
     return {ItemValue::Kind::Text, 0, false};
@@ -374,7 +358,10 @@ qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned sto
                                   zero_bytes(word ^ repeated('\r')) |
                                   zero_bytes(word ^ repeated('\n'));
             if (stops != 0) {
-                // Little-endian or not, the loop below finds the byte within the word.
+                // The lowest bit set is that of the first stop in memory on a little-endian
+                // machine; on another, the loop below finds it.
+                if constexpr (std::endian::native == std::endian::little)
+                    return at + std::countr_zero(stops) / 8;
                 break;
             }
         }
@@ -383,6 +370,20 @@ qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned sto
     while (at < end && !(byte_classes[unsigned_bytes[at]] & stop_classes))
         ++at;
     return at;
+}
+
+// find_stop() for the end of an unquoted item. Items are mostly a few bytes long: their first
+// bytes are looked at one by one, without the set-up of the search eight at a time.
+qsizetype find_item_end(const char* bytes, qsizetype end)
+{
+    const auto* unsigned_bytes = reinterpret_cast<const unsigned char*>(bytes);
+    constexpr qsizetype first_bytes = 16;
+    const qsizetype first_end = std::min(end, first_bytes);
+    for (qsizetype at = 0; at < first_end; ++at) {
+        if (byte_classes[unsigned_bytes[at]] & ends_item)
+            return at;
+    }
+    return first_end == end ? end : find_stop(bytes, first_end, end, ends_item);
 }
 
 } // namespace
@@ -571,11 +572,86 @@ Result<ItemFileReader::RawItem> ItemFileReader::read_item()
 
 bool ItemFileReader::read_in_place(ItemInPlace& item)
 {
+    return read_in_place(std::span(&item, 1)) == 1;
+}
+
+qsizetype ItemFileReader::read_in_place(std::span<ItemInPlace> items)
+{
     Q_ASSERT(!m_device);
-    return find_item([&item](qsizetype offset, qsizetype length, bool quoted) {
-               item = {offset, length, quoted};
-           })
-        .ok();
+    const auto count = qsizetype(items.size());
+    qsizetype done = 0;
+    // Until the file has given all it will, as any reader reads; a small file is read whole as
+    // its first item is looked for.
+    for (; done < count && !m_device_done; ++done) {
+        ItemInPlace& item = items[size_t(done)];
+        const Status found = find_item([&item](qsizetype offset, qsizetype length, bool quoted) {
+            item = {offset, length, quoted};
+        });
+        if (!found)
+            return done;
+    }
+    if (m_failure != Failure::None)
+        return done;
+
+    // Then as find_item() finds them, straight from the bytes, which no longer move or grow.
+    const char* const bytes = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    // The offset from `from` of the first byte of one of `stop_classes`, or of the end; -1
+    // past the longest item.
+    const auto stop = [bytes, size, longest = m_max_item_bytes](qsizetype from,
+                                                                unsigned stop_classes) {
+        const qsizetype available = size - from;
+        const qsizetype end = longest < available ? longest + 1 : available;
+        const qsizetype found = stop_classes == ends_item
+                                    ? find_item_end(bytes + from, end)
+                                    : find_stop(bytes + from, 0, end, stop_classes);
+        return found < end || found <= longest ? found : -1;
+    };
+    qsizetype at = m_pos;
+    for (; done < count; ++done) {
+        while (at < size && is_blank(bytes[at]))
+            ++at;
+        if (at == size) {
+            m_failure = Failure::EndOfFile;
+            break;
+        }
+        ItemInPlace& item = items[size_t(done)];
+        if (bytes[at] == '"') {
+            ++at;
+            const qsizetype length = stop(at, quote);
+            if (length < 0) {
+                m_failure = Failure::ItemTooLong;
+                break;
+            }
+            item = {at, length, true};
+            at += length;
+            if (at < size)
+                ++at; // closing quote
+            // The rest of the line after the closing quote is not part of the item.
+            const qsizetype rest = stop(at, ends_item);
+            if (rest < 0) {
+                m_failure = Failure::ItemTooLong;
+                break;
+            }
+            at += rest;
+        } else {
+            const qsizetype length = stop(at, ends_item);
+            if (length < 0) {
+                m_failure = Failure::ItemTooLong;
+                break;
+            }
+            qsizetype kept = length;
+            while (kept > 0 && is_blank(bytes[at + kept - 1]))
+                --kept;
+            item = {at, kept, false};
+            at += length;
+        }
+        // A comma, CR LF, or a lone CR or LF.
+        if (at < size)
+            at += bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n' ? 2 : 1;
+    }
+    m_pos = at;
+    return done;
 }
 
 Result<QString> ItemFileReader::read_text()
@@ -687,6 +763,19 @@ Status cannot_open(const QString& path, const QString& reason)
 }
 
 } // namespace
+
+OpenFile open_regular_file_at(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    return OpenFile{fd, static_cast<qint64>(info.st_size)};
+}
 
 Result<OpenFile> open_regular_file(const QString& path)
 {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 #include <sys/types.h>
 
@@ -61,7 +62,30 @@ struct ItemClass {
     // A number whose bytes are already its plain decimal form (digits without leading zeros).
     bool plain = false;
 };
-ItemClass classify_item(QByteArrayView unquoted_bytes);
+// classify_item() of an item that is neither empty nor up to 15 digits alone.
+ItemClass classify_other_item(QByteArrayView unquoted_bytes);
+inline ItemClass classify_item(QByteArrayView unquoted_bytes)
+{
+    if (unquoted_bytes.isEmpty())
+        return {};
+    // Digits alone, as the program writes numbers (most items of a pilot file): taken here,
+    // without the general rule.
+    if (unquoted_bytes.size() <= 15) {
+        // Unsigned: what other bytes make of it wraps harmlessly and is not used.
+        quint64 value = 0;
+        bool digits = true;
+        for (char c : unquoted_bytes) {
+            const unsigned digit = static_cast<unsigned char>(c) - unsigned('0');
+            digits = digits && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (digits) {
+            const bool plain = unquoted_bytes.size() == 1 || unquoted_bytes.front() != '0';
+            return {ItemValue::Kind::Number, double(value), plain};
+        }
+    }
+    return classify_other_item(unquoted_bytes);
+}
 
 // Writes one item file from the start: text items, number items and blank lines, CR LF ends,
 // Windows-1252 bytes.
@@ -129,6 +153,9 @@ public:
         bool quoted = false;
     };
     bool read_in_place(ItemInPlace& item);
+    // Reads up to `items.size()` items in place, one after the other; returns how many were
+    // read, fewer when reading failed for the reason failure() gives.
+    qsizetype read_in_place(std::span<ItemInPlace> items);
     Status failure() const { return failed(); }
 
     // True when reading failed because the file ended, which file kinds word on their own.
@@ -195,6 +222,10 @@ struct OpenFile {
     qint64 size = 0;
 };
 Result<OpenFile> open_regular_file(const QString& path);
+// The same for the file `name` (no folder) in the folder open as `folder`, without a message:
+// a descriptor of -1 when it cannot be opened so, for any reason, which open_regular_file() of
+// the whole path then tells.
+OpenFile open_regular_file_at(int folder, const char* name);
 
 // What a path leads to when it is no regular file (`mode` as stat() gives it), for
 // "Cannot open "path": ..." or "Cannot write "path": ...".

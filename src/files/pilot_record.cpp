@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vrk {
@@ -381,6 +382,33 @@ Result<QList<ItemValue>> read_pilot_values(const QString& path, int item_count)
     return values;
 }
 
+PilotItems::~PilotItems()
+{
+    if (m_folder_descriptor >= 0)
+        ::close(m_folder_descriptor);
+}
+
+OpenFile PilotItems::open_in_last_folder(const QString& path)
+{
+    // The pilots of a list mostly lie in one folder: within a descriptor of it, the system looks
+    // up each one's name alone rather than every folder of its path. Only an absolute name: a
+    // relative one counts from the current folder, which may change between two reads.
+    const QByteArray name = QFile::encodeName(path);
+    const qsizetype slash = name.lastIndexOf('/');
+    if (!name.startsWith('/') || slash <= 0)
+        return {};
+    const QByteArrayView folder(name.constData(), slash);
+    if (m_folder_descriptor < 0 || folder != m_folder) {
+        if (m_folder_descriptor >= 0)
+            ::close(m_folder_descriptor);
+        m_folder = folder.toByteArray();
+        m_folder_descriptor = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder_descriptor < 0)
+            return {};
+    }
+    return open_regular_file_at(m_folder_descriptor, name.constData() + slash + 1);
+}
+
 Status PilotItems::read(const QString& path, int item_count)
 {
     Q_ASSERT(item_count >= 0 && item_count <= pilot_items::count);
@@ -390,18 +418,23 @@ Status PilotItems::read(const QString& path, int item_count)
     constexpr qsizetype kept_buffer = qsizetype(256) * 1024;
     if (m_buffer.capacity() > kept_buffer)
         m_buffer = QByteArray();
-    const Result<OpenFile> opened = open_regular_file(path);
-    if (!opened)
-        return opened.status();
-    const int descriptor = opened.value().descriptor;
-    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
-    m_file_size = opened.value().size;
-
-    ItemFileReader reader(descriptor, opened.value().size, m_buffer);
-    for (int item = 1; item <= item_count; ++item) {
-        if (!reader.read_in_place(m_places[size_t(item - 1)]))
-            return Status::failure(read_failure_message(reader, reader.failure(), path, item));
+    // Whatever fails that way is told as the whole path's open tells it.
+    OpenFile file = open_in_last_folder(path);
+    if (file.descriptor < 0) {
+        const Result<OpenFile> opened = open_regular_file(path);
+        if (!opened)
+            return opened.status();
+        file = opened.value();
     }
+    const int descriptor = file.descriptor;
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+    m_file_size = file.size;
+
+    ItemFileReader reader(descriptor, file.size, m_buffer);
+    if (const qsizetype read = reader.read_in_place(std::span(m_places.data(), size_t(item_count)));
+        read < item_count)
+        return Status::failure(
+            read_failure_message(reader, reader.failure(), path, static_cast<int>(read) + 1));
     // Only now does the buffer stay where it is.
     const char* const bytes = m_buffer.constData();
     for (int item = 0; item < item_count; ++item) {

@@ -204,6 +204,7 @@ public:
     };
 
     PilotItems() = default;
+    ~PilotItems();
     // The items point into the buffer: a copy would point into another's.
     PilotItems(const PilotItems&) = delete;
     PilotItems& operator=(const PilotItems&) = delete;
@@ -218,7 +219,13 @@ public:
     ItemValue value(int number) const;
 
 private:
+    // `path` opened within the folder of the file read before, when it lies in the same one.
+    OpenFile open_in_last_folder(const QString& path);
+
     QByteArray m_buffer;
+    // The folder of the last file read by an absolute name, and a descriptor of it (-1: none).
+    QByteArray m_folder;
+    int m_folder_descriptor = -1;
     std::array<Item, pilot_items::count> m_items{};
     std::array<ItemFileReader::ItemInPlace, pilot_items::count> m_places{};
     int m_count = 0;

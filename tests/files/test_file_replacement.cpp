@@ -1,4 +1,5 @@
 // Replacing a file through a temporary file beside it: what is left in the folder afterwards.
+#include "files/content_sum.h"
 #include "files/file_replacement.h"
 #include "files/item_file.h"
 #include "files/pilot_record.h"
@@ -8,6 +9,7 @@
 #include "support/test_programs.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +67,10 @@ private Q_SLOTS:
     void a_folder_that_may_not_be_written();
     void only_a_folder_that_refuses_new_files_is_worked_around_data();
     void only_a_folder_that_refuses_new_files_is_worked_around();
+    void content_sum_data();
+    void content_sum();
+    void an_interrupted_pair_is_finished_data();
+    void an_interrupted_pair_is_finished();
 };
 
 void TestFileReplacement::leftover_names_data()
@@ -510,6 +516,96 @@ void TestFileReplacement::only_a_folder_that_refuses_new_files_is_worked_around(
     QCOMPARE(saved.exit_code, 1);
     QCOMPARE(saved.err.trimmed(), QStringLiteral("Cannot write \"%1\": %2.").arg(target, reason));
     QCOMPARE(read_bytes(target), QByteArray("old"));
+}
+
+// Bytes that differ from one position to the next, `count` of them.
+QByteArray pattern(qsizetype count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (qsizetype i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 13);
+    return bytes;
+}
+
+void TestFileReplacement::content_sum_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("sum"); // as `xxhsum -H1` gives it
+    // Around the 32-byte stripe and the 8-, 4- and 1-byte steps of the tail.
+    const QList<std::pair<int, const char*>> sums{
+        {0, "ef46db3751d8e999"},    {1, "e934a84adb052768"},  {3, "9ff70a635a6209ab"},
+        {4, "ae5acdc00a55ac41"},    {8, "87116b3365b924eb"},  {31, "2fd3d6a9848e978e"},
+        {32, "d64d05cde4e6fd61"},   {33, "b8349b79d9b3425e"}, {100, "dad76c5e3ed40107"},
+        {65537, "65c32ae2b323ab8e"}};
+    for (const auto& [count, sum] : sums)
+        QTest::addRow("%d bytes", count) << count << QByteArray(sum);
+}
+
+void TestFileReplacement::content_sum()
+{
+    QFETCH(int, count);
+    QFETCH(QByteArray, sum);
+    const QByteArray bytes = pattern(count);
+    // However the writes split the bytes.
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(31), qsizetype(33),
+                                  qsizetype(4096), bytes.size() + 1}) {
+        ContentSum added;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            added.add(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+        QVERIFY2(added.hex() == sum, qPrintable(QStringLiteral("in pieces of %1").arg(piece)));
+    }
+}
+
+void TestFileReplacement::an_interrupted_pair_is_finished_data()
+{
+    QTest::addColumn<bool>("sha1"); // a note of version 1, as earlier exports wrote
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("version 2") << false << false;
+    QTest::newRow("version 2, a file changed") << false << true;
+    QTest::newRow("version 1") << true << false;
+    QTest::newRow("version 1, a file changed") << true << true;
+}
+
+void TestFileReplacement::an_interrupted_pair_is_finished()
+{
+    QFETCH(bool, sha1);
+    QFETCH(bool, changed);
+    // What a kill after the note's sync leaves: both old scripts, both new ones in their
+    // temporary files, and the note naming them.
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString trn = folder.filePath(QStringLiteral("cup.trn"));
+    const QString pic = folder.filePath(QStringLiteral("cup.pic"));
+    write_bytes(trn, "old tournament script");
+    write_bytes(pic, "old photo script");
+    const QList<std::pair<QString, QByteArray>> written{
+        {folder.filePath(QStringLiteral(".cup.trn.vrk-save-a1B2c3")), pattern(5000)},
+        {folder.filePath(QStringLiteral(".cup.pic.vrk-save-d4E5f6")), pattern(700)}};
+    QByteArray note = sha1 ? "vrk-pair 1\n" : "vrk-pair 2\n";
+    for (const auto& [temporary, bytes] : written) {
+        write_bytes(temporary, bytes);
+        ContentSum sum;
+        sum.add(bytes);
+        const QByteArray hex =
+            sha1 ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() : sum.hex();
+        const QString target = temporary.endsWith(u'3') ? trn : pic;
+        note += QByteArray::number(bytes.size()) + ' ' + hex + ' ' +
+                QFile::encodeName(temporary).toPercentEncoding() + ' ' +
+                QFile::encodeName(target).toPercentEncoding() + '\n';
+    }
+    write_bytes(folder.filePath(QStringLiteral(".vrk-pair-0123abcd")), note + "end\n");
+    if (changed) {
+        QByteArray bytes = pattern(700);
+        bytes[350] = static_cast<char>(bytes.at(350) + 1);
+        write_bytes(written.at(1).first, bytes);
+    }
+
+    const FolderLocks locks({trn, pic});
+    QVERIFY(finish_interrupted_commits(locks).ok());
+    // Both new, or both old; the note and the temporary files gone either way.
+    QCOMPARE(read_bytes(trn), changed ? QByteArray("old tournament script") : pattern(5000));
+    QCOMPARE(read_bytes(pic), changed ? QByteArray("old photo script") : pattern(700));
+    QCOMPARE(names_in(dir.path()), (QStringList{"cup.pic", "cup.trn"}));
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)

@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace vrk;
 
 namespace {
@@ -50,12 +52,41 @@ std::optional<Status> open_within_seconds(const QString& path, int seconds)
 struct Reading {
     QBuffer buffer;
     ItemFileReader reader;
-    explicit Reading(const QByteArray& bytes) : reader(buffer)
+    explicit Reading(const QByteArray& bytes, qsizetype max_item_bytes = 1 << 20)
+        : reader(buffer, max_item_bytes)
     {
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
     }
 };
+
+// The items of `bytes` as reading in place finds them in a file, decoded; after the last one,
+// what stopped the reading.
+struct InPlace {
+    QStringList items;
+    Status stop = Status::success();
+    bool ended = false;
+};
+InPlace read_in_place(const QByteArray& bytes, qsizetype max_item_bytes = 1 << 20)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("items"));
+    vrk::testing::write_bytes(path, bytes);
+    const Result<OpenFile> opened = open_regular_file(path);
+    if (!opened)
+        qFatal("cannot open %s", qPrintable(path));
+    QByteArray buffer;
+    ItemFileReader reader(opened.value().descriptor, opened.value().size, buffer, max_item_bytes);
+    InPlace read;
+    ItemFileReader::ItemInPlace item;
+    while (reader.read_in_place(item))
+        read.items.append(
+            Windows1252().decode(QByteArrayView(buffer).sliced(item.offset, item.length)));
+    ::close(opened.value().descriptor);
+    read.stop = reader.failure();
+    read.ended = reader.ended();
+    return read;
+}
 
 // How numbers were read and written while Qt's C locale did it, for items that have the form
 // of a number: the value, or none when the item stays a text.
@@ -128,6 +159,8 @@ private Q_SLOTS:
     void read_chars_after_number_item();
     void read_chars_does_not_trust_the_count();
     void overlong_item_is_refused();
+    void longest_items_data();
+    void longest_items();
     void windows_1252_round_trip();
     void unrepresentable_characters_become_question_marks();
     void code_page_as_the_converter_has_it();
@@ -205,6 +238,10 @@ void TestItemFile::item_reading()
     }
     QVERIFY(!r.reader.read_text());
     QVERIFY(r.reader.ended());
+    // In place, from a file read at once, the same.
+    const InPlace in_place = read_in_place(bytes);
+    QCOMPARE(in_place.items, items);
+    QVERIFY(in_place.ended);
 }
 
 void TestItemFile::values_data()
@@ -404,6 +441,42 @@ void TestItemFile::overlong_item_is_refused()
     QVERIFY(!item);
     QVERIFY(!reader.ended());
     QCOMPARE(item.error(), QStringLiteral("the item is longer than 1000 bytes"));
+}
+
+void TestItemFile::longest_items_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // read with items of at most 1000 bytes
+    QTest::addColumn<int>("items");        // read before the one refused, if any
+    const QByteArray longest(1000, 'x');
+    const QByteArray longer(1001, 'x');
+    // A short item first: the file is then read whole before the long one.
+    QTest::newRow("longest") << "a\r\n" + longest + "\r\nb\r\n" << 3;
+    QTest::newRow("longest, at the end") << "a\r\n" + longest << 2;
+    // The blanks after an item count before they are dropped.
+    QTest::newRow("longest, blanks after it") << "a\r\n" + longest + "   \r\n" << 1;
+    QTest::newRow("longer") << "a\r\n" + longer + "\r\nb\r\n" << 1;
+    QTest::newRow("longer, at the end") << "a\r\n" + longer << 1;
+    QTest::newRow("longest quoted") << "a\r\n\"" + longest + "\"\r\nb\r\n" << 3;
+    QTest::newRow("longer quoted") << "a\r\n\"" + longer + "\"\r\nb\r\n" << 1;
+    QTest::newRow("longer quoted, never closed") << "a\r\n\"" + longer << 1;
+    QTest::newRow("longer rest after the quote") << "a\r\n\"q\"" + longer + "\r\nb\r\n" << 1;
+}
+
+void TestItemFile::longest_items()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, items);
+    // Through a device and in place, the same items and the same reason to stop.
+    Reading r(bytes, 1000);
+    QStringList by_device;
+    Result<QString> item = r.reader.read_text();
+    for (; item; item = r.reader.read_text())
+        by_device.append(item.value());
+    QCOMPARE(by_device.size(), items);
+    const InPlace in_place = read_in_place(bytes, 1000);
+    QCOMPARE(in_place.items, by_device);
+    QCOMPARE(in_place.stop.error(), item.error());
+    QCOMPARE(in_place.ended, r.reader.ended());
 }
 
 void TestItemFile::windows_1252_round_trip()

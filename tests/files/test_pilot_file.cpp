@@ -1,12 +1,16 @@
 #include "files/pilot_record.h"
+#include "support/non_regular_files.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
 #include "support/written_bytes.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace vrk;
 using vrk::testing::pilot_bytes;
@@ -138,6 +142,7 @@ private Q_SLOTS:
     void unreadable_inputs_fail_cleanly();
     void values_by_name_as_by_device_data();
     void values_by_name_as_by_device();
+    void one_reader_of_several_folders();
 };
 
 void TestPilotFile::defaults_are_the_362_byte_file()
@@ -413,6 +418,51 @@ void TestPilotFile::values_by_name_as_by_device()
             QCOMPARE(by_name.value(), by_device.value());
         else
             QCOMPARE(by_name.error(), by_device.error());
+    }
+}
+
+void TestPilotFile::one_reader_of_several_folders()
+{
+    // One reader looks a pilot up within the folder of the one before when both lie in it:
+    // pilots of other folders, missing ones and what is no file read as if each were the first.
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("a")) && root.mkpath(QStringLiteral("b")));
+    PilotRecord second;
+    second.name = QStringLiteral("Second");
+    // The same file names in both folders, so that a pilot read in the wrong one would show.
+    const QString first = root.filePath(QStringLiteral("a/1.plr"));
+    const QString other = root.filePath(QStringLiteral("b/1.plr"));
+    const QString cut = root.filePath(QStringLiteral("a/2.plr"));
+    write_bytes(first, pilot_bytes(every_field_set()));
+    write_bytes(other, pilot_bytes(second));
+    write_bytes(cut, pilot_bytes(second).left(100)); // ends inside an item
+    const QString pipe = vrk::testing::make_special_file(root.filePath(QStringLiteral("a")),
+                                                         QStringLiteral("named pipe"));
+    const QStringList paths{first, other, root.filePath(QStringLiteral("a/missing.plr")),
+                            pipe,  first, cut,
+                            other, first};
+    PilotItems items;
+    for (const QString& path : paths) {
+        const Status read = items.read(path);
+        const Result<OpenFile> opened = open_regular_file(path);
+        if (!opened) {
+            QVERIFY2(!read, qPrintable(path));
+            QCOMPARE(read.error(), opened.error());
+            continue;
+        }
+        ::close(opened.value().descriptor);
+        QBuffer buffer;
+        buffer.setData(read_bytes(path));
+        buffer.open(QIODevice::ReadOnly);
+        const auto expected = read_pilot_values(buffer, path, pilot_items::count);
+        QCOMPARE(read.ok(), expected.ok());
+        if (!read) {
+            QCOMPARE(read.error(), expected.error());
+            continue;
+        }
+        for (int item = 1; item <= pilot_items::count; ++item)
+            QCOMPARE(items.value(item), expected.value().at(item - 1));
     }
 }
 
