@@ -12,7 +12,7 @@ VRK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VRK_RUN_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
-    libsdl2-image-dev
+    libsdl2-image-dev libxxhash-dev
     fonts-liberation2
     dosbox
 )
