@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -272,6 +273,18 @@ void PilotBlockWriter::write_line(ScriptBytes& script, const LineKey& key, QByte
     char* at = key.write(start);
     const char* const bytes = value.data();
     qsizetype i = 0;
+    // A long value eight ASCII bytes at a time: a to z lose 0x20. Below 0x80 the sums stay
+    // within their bytes.
+    constexpr quint64 high_bits = 0x8080808080808080ULL;
+    for (; i + 8 <= value.size(); i += 8) {
+        const auto word = qFromUnaligned<quint64>(bytes + i);
+        if (word & high_bits)
+            break;
+        const quint64 lower =
+            (word + 0x1F1F1F1F1F1F1F1FULL) & ~(word + 0x0505050505050505ULL) & high_bits;
+        qToUnaligned(word - (lower >> 2), at);
+        at += 8;
+    }
     for (; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80)

@@ -252,6 +252,18 @@ void TestExportScripts::block_lines_data()
                                       "e"}}
                              << QByteArray("NAME=STRASSE") << true;
     QTest::newRow("y with diaeresis") << R{{3, "\xff"}} << QByteArray("NAME=\x9f") << true;
+    // Long values are upper-cased eight bytes at a time: every printable ASCII byte, the
+    // letters beside the neighbours of a to z.
+    QByteArray printable;
+    for (char c = ' '; c <= '~'; ++c) {
+        if (c != '"')
+            printable += c;
+    }
+    QTest::newRow("every printable ASCII byte")
+        << R{{3, '"' + printable + '"'}} << "NAME=" + printable.toUpper() << true;
+    QTest::newRow("long value beyond ASCII in the middle")
+        << R{{3, "abcdefgh\xe9z`{@[abcdefghij"}} << QByteArray("NAME=ABCDEFGH\xc9Z`{@[ABCDEFGHIJ")
+        << true;
     QTest::newRow("own photo number is not written")
         << R{{57, "9"}} << QByteArray("PHOTO=0") << true;
 }
