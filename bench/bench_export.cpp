@@ -16,6 +16,7 @@
 #include "shell/export_controller.h"
 #include "shell/main_window.h"
 #include "shell/recovery_controller.h"
+#include "support/fixed_desktop.h"
 #include "support/targets.h"
 #include "ui/desktop.h"
 
@@ -284,32 +285,6 @@ void BM_Export(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-
-// Answers every file dialog with one path.
-class FixedDesktop final : public Desktop {
-public:
-    explicit FixedDesktop(QString path) : m_path(std::move(path)) {}
-    QMessageBox::StandardButton show_message(QWidget*, const MessageRequest& request) override
-    {
-        // The list emptied between two Loads is a change that Load asks about.
-        if (request.buttons.testFlag(QMessageBox::Discard))
-            return QMessageBox::Discard;
-        qFatal("unexpected message: %s", qPrintable(request.text));
-    }
-    Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch&) override
-    {
-        return Status::failure(QStringLiteral("no programs are started here"));
-    }
-
-protected:
-    std::optional<QString> run_file_dialog(QWidget*, const FileDialog&, FileDialogMode) override
-    {
-        return m_path;
-    }
-
-private:
-    QString m_path;
-};
 
 // The export's dialogs get the tournament script and the photo script in turn. No compiler tool
 // is installed (the Compiler window tells so); a message means the export failed.
@@ -719,7 +694,7 @@ void BM_LoadIntoList1(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("full.tor"));
     if (!write_tournament_project(path, {TournamentProperties{}, full_list_paths()}))
         qFatal("cannot write the project");
-    FixedDesktop desktop(path);
+    bench::FixedDesktop desktop(path);
     MainWindow window(desktop);
     for (auto _ : state) {
         window.choose_project_to_load();
@@ -740,7 +715,7 @@ void BM_LoadBesideBareList(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("full.tor"));
     if (!write_tournament_project(path, {TournamentProperties{}, full_list_paths()}))
         qFatal("cannot write the project");
-    FixedDesktop desktop(path);
+    bench::FixedDesktop desktop(path);
     MainWindow window(desktop);
     QListWidget bare;
     const QStringList& paths = full_list_paths();

@@ -6,6 +6,7 @@
 // 50 ms) and, under bench/support/with_accessibility_bus.sh, the longest wait for an answer on
 // the accessibility bus while the command ran.
 #include "support/accessibility_probe.h"
+#include "support/fixed_desktop.h"
 #include "support/targets.h"
 
 #include "document/pilot_list_model.h"
@@ -72,32 +73,6 @@ const Tournament& tournament()
     return made;
 }
 
-// Answers every file dialog with the project, and a question about unsaved changes with
-// Discard.
-class LoadDesktop final : public Desktop {
-public:
-    explicit LoadDesktop(QString path) : m_path(std::move(path)) {}
-    QMessageBox::StandardButton show_message(QWidget*, const MessageRequest& request) override
-    {
-        if (request.buttons.testFlag(QMessageBox::Discard))
-            return QMessageBox::Discard;
-        qFatal("unexpected message: %s", qPrintable(request.text));
-    }
-    Result<std::unique_ptr<QProcess>> start_program(const ProgramLaunch&) override
-    {
-        return Status::failure(QStringLiteral("no programs are started here"));
-    }
-
-protected:
-    std::optional<QString> run_file_dialog(QWidget*, const FileDialog&, FileDialogMode) override
-    {
-        return m_path;
-    }
-
-private:
-    QString m_path;
-};
-
 // Counts the paints of a view's viewport.
 class Paints : public QObject {
 public:
@@ -115,7 +90,7 @@ protected:
 
 // Both lists shown, the probe connected when the bridge is on.
 struct Lists {
-    LoadDesktop desktop{tournament().project};
+    bench::FixedDesktop desktop{tournament().project};
     MainWindow window{desktop};
     QListView* list = nullptr;
     QStringListModel bare_model;

@@ -26,6 +26,18 @@ namespace {
 
 const QString main_title = QStringLiteral("Vorrkan - Tournament Editor");
 
+// Whether `document` can be kept in a project file; if not, the user is told why.
+bool storable_or_said(Desktop& desktop, QWidget* window, const TournamentDocument& document)
+{
+    const Status storable = document.check_storable();
+    if (!storable)
+        show_error(desktop, window, QStringLiteral("Cannot save"),
+                   QStringLiteral("The tournament was not saved: %1. A tournament project file "
+                                  "cannot give such a value back unchanged.")
+                       .arg(storable.error()));
+    return storable.ok();
+}
+
 } // namespace
 
 void MainWindow::update_title()
@@ -140,13 +152,8 @@ bool MainWindow::save_project()
 bool MainWindow::save_project_as()
 {
     // No file name would make such a value storable, so say so before asking for one.
-    if (const Status storable = m_document->check_storable(); !storable) {
-        show_error(m_desktop, this, QStringLiteral("Cannot save"),
-                   QStringLiteral("The tournament was not saved: %1. A tournament project file "
-                                  "cannot give such a value back unchanged.")
-                       .arg(storable.error()));
+    if (!storable_or_said(m_desktop, this, *m_document))
         return false;
-    }
     if (!m_document->file().isEmpty())
         m_project_dialog.file_name = m_document->file();
     const bool chosen = m_desktop.choose_file(this, m_project_dialog, FileDialogMode::Save);
@@ -157,13 +164,8 @@ bool MainWindow::save_project_as()
 
 bool MainWindow::write_project(const QString& path)
 {
-    if (const Status storable = m_document->check_storable(); !storable) {
-        show_error(m_desktop, this, QStringLiteral("Cannot save"),
-                   QStringLiteral("The tournament was not saved: %1. A tournament project file "
-                                  "cannot give such a value back unchanged.")
-                       .arg(storable.error()));
+    if (!storable_or_said(m_desktop, this, *m_document))
         return false;
-    }
     // The script names go with the tournament to its new file.
     const std::optional<ScriptNames> names = m_export->script_names();
     const QString before = m_document->file();
