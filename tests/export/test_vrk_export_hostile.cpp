@@ -337,12 +337,7 @@ void TestVrkExportHostile::the_second_export_waits_for_the_first()
     // first's tournament script would then join the second's photo script.
     QProcess first;
     first.setWorkingDirectory(m_dir->path());
-    // The leak check of a sanitized build cannot run under strace.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                           QStringLiteral(":detect_leaks=0"));
-    first.setProcessEnvironment(environment);
+    first.setProcessEnvironment(vrk::testing::environment_for_tracing());
     first.start(QStringLiteral("strace"),
                 {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                  QStringLiteral("-e"), QStringLiteral("trace=rename"), QStringLiteral("-e"),

@@ -479,6 +479,7 @@ void TestFileReplacement::only_a_folder_that_refuses_new_files_is_worked_around(
     const QString log = dir.filePath(QStringLiteral("calls.log"));
     const auto save_traced = [&target](const QStringList& options) {
         QProcess writer;
+        writer.setProcessEnvironment(vrk::testing::environment_for_tracing());
         writer.start(
             QStringLiteral("strace"),
             options + QStringList{QStringLiteral("-e"), QStringLiteral("trace=openat"),

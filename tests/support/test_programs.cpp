@@ -146,6 +146,15 @@ ProgramRun finish_run(QProcess& process, int timeout_ms)
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+QProcessEnvironment environment_for_tracing()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    return environment;
+}
+
 bool can_run(const QString& program, const QStringList& arguments)
 {
     QProcess probe;

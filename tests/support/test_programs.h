@@ -10,6 +10,7 @@
 #include <optional>
 
 class QProcess;
+class QProcessEnvironment;
 
 namespace vrk::testing {
 
@@ -43,6 +44,9 @@ struct ProgramRun {
 // Waits up to `timeout_ms` for the started `process`; one that takes longer is killed, named
 // in a warning, and gives -2 with "blocked" as its error output.
 ProgramRun finish_run(QProcess& process, int timeout_ms);
+// The environment for a program run under strace: a sanitized build's leak check cannot run
+// under a tracer, so it is off there.
+QProcessEnvironment environment_for_tracing();
 // True when `program` runs here with `arguments` and exits with 0 within ten seconds.
 bool can_run(const QString& program, const QStringList& arguments);
 // Why the DOS tool cannot be made and run here (nasm or dosbox missing), or nothing.
