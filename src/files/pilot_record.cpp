@@ -398,14 +398,22 @@ OpenFile PilotItems::open_in_last_folder(const QString& path)
     if (!name.startsWith('/') || slash <= 0)
         return {};
     const QByteArrayView folder(name.constData(), slash);
-    if (m_folder_descriptor < 0 || folder != m_folder) {
+    if (folder != m_folder) {
+        // The first pilot of a folder is opened by its whole path, so that a reader of one
+        // file does not open its folder too; the folder is opened for the next one.
         if (m_folder_descriptor >= 0)
             ::close(m_folder_descriptor);
+        m_folder_descriptor = -1;
+        m_folder_unusable = false;
         m_folder = folder.toByteArray();
-        m_folder_descriptor = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (m_folder_descriptor < 0)
-            return {};
+        return {};
     }
+    if (m_folder_descriptor < 0 && !m_folder_unusable) {
+        m_folder_descriptor = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_folder_unusable = m_folder_descriptor < 0;
+    }
+    if (m_folder_descriptor < 0)
+        return {};
     return open_regular_file_at(m_folder_descriptor, name.constData() + slash + 1);
 }
 

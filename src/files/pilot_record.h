@@ -223,9 +223,11 @@ private:
     OpenFile open_in_last_folder(const QString& path);
 
     QByteArray m_buffer;
-    // The folder of the last file read by an absolute name, and a descriptor of it (-1: none).
+    // The folder of the last file read by an absolute name, and a descriptor of it once a second
+    // file of it is read (-1: none; unusable: it could not be opened).
     QByteArray m_folder;
     int m_folder_descriptor = -1;
+    bool m_folder_unusable = false;
     std::array<Item, pilot_items::count> m_items{};
     std::array<ItemFileReader::ItemInPlace, pilot_items::count> m_places{};
     int m_count = 0;

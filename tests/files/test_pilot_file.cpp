@@ -439,9 +439,10 @@ void TestPilotFile::one_reader_of_several_folders()
     write_bytes(cut, pilot_bytes(second).left(100)); // ends inside an item
     const QString pipe = vrk::testing::make_special_file(root.filePath(QStringLiteral("a")),
                                                          QStringLiteral("named pipe"));
-    const QStringList paths{first, other, root.filePath(QStringLiteral("a/missing.plr")),
-                            pipe,  first, cut,
-                            other, first};
+    // Each folder's first pilot is opened by its whole path, the ones after it within the folder.
+    const QStringList paths{first, other, other, root.filePath(QStringLiteral("a/missing.plr")),
+                            pipe,  first, cut,   other,
+                            other, first, first};
     PilotItems items;
     for (const QString& path : paths) {
         const Status read = items.read(path);
