@@ -32,7 +32,7 @@ Status put_back_bytes(const FileBytesChange& change, bool undo, const QString& w
     if (whole_file_bytes(change.path) != expected)
         return Status::failure(
             QStringLiteral("\"%1\" has changed since %2 wrote it: it was left as it is.")
-                .arg(change.path, writer));
+                .arg(printable_for_message(change.path), writer));
     return write_bytes_atomically(change.path, wanted);
 }
 

@@ -98,7 +98,7 @@ Result<PilotFileBytes> read_pilot_file_bytes(const QString& path)
                 const Status read = items.read(path);
                 return read.ok() ? Status::failure(QStringLiteral("\"%1\" changed while it was "
                                                                   "read.")
-                                                       .arg(path))
+                                                       .arg(printable_for_message(path)))
                                  : read;
             }
             const qsizetype quote = place.quoted ? 1 : 0;
@@ -114,7 +114,8 @@ Result<PilotFileBytes> read_pilot_file_bytes(const QString& path)
             continue;
         if (got < 0)
             return Status::failure(QStringLiteral("Cannot read \"%1\": %2.")
-                                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                       .arg(printable_for_message(path),
+                                            QString::fromLocal8Bit(std::strerror(errno))));
         if (got == 0)
             break;
         file.bytes.append(chunk, got);

@@ -81,9 +81,10 @@ Result<QString> find_host(const QString& program, const QString& default_name,
         }
     }
     if (program == default_name)
-        return Status::failure(QStringLiteral("there is no \"%1\" in PATH").arg(program));
-    return Status::failure(
-        QStringLiteral("\"%1\" (named by %2) was not found").arg(program, variable));
+        return Status::failure(
+            QStringLiteral("there is no \"%1\" in PATH").arg(printable_for_message(program)));
+    return Status::failure(QStringLiteral("\"%1\" (named by %2) was not found")
+                               .arg(printable_for_message(program), variable));
 }
 
 QString install_advice(const ProgramKind& kind)
@@ -113,7 +114,8 @@ Result<FoundTool> found_tool(const QFileInfo& info, const ProgramKind& kind,
     if (!host)
         return Status::failure(
             QStringLiteral("\"%1\" is a %2 program, which runs through %3, but %4. %5.")
-                .arg(tool.path, dos ? QStringLiteral("DOS") : QStringLiteral("Windows"),
+                .arg(printable_for_message(tool.path),
+                     dos ? QStringLiteral("DOS") : QStringLiteral("Windows"),
                      dos ? QStringLiteral("DOSBox") : QStringLiteral("wine"), host.error(),
                      install_advice(kind)));
     tool.host = host.value();
@@ -204,12 +206,15 @@ Result<ProgramKind> program_kind(QIODevice& file, bool executable)
 
 Status check_dos_name(QStringView name)
 {
-    const QString quoted = u'"' + name.toString() + u'"';
+    const QString quoted = u'"' + printable_for_message(name) + u'"';
     if (name.isEmpty())
         return Status::failure(QStringLiteral("%1 is empty").arg(quoted));
     if (name.contains(u' '))
         return Status::failure(QStringLiteral("%1 contains a blank").arg(quoted));
     for (QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return Status::failure(QStringLiteral("%1 %2, which DOS names cannot hold")
+                                       .arg(quoted, check_no_control_characters(name).error()));
         if (c != u'.' && !is_dos_name_char(c))
             return Status::failure(
                 QStringLiteral("%1 contains \"%2\", which DOS names cannot hold").arg(quoted, c));
@@ -256,7 +261,7 @@ Status check_device_name(QStringView name)
     return Status::failure(
         QStringLiteral("\"%1\" is named like the device %2 (%3): DOS and Windows programs open "
                        "the device instead of a file of that name, whatever its extension")
-            .arg(name.toString(), base, what));
+            .arg(printable_for_message(name), base, what));
 }
 
 Status check_tool_file_name(QStringView name, ToolKind kind)
@@ -336,7 +341,8 @@ Result<FoundTool> find_tool(const QString& tool, const ToolSearch& search)
             const QFileInfo info(path);
             const Result<ProgramKind> kind = read_program_kind(info);
             if (!kind) {
-                passed_over.append(QStringLiteral("\"%1\" %2.").arg(path, kind.error()));
+                passed_over.append(
+                    QStringLiteral("\"%1\" %2.").arg(printable_for_message(path), kind.error()));
                 continue;
             }
             Result<FoundTool> found = found_tool(info, kind.value(), search);
@@ -398,12 +404,14 @@ QList<CompilerTool> compiler_tools(const QString& tournament_script_path,
                                          "file names (8.3: up to 8 characters, then a dot and up "
                                          "to 3 more, no blanks) that name no device. %2 The "
                                          "scripts are written; the DOS tools were not started.")
-                              .arg(compiler_tool.found.value().path, names.error())
+                              .arg(printable_for_message(compiler_tool.found.value().path),
+                                   names.error())
                         : QStringLiteral("\"%1\" is a Windows program, and Windows programs "
                                          "open a device for a name such as CON or NUL. %2 The "
                                          "scripts are written; the Windows tools were not "
                                          "started.")
-                              .arg(compiler_tool.found.value().path, names.error()));
+                              .arg(printable_for_message(compiler_tool.found.value().path),
+                                   names.error()));
             } else if (dos) {
                 // DOS sees every file name in capitals.
                 compiler_tool.arguments = {name.toUpper(), name.toUpper()};
@@ -425,10 +433,13 @@ std::optional<ScriptsApart> scripts_apart(const QString& tournament_script_path,
         QStringLiteral("the scripts are in two folders, and the tournament script names the "
                        "photo script by its name alone (\"ENEMY PICS=%1\"): enemies.exe and the "
                        "game look for %1 beside %2 in \"%3\", not in \"%4\"")
-            .arg(photo.fileName(), tournament.fileName(), tournament.absolutePath(),
-                 photo.absolutePath()),
+            .arg(printable_for_message(photo.fileName()),
+                 printable_for_message(tournament.fileName()),
+                 printable_for_message(tournament.absolutePath()),
+                 printable_for_message(photo.absolutePath())),
         QStringLiteral("Export both scripts into one folder, or copy %1 beside %2.")
-            .arg(photo.fileName(), tournament.fileName())};
+            .arg(printable_for_message(photo.fileName()),
+                 printable_for_message(tournament.fileName()))};
 }
 
 QString scripts_apart_warning(const QString& tournament_script_path,

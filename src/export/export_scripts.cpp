@@ -508,7 +508,8 @@ Status check_export_values(const TournamentProperties& properties, const QString
         return refused(QStringLiteral("The tournament's description"), held);
     // The tournament script names the photo script; a "?" there would name another file.
     if (Status held = Windows1252::check_holds(photo_script_name); !held)
-        return refused(QStringLiteral("The photo script's name \"%1\"").arg(photo_script_name),
+        return refused(QStringLiteral("The photo script's name \"%1\"")
+                           .arg(printable_for_message(photo_script_name)),
                        held);
     return Status::success();
 }
@@ -1012,7 +1013,7 @@ Status check_export_targets(const QString& tournament_script_path, const QString
         return Status::failure(
             QStringLiteral("The tournament script and the photo script must be two files, but "
                            "both are \"%1\". No script was written.")
-                .arg(photo_script_path));
+                .arg(printable_for_message(photo_script_path)));
     const QString tournament_name = QFileInfo(tournament_script_path).fileName();
     const QString& photo_name = photo_script_name;
     for (qsizetype position = 0; position < pilot_paths.size(); ++position) {
@@ -1027,7 +1028,7 @@ Status check_export_targets(const QString& tournament_script_path, const QString
                 return Status::failure(
                     QStringLiteral("\"%1\" is pilot %2 in the list: writing a script there "
                                    "would destroy that pilot file. No script was written.")
-                        .arg(*script)
+                        .arg(printable_for_message(*script))
                         .arg(position + 1));
         }
     }

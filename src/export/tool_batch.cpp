@@ -1,5 +1,7 @@
 #include "tool_batch.h"
 
+#include "files/item_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -61,24 +63,29 @@ Status check_tool_opens_its_script(const CompilerTool& tool)
         }
     }
     if (opened.isEmpty())
-        return Status::failure(not_started + QStringLiteral("\"%1\", the script just written, is "
-                                                            "no longer in \"%2\".")
-                                                 .arg(tool.script, tool.working_directory));
+        return Status::failure(not_started +
+                               QStringLiteral("\"%1\", the script just written, is "
+                                              "no longer in \"%2\".")
+                                   .arg(printable_for_message(tool.script),
+                                        printable_for_message(tool.working_directory)));
     if (opened.size() > 1)
         return Status::failure(
             not_started +
             QStringLiteral("\"%1\" holds %2, and a %3 program cannot tell them apart: it might "
                            "compile another file than the script just written, \"%4\". Remove "
                            "or rename the others.")
-                .arg(tool.working_directory, opened.join(QStringLiteral(", ")),
+                .arg(printable_for_message(tool.working_directory),
+                     printable_for_message(opened.join(QStringLiteral(", "))),
                      tool.found.value().kind.kind == ToolKind::Dos ? QStringLiteral("DOS")
                                                                    : QStringLiteral("Windows"),
-                     tool.script));
+                     printable_for_message(tool.script)));
     if (!same_file(opened.constFirst(), tool.script))
         return Status::failure(not_started +
                                QStringLiteral("in \"%1\" it would open \"%2\", not the script "
                                               "just written, \"%3\".")
-                                   .arg(tool.working_directory, opened.constFirst(), tool.script));
+                                   .arg(printable_for_message(tool.working_directory),
+                                        printable_for_message(opened.constFirst()),
+                                        printable_for_message(tool.script)));
     return Status::success();
 }
 
@@ -192,7 +199,7 @@ void ToolBatch::try_lock()
         // makes the prefix itself, where it can.
         pass_host_line(QStringLiteral("(No lock could be made at \"%1\"; wine is prepared "
                                       "without one.)")
-                           .arg(m_lock->fileName()));
+                           .arg(printable_for_message(m_lock->fileName())));
     }
     m_waiting_for_lock = false;
     m_lock_poll.stop();

@@ -2,6 +2,7 @@
 
 #include "export/compiler_tools.h"
 #include "export/export_scripts.h"
+#include "files/item_file.h"
 #include "files/pilot_record.h"
 #include "files/tournament_project.h"
 
@@ -101,14 +102,17 @@ void check_required_enemy(const TournamentCheckRequest& request, const QList<Pil
     const int now_at = first_positions.value(meant, -1);
     const QString meant_name =
         now_at >= 0 ? pilots.at(now_at).name : read_pilot_summary(file_of(request, meant)).name;
-    const QString was = meant_name.isEmpty() ? QStringLiteral("\"%1\"").arg(meant) : meant_name;
+    const QString was = meant_name.isEmpty()
+                            ? QStringLiteral("\"%1\"").arg(printable_for_message(meant))
+                            : meant_name;
     const QString& now_name = pilots.at(*enemy).name;
     finding.kind = Kind::EnemyMoved;
     finding.problem =
         QStringLiteral("%1 requires enemy %2, which was %3 and is now %4")
             .arg(pilot_label(pilot.name, position))
             .arg(*enemy)
-            .arg(was, now_name.isEmpty() ? QStringLiteral("\"%1\"").arg(request.paths.at(*enemy))
+            .arg(was, now_name.isEmpty() ? QStringLiteral("\"%1\"").arg(
+                                               printable_for_message(request.paths.at(*enemy)))
                                          : now_name);
     if (now_at == position) {
         // The pilot meant is this one: that number would make it name itself.
@@ -139,9 +143,12 @@ TournamentFinding file_finding(const PilotSummary& pilot, int position, const QS
     const QString locate = QStringLiteral(
         "Use \"Locate...\" to pick the pilot file, or remove the pilot from the list.");
     if (pilot.state == State::Missing)
-        return {
-            Kind::Missing, position, path, {}, QStringLiteral("\"%1\" does not exist").arg(path),
-            locate};
+        return {Kind::Missing,
+                position,
+                path,
+                {},
+                QStringLiteral("\"%1\" does not exist").arg(printable_for_message(path)),
+                locate};
     if (pilot.state == State::NotRegular)
         return {Kind::NotRegular, position, path, {}, pilot.problem, locate};
     return {Kind::Unreadable,
@@ -163,14 +170,15 @@ void check_photo(const PhotoFolder& photos, const FolderFiles& files, const QStr
     using Outcome = PhotoLookup::Outcome;
     if (lookup.outcome == Outcome::Missing || lookup.outcome == Outcome::NoFolder ||
         (lookup.outcome == Outcome::NotDosName && lookup.path.isEmpty()))
-        findings.append({Kind::PhotoMissing, position, path, pilot.name,
-                         QStringLiteral("the photo \"%1\" %2").arg(photo, lookup.reason),
-                         lookup.outcome == Outcome::NoFolder
-                             ? QStringLiteral("Export the photo script into the folder that "
-                                              "holds the photos.")
-                             : QStringLiteral("Put the photo file into that folder under the "
-                                              "name the photo tool opens, or give the pilot the "
-                                              "name of a photo that is there.")});
+        findings.append(
+            {Kind::PhotoMissing, position, path, pilot.name,
+             QStringLiteral("the photo \"%1\" %2").arg(printable_for_message(photo), lookup.reason),
+             lookup.outcome == Outcome::NoFolder
+                 ? QStringLiteral("Export the photo script into the folder that "
+                                  "holds the photos.")
+                 : QStringLiteral("Put the photo file into that folder under the "
+                                  "name the photo tool opens, or give the pilot the "
+                                  "name of a photo that is there.")});
     if (lookup.outcome == Outcome::NotDosName) {
         // Told in the name as typed; its capitals fail the same way.
         const Status typed = check_dos_name(photo);
@@ -212,7 +220,8 @@ PilotSummary summary_of(const QString& path, PilotItems& items)
         const QFileInfo info(path);
         if (path.isEmpty() || !info.exists()) {
             summary.state = PilotSummary::State::Missing;
-            summary.problem = QStringLiteral("\"%1\" does not exist").arg(path);
+            summary.problem =
+                QStringLiteral("\"%1\" does not exist").arg(printable_for_message(path));
             return summary;
         }
         summary.state =
@@ -314,7 +323,7 @@ PhotoLookup find_photo_as_tool_sees(const QString& photo_name, const PhotoFolder
         lookup.outcome = Outcome::NoFolder;
         lookup.reason = QStringLiteral("cannot be looked for: the photo script's folder \"%1\" "
                                        "does not exist")
-                            .arg(photos.folder);
+                            .arg(printable_for_message(photos.folder));
         return lookup;
     }
     const QStringList found = files->named(lookup.name, photos.case_insensitive);
@@ -336,15 +345,15 @@ PhotoLookup find_photo_as_tool_sees(const QString& photo_name, const PhotoFolder
         lookup.reason =
             QStringLiteral("is not in the photo script's folder \"%1\" as the photo tool opens "
                            "it, \"%2\"%3")
-                .arg(photos.folder, lookup.name,
+                .arg(printable_for_message(photos.folder), printable_for_message(lookup.name),
                      other_case.isEmpty()
                          ? QString()
                          : QStringLiteral(" (there is \"%1\", and this photo tool tells the "
                                           "cases apart)")
-                               .arg(other_case.constFirst()));
+                               .arg(printable_for_message(other_case.constFirst())));
     else
-        lookup.reason =
-            QStringLiteral("is not in the photo script's folder \"%1\"").arg(photos.folder);
+        lookup.reason = QStringLiteral("is not in the photo script's folder \"%1\"")
+                            .arg(printable_for_message(photos.folder));
     return lookup;
 }
 
@@ -413,7 +422,7 @@ QString finding_text(const TournamentFinding& finding)
 
 QString finding_line(const QString& source, const TournamentFinding& finding)
 {
-    return QStringLiteral("%1: %2").arg(source, finding_text(finding));
+    return QStringLiteral("%1: %2").arg(printable_for_message(source), finding_text(finding));
 }
 
 Status renumber_required_enemy(const QString& path, int enemy)
@@ -423,8 +432,8 @@ Status renumber_required_enemy(const QString& path, int enemy)
         return opened;
     const QByteArray old_bytes = file.readAll();
     if (file.error() != QFile::NoError)
-        return Status::failure(
-            QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
+        return Status::failure(QStringLiteral("Cannot read \"%1\": %2.")
+                                   .arg(printable_for_message(path), file.errorString()));
     file.close();
 
     const int line = item_numbers().required_enemy;
@@ -439,7 +448,7 @@ Status renumber_required_enemy(const QString& path, int enemy)
             "\"%1\" was not changed: its item %2 (required_enemy) is not on a line of its own, as "
             "the pilot editor writes it. Open the pilot in the pilot editor and set Required Enemy "
             "there.")
-            .arg(path)
+            .arg(printable_for_message(path))
             .arg(line);
     if (start < 0)
         return Status::failure(refused);
@@ -462,8 +471,8 @@ Status renumber_required_enemy(const QString& path, int enemy)
     };
     const Result<QList<ItemValue>> before = values_of(old_bytes);
     if (!before)
-        return Status::failure(
-            QStringLiteral("\"%1\" was not changed: %2").arg(path, before.error()));
+        return Status::failure(QStringLiteral("\"%1\" was not changed: %2")
+                                   .arg(printable_for_message(path), before.error()));
     const Result<QList<ItemValue>> after = values_of(new_bytes);
     if (!after)
         return Status::failure(refused);

@@ -3,6 +3,7 @@
 #include "export/export_scripts.h"
 #include "export/tool_batch.h"
 #include "export/tournament_check.h"
+#include "files/item_file.h"
 #include "files/relink.h"
 #include "files/tournament_project_file.h"
 #include "process/ending_signals.h"
@@ -224,17 +225,19 @@ void relink(TournamentProject& project, const QString& project_path)
     const RelinkSearch search = find_moved_pilots(project.pilot_paths, project_path);
     for (int position : search.relinked)
         print_error(QStringLiteral("%1: pilot %2: \"%3\" does not exist; using \"%4\"")
-                        .arg(project_path)
+                        .arg(printable_for_message(project_path))
                         .arg(position + 1)
-                        .arg(project.pilot_paths.at(position), search.paths.at(position)));
+                        .arg(printable_for_message(project.pilot_paths.at(position)),
+                             printable_for_message(search.paths.at(position))));
     for (qsizetype index = 0; index < search.ambiguous.size(); ++index) {
         const int position = search.ambiguous.at(index);
         print_error(QStringLiteral("%1: pilot %2: \"%3\" does not exist, and its name was found "
                                    "more than once, so none is used: \"%4\"")
-                        .arg(project_path)
+                        .arg(printable_for_message(project_path))
                         .arg(position + 1)
-                        .arg(project.pilot_paths.at(position),
-                             search.candidates.at(index).join(QStringLiteral("\", \""))));
+                        .arg(printable_for_message(project.pilot_paths.at(position)),
+                             printable_for_message(
+                                 search.candidates.at(index).join(QStringLiteral("\", \"")))));
     }
     project.pilot_paths = search.paths;
 }
@@ -343,7 +346,7 @@ int run(int& argc, char* argv[])
     for (const QString* script : {&tournament_script, &photo_script}) {
         if (same_file(*script, project_path)) {
             print_error(QStringLiteral("\"%1\" is the project file itself. No script was written.")
-                            .arg(*script));
+                            .arg(printable_for_message(*script)));
             return failed;
         }
     }

@@ -441,7 +441,8 @@ FileReplacement::~FileReplacement()
 
 Status write_failure_of(const QString& path, const QString& reason)
 {
-    return Status::failure(QStringLiteral("Cannot write \"%1\": %2.").arg(path, reason));
+    return Status::failure(
+        QStringLiteral("Cannot write \"%1\": %2.").arg(printable_for_message(path), reason));
 }
 
 Status FileReplacement::check_target() const
@@ -476,7 +477,7 @@ Status FileReplacement::open()
             QStringLiteral("no new file can be made in its folder \"%1\" (%2), and this file is "
                            "only ever replaced through a new file beside it, together with the "
                            "files written with it")
-                .arg(QDir::toNativeSeparators(info.absolutePath()), reason));
+                .arg(printable_for_message(QDir::toNativeSeparators(info.absolutePath())), reason));
     }
     // The new file gets the old one's permissions, or those a new file gets here; a temporary
     // file starts readable by its owner alone.
@@ -725,7 +726,7 @@ Status unfinished_note(const Status& failure, const QList<NoteEntry>& entries)
 {
     QStringList targets;
     for (const NoteEntry& entry : entries)
-        targets.append(QFile::decodeName(entry.target));
+        targets.append(printable_for_message(QFile::decodeName(entry.target)));
     return Status::failure(
         QStringLiteral("%1 The replacement of \"%2\" was interrupted earlier, and is to be "
                        "finished first.")

@@ -716,10 +716,20 @@ Status ItemFileReader::failed() const
 
 QString printable_for_message(QStringView text)
 {
-    QString shown = text.toString();
-    for (QChar& c : shown) {
-        if (!c.isPrint())
-            c = u'?';
+    QString shown;
+    shown.reserve(text.size());
+    // Judged by character, not by UTF-16 unit: neither half of an emoji is printable alone.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const QChar low = text[++i];
+            if (QChar::isPrint(QChar::surrogateToUcs4(c, low)))
+                shown.append(c).append(low);
+            else
+                shown.append(u'?');
+        } else {
+            shown.append(c.isPrint() ? c : QChar(u'?'));
+        }
     }
     return shown;
 }
@@ -759,7 +769,8 @@ namespace {
 
 Status cannot_open(const QString& path, const QString& reason)
 {
-    return Status::failure(QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
+    return Status::failure(
+        QStringLiteral("Cannot open \"%1\": %2.").arg(printable_for_message(path), reason));
 }
 
 } // namespace

@@ -200,10 +200,10 @@ QString file_ends_message(const QString& source, int items_read)
 {
     if (items_read == 0)
         return QStringLiteral("\"%1\" is empty: a pilot file has %2 items.")
-            .arg(source)
+            .arg(printable_for_message(source))
             .arg(pilot_items::count);
     return QStringLiteral("\"%1\" ends after item %2 of %3.")
-        .arg(source)
+        .arg(printable_for_message(source))
         .arg(items_read)
         .arg(pilot_items::count);
 }
@@ -214,7 +214,7 @@ QString read_failure_message(const ItemFileReader& reader, const Status& failure
     if (reader.ended())
         return file_ends_message(source, item - 1);
     return QStringLiteral("\"%1\": item %2 (%3): %4.")
-        .arg(source)
+        .arg(printable_for_message(source))
         .arg(item)
         .arg(pilot_items::field_name(item), failure.error());
 }
@@ -328,7 +328,7 @@ Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source)
             if (!value.is_number() || (number != 0 && number != 1 && number != 2))
                 return Status::failure(
                     QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where 0, 1 or 2 belongs.")
-                        .arg(source)
+                        .arg(printable_for_message(source))
                         .arg(item)
                         .arg(pilot_items::field_name(item), sample_for_message(*text)));
             number_item(record, item) = static_cast<qint16>(number);
@@ -337,7 +337,7 @@ Result<PilotRecord> read_pilot_file(QIODevice& device, const QString& source)
                 return Status::failure(
                     QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number from 0 to "
                                    "300 belongs.")
-                        .arg(source)
+                        .arg(printable_for_message(source))
                         .arg(item)
                         .arg(pilot_items::field_name(item), sample_for_message(*text)));
             // The control holds whole hundredths from 0 to 300: round and clamp into it.
@@ -539,7 +539,7 @@ Status unfit_item(const QString& path, int number, const QString& text)
 {
     return Status::failure(
         QStringLiteral("\"%1\": item %2 (%3) holds \"%4\" where a number belongs.")
-            .arg(path)
+            .arg(printable_for_message(path))
             .arg(number)
             .arg(pilot_items::field_name(number), sample_for_message(text)));
 }

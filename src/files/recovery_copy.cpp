@@ -198,7 +198,7 @@ public:
         return Status::failure(
             QCoreApplication::translate("vrk", "The recovery copy \"%1\" is damaged: its \"%2\" "
                                                "is missing or not what it should be.")
-                .arg(m_source, m_missing));
+                .arg(printable_for_message(m_source), m_missing));
     }
 
     void fail(QStringView key)
@@ -228,7 +228,7 @@ Result<QByteArray> read_copy_file(const QString& path)
         return Status::failure(QCoreApplication::translate(
                                    "vrk", "The recovery copy \"%1\" is no copy of the editor's: "
                                           "it is %2 bytes long.")
-                                   .arg(path)
+                                   .arg(printable_for_message(path))
                                    .arg(file.size));
     }
     QByteArray bytes(qsizetype(file.size), Qt::Uninitialized);
@@ -290,7 +290,7 @@ Result<RecoveryCopy> decode_recovery_copy(const QByteArray& bytes, const QString
                                 : QCoreApplication::translate("vrk", "it holds no copy");
         return Status::failure(
             QCoreApplication::translate("vrk", "The recovery copy \"%1\" cannot be read: %2.")
-                .arg(source, why));
+                .arg(printable_for_message(source), why));
     }
     const QJsonObject object = document.object();
     const int format = object.value(u"format").toInt(0);
@@ -299,7 +299,7 @@ Result<RecoveryCopy> decode_recovery_copy(const QByteArray& bytes, const QString
             QCoreApplication::translate("vrk", "The recovery copy \"%1\" was written by a newer "
                                                "version of the editor (format %2); this one "
                                                "reads format %3.")
-                .arg(source)
+                .arg(printable_for_message(source))
                 .arg(format)
                 .arg(format_version));
 

@@ -140,7 +140,7 @@ public:
                     return Status::failure(
                         QStringLiteral("\"%1\", line %2 (the description): the file ends before "
                                        "the %3 characters that line %4 announces.")
-                            .arg(m_source)
+                            .arg(printable_for_message(m_source))
                             .arg(length_line + 1)
                             .arg(length.value())
                             .arg(length_line));
@@ -159,14 +159,14 @@ private:
             if (line == 1)
                 return Status::failure(
                     QStringLiteral("\"%1\" is empty: it is no tournament project file.")
-                        .arg(m_source));
+                        .arg(printable_for_message(m_source)));
             return Status::failure(QStringLiteral("\"%1\" ends before line %2 (%3).")
-                                       .arg(m_source)
+                                       .arg(printable_for_message(m_source))
                                        .arg(line)
                                        .arg(what));
         }
         return Status::failure(QStringLiteral("\"%1\", line %2 (%3): %4.")
-                                   .arg(m_source)
+                                   .arg(printable_for_message(m_source))
                                    .arg(line)
                                    .arg(what, failure.error()));
     }
@@ -182,7 +182,7 @@ private:
                 QStringLiteral("a whole number from %1 to %2").arg(lowest).arg(highest);
             return Status::failure(QStringLiteral("\"%1\", line %2 (%3) holds \"%4\" where %5 "
                                                   "belongs.")
-                                       .arg(m_source)
+                                       .arg(printable_for_message(m_source))
                                        .arg(line)
                                        .arg(what, sample_for_message(value.value().text()), range));
         }

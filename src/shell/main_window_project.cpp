@@ -5,6 +5,7 @@
 #include "check_controller.h"
 #include "document/tournament_document.h"
 #include "export_controller.h"
+#include "files/item_file.h"
 #include "project_memory.h"
 #include "project_watcher.h"
 #include "ui/settings.h"
@@ -293,7 +294,7 @@ void MainWindow::open_recent_project(const QString& path)
         show_error(m_desktop, this, QStringLiteral("Open Recent"),
                    QStringLiteral("\"%1\" is not there any more: it was moved, renamed or "
                                   "deleted. It is taken off the list of recent projects.")
-                       .arg(path));
+                       .arg(printable_for_message(path)));
         return;
     }
     open_project_file(path);

@@ -2,6 +2,7 @@
 
 #include "document/tournament_document.h"
 #include "export_controller.h"
+#include "files/item_file.h"
 #include "files/recovery_copy.h"
 #include "main_window.h"
 #include "recovery_controller.h"
@@ -215,7 +216,8 @@ void open_files(MainWindow& window, Desktop& desktop, const QStringList& files)
         show_error(desktop, &window, QStringLiteral("File error"),
                    QStringLiteral("Only one tournament project can be opened at a time: \"%1\" "
                                   "is taken; \"%2\" %3 left out.")
-                       .arg(projects.constFirst(), left_out.join(QStringLiteral("\", \"")),
+                       .arg(printable_for_message(projects.constFirst()),
+                            printable_for_message(left_out.join(QStringLiteral("\", \""))),
                             left_out.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
     }
     if (!projects.isEmpty())

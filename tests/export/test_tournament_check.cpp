@@ -158,6 +158,22 @@ void TestTournamentCheck::findings_data()
                        "blank: the photo tool is a DOS program, which sees only 8.3 names",
                        "cup.tor: pilot 4 (Dagger): the photo \"gone.pcx\" is not in the photo "
                        "script's folder \"%D/photos\" as the photo tool opens it, \"GONE.PCX\""};
+    // A control character in a name would split or garble the line that names it (a line
+    // break cannot get this far: it would end the item in the pilot file).
+    QTest::newRow("photo names with control characters")
+        << QStringList{"Ace@a\tb.pcx", "Blaze@c\x01z.pcx"} << none << "photos" << none
+        << QStringList{"cup.tor: pilot 1 (Ace): the photo \"a?b.pcx\" is not in the photo "
+                       "script's folder \"%D/photos\" as the photo tool opens it, \"A?B.PCX\"",
+                       "cup.tor: pilot 2 (Blaze): the photo \"c?z.pcx\" is not in the photo "
+                       "script's folder \"%D/photos\" as the photo tool opens it, \"C?Z.PCX\""};
+    QTest::newRow("photo name with a control character, DOS")
+        << QStringList{"Ace@a\tb.pcx"} << none << "dos photos" << none
+        << QStringList{"cup.tor: pilot 1 (Ace): the photo \"a?b.pcx\" cannot be opened by a DOS "
+                       "program: \"A?B.PCX\" contains the control character U+0009, which DOS "
+                       "names cannot hold",
+                       "cup.tor: pilot 1 (Ace): the photo's name \"a?b.pcx\" contains the "
+                       "control character U+0009, which DOS names cannot hold: the photo tool is "
+                       "a DOS program, which sees only 8.3 names"};
 }
 
 void TestTournamentCheck::photo_as_the_tool_sees_it_data()

@@ -1,4 +1,5 @@
 #include "files/pilot_record.h"
+#include "files/tournament_project_file.h"
 #include "support/non_regular_files.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
@@ -6,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +142,8 @@ private Q_SLOTS:
     void failed_write_leaves_existing_file_intact();
     void full_disk_is_reported();
     void unreadable_inputs_fail_cleanly();
+    void file_names_in_messages_are_printable_data();
+    void file_names_in_messages_are_printable();
     void values_by_name_as_by_device_data();
     void values_by_name_as_by_device();
     void one_reader_of_several_folders();
@@ -376,6 +380,61 @@ void TestPilotFile::unreadable_inputs_fail_cleanly()
     const auto read = read_pilot_file(big);
     QVERIFY(!read);
     QVERIFY2(read.error().contains(QStringLiteral("item 1 (robot)")), qPrintable(read.error()));
+}
+
+void TestPilotFile::file_names_in_messages_are_printable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("carriage return") << QStringLiteral("a\rb.plr") << QStringLiteral("a?b.plr");
+    QTest::newRow("line feed") << QStringLiteral("a\nb.plr") << QStringLiteral("a?b.plr");
+    QTest::newRow("tab") << QStringLiteral("a\tb.plr") << QStringLiteral("a?b.plr");
+    QTest::newRow("escape") << QStringLiteral("a\x1b"
+                                              "b.plr")
+                            << QStringLiteral("a?b.plr");
+    QTest::newRow("delete") << QStringLiteral("a\x7f"
+                                              "b.plr")
+                            << QStringLiteral("a?b.plr");
+    // Printable names stay as they are, those beyond the first 65536 characters too.
+    QTest::newRow("accent and emoji")
+        << QStringLiteral("Zo\u00eb \U0001F680.plr") << QStringLiteral("Zo\u00eb \U0001F680.plr");
+}
+
+// A name that holds a line break or another control character would split or garble the line
+// of every message that names it.
+void TestPilotFile::file_names_in_messages_are_printable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QString shown_path = dir.filePath(shown);
+    const QList<QByteArray> lines = split_crlf_lines(pilot_bytes(PilotRecord{}));
+    const auto read_message = [&](const QByteArray& bytes) {
+        write_bytes(path, bytes);
+        return read_pilot_file(path).error();
+    };
+    QList<QByteArray> bad_flag = lines;
+    bad_flag[44] = "abc";
+    QList<QByteArray> bad_number = lines;
+    bad_number[32] = "many";
+
+    const QString truncated = read_message(vrk::testing::crlf_lines(lines.mid(0, 2)));
+    QCOMPARE(truncated, QStringLiteral("\"%1\" ends after item 2 of 92.").arg(shown_path));
+    QStringList messages = {
+        truncated,
+        read_message({}),
+        read_message(vrk::testing::crlf_lines(bad_flag)),
+        (write_bytes(path, vrk::testing::crlf_lines(bad_number)), check_pilot_file(path).error()),
+        read_pilot_file(dir.filePath(QStringLiteral("missing ") + name)).error(),
+        write_pilot_file(path + QStringLiteral("/p.plr"), PilotRecord{}).error(),
+        (write_bytes(path, {}), read_tournament_project(path).error()),
+    };
+    for (const QString& message : messages) {
+        for (QChar c : message)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(message));
+        QVERIFY2(message.contains(QFileInfo(shown_path).fileName()), qPrintable(message));
+    }
 }
 
 void TestPilotFile::values_by_name_as_by_device_data()
