@@ -323,8 +323,11 @@ QVariant PilotTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (pilot_items::kind(item) == pilot_items::Kind::Hundredths)
             return forget_shown(entry.pilot.bytes(item));
+        // A switch that is off requires no enemy, whatever number the file keeps.
         if (item == item_of_field(&PilotRecord::required_enemy))
-            return enemy_shown(text);
+            return entry.pilot.text(pilot_items::item_of(&PilotRecord::required_enemy_on)) == u"1"
+                       ? enemy_shown(text)
+                       : QString();
         return text;
     case Qt::EditRole:
         if (pilot_items::kind(item) == pilot_items::Kind::Hundredths)
@@ -408,6 +411,9 @@ bool PilotTableModel::set_values(const QList<CellValue>& cells)
     QStringList paths;
     QHash<QString, QList<Wanted>> wanted;
     QSet<int> columns;
+    static const int enemy_item = item_of_field(&PilotRecord::required_enemy);
+    static const int enemy_on_item = pilot_items::item_of(&PilotRecord::required_enemy_on);
+    QSet<QString> enemy_picked;
     for (const CellValue& cell : cells) {
         const int item = item_of_column(cell.column);
         if (!item || cell.row < 0 || cell.row >= rowCount())
@@ -429,6 +435,16 @@ bool PilotTableModel::set_values(const QList<CellValue>& cells)
                     items.end());
         items.append({item, stored.value()});
         columns.insert(cell.column);
+        if (item == enemy_item && !stored.value().trimmed().isEmpty())
+            enemy_picked.insert(path);
+    }
+    // An enemy set in its cell is one the pilot requires: its switch goes on too, unless the
+    // same edit sets the switch itself.
+    for (const QString& path : std::as_const(enemy_picked)) {
+        QList<Wanted>& items = wanted[path];
+        if (std::none_of(items.cbegin(), items.cend(),
+                         [](const Wanted& w) { return w.item == enemy_on_item; }))
+            items.append({enemy_on_item, QStringLiteral("1")});
     }
 
     QList<FileChange> changed;

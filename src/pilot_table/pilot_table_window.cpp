@@ -99,9 +99,14 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* pilots = qobject_cast<QComboBox*>(editor)) {
+            // With its switch off the pilot requires no enemy: none is picked yet.
+            const int switch_column = m_window.m_model.column_of_item(
+                pilot_items::item_of(&PilotRecord::required_enemy_on));
+            const bool on =
+                index.siblingAtColumn(switch_column).data(Qt::EditRole).toString() == u"1";
             bool whole = false;
             const int enemy = index.data(Qt::EditRole).toString().trimmed().toInt(&whole);
-            pilots->setCurrentIndex(whole && enemy < pilots->count() ? enemy : -1);
+            pilots->setCurrentIndex(on && whole && enemy < pilots->count() ? enemy : -1);
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);

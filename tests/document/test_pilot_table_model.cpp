@@ -111,6 +111,8 @@ private Q_SLOTS:
     void a_cell_edit_writes_one_line();
     void rules_as_in_the_pilot_editor_data();
     void rules_as_in_the_pilot_editor();
+    void required_enemy_with_its_switch_data();
+    void required_enemy_with_its_switch();
     void a_value_that_cannot_be_stored();
     void many_rows_one_undo_step();
     void undo_of_a_file_changed_since();
@@ -213,8 +215,8 @@ void TestPilotTableModel::values_as_the_files_hold_them()
 
     // Required Enemy names a pilot by its number; the row that names none is marked.
     QCOMPARE(t.cell(0, item(&PilotRecord::required_enemy)).data(), QVariant(QStringLiteral("3")));
-    QCOMPARE(t.cell(2, item(&PilotRecord::required_enemy)).data(),
-             QVariant(QStringLiteral("0: Pilot 0")));
+    // Row 2's switch is off: it requires no enemy, though its file holds 0.
+    QCOMPARE(t.cell(2, item(&PilotRecord::required_enemy)).data(), QVariant(QString()));
     QVERIFY(t.cell(1, item(&PilotRecord::required_enemy)).data(PilotProblemRole).isValid());
 
     // A file that cannot be read says why in its row, and is not edited.
@@ -307,6 +309,63 @@ void TestPilotTableModel::rules_as_in_the_pilot_editor()
     const Result<PilotRecord> read = read_pilot_file(t.path(0));
     QVERIFY(read);
     QCOMPARE(text_item(read.value(), ruled), held);
+}
+
+void TestPilotTableModel::required_enemy_with_its_switch_data()
+{
+    QTest::addColumn<int>("on");         // the switch as the file holds it
+    QTest::addColumn<QString>("picked"); // the enemy set in the cell, or none
+    QTest::addColumn<QString>("set_on"); // the switch set in the same edit, or none
+    QTest::addColumn<QString>("shown");  // the cell afterwards
+    QTest::addColumn<int>("on_after");   // the switch in the file afterwards
+    QTest::newRow("on") << 1 << QString() << QString() << "1: Pilot 1" << 1;
+    QTest::newRow("off") << 0 << QString() << QString() << "" << 0;
+    QTest::newRow("greyed") << 2 << QString() << QString() << "" << 2;
+    QTest::newRow("picked while on") << 1 << "2" << QString() << "2: Pilot 2" << 1;
+    QTest::newRow("picked while off") << 0 << "2" << QString() << "2: Pilot 2" << 1;
+    QTest::newRow("picked while greyed") << 2 << "2" << QString() << "2: Pilot 2" << 1;
+    QTest::newRow("picked with the switch off") << 0 << "2" << QStringLiteral("0") << "" << 0;
+}
+
+void TestPilotTableModel::required_enemy_with_its_switch()
+{
+    QFETCH(int, on);
+    QFETCH(QString, picked);
+    QFETCH(QString, set_on);
+    QFETCH(QString, shown);
+    QFETCH(int, on_after);
+    Tournament t(3, [on](int number, PilotRecord& record) {
+        if (number == 0) {
+            record.required_enemy = QStringLiteral("1");
+            record.required_enemy_on = qint16(on);
+        }
+    });
+    QVERIFY(t.read_all());
+    const int enemy = item(&PilotRecord::required_enemy);
+    const int enemy_on = pilot_items::item_of(&PilotRecord::required_enemy_on);
+    const QString shown_before = t.cell(0, enemy).data().toString();
+    QList<PilotTableModel::CellValue> cells;
+    if (!set_on.isNull())
+        cells.append({0, t.table->column_of_item(enemy_on), set_on});
+    if (!picked.isNull())
+        cells.append({0, t.table->column_of_item(enemy), picked});
+    if (!cells.isEmpty())
+        QVERIFY(t.table->set_values(cells));
+
+    QCOMPARE(t.cell(0, enemy).data().toString(), shown);
+    // The number is still there to edit and to copy.
+    QCOMPARE(t.cell(0, enemy).data(Qt::EditRole).toString(),
+             picked.isNull() ? QStringLiteral("1") : picked);
+    const Result<PilotRecord> read = read_pilot_file(t.path(0));
+    QVERIFY(read);
+    QCOMPARE(int(read.value().required_enemy_on), on_after);
+    if (cells.isEmpty())
+        return;
+    // One step undoes the enemy and the switch together.
+    QCOMPARE(t.undo.count(), 1);
+    t.undo.undo();
+    QCOMPARE(int(read_pilot_file(t.path(0)).value().required_enemy_on), on);
+    QCOMPARE(t.cell(0, enemy).data().toString(), shown_before);
 }
 
 void TestPilotTableModel::a_value_that_cannot_be_stored()

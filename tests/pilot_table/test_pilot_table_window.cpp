@@ -289,17 +289,28 @@ void TestPilotTableWindow::required_enemy_drop_down()
     QTableView& grid = m_window->grid();
     const QModelIndex cell =
         m_window->proxy().index(0, m_table->column_of_item(item(&PilotRecord::required_enemy)));
+    // The pilot's switch is off: it requires no enemy, and none is picked yet.
+    QCOMPARE(cell.data(), QVariant(QString()));
     grid.setCurrentIndex(cell);
     grid.edit(cell);
     auto* pilots = grid.findChild<QComboBox*>(QStringLiteral("cmbenemy"));
     QVERIFY(pilots);
     QCOMPARE(pilots->count(), 12);
+    QCOMPARE(pilots->currentIndex(), -1);
     QCOMPARE(pilots->itemText(3), QStringLiteral("3: Pilot 3"));
     pilots->setCurrentIndex(3);
     QTest::keyClick(pilots, Qt::Key_Return);
     QTRY_VERIFY(!grid.findChild<QComboBox*>());
     QCOMPARE(read_pilot_file(path(0)).value().required_enemy, QStringLiteral("3"));
+    QCOMPARE(read_pilot_file(path(0)).value().required_enemy_on, 1);
     QCOMPARE(cell.data(), QVariant(QStringLiteral("3: Pilot 3")));
+    // Opened again, the list starts at the enemy the pilot now requires.
+    grid.edit(cell);
+    pilots = grid.findChild<QComboBox*>(QStringLiteral("cmbenemy"));
+    QVERIFY(pilots);
+    QCOMPARE(pilots->currentIndex(), 3);
+    QTest::keyClick(pilots, Qt::Key_Escape);
+    QTRY_VERIFY(!grid.findChild<QComboBox*>());
 }
 
 void TestPilotTableWindow::find_box()
