@@ -465,7 +465,7 @@ void PilotTableWindow::showEvent(QShowEvent* event)
         m_placed = true;
         const QStringList saved = read_setting(m_settings, settings_keys::pilot_table_place);
         if (saved.isEmpty() || !restoreGeometry(QByteArray::fromBase64(saved.first().toLatin1())))
-            place_beside_owner(*this, smallest_width);
+            place_beside_owner(*this, smallest_width, true);
     }
     QWidget::showEvent(event);
 }

@@ -180,7 +180,60 @@ QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect
     return frame;
 }
 
-void place_beside_owner(QWidget& window, int smallest_width)
+QRect place_covering_least(const QRect& owner, QSize wanted, QSize smallest, const QRect& available,
+                           const QRect& keep_clear)
+{
+    const QSize size = wanted.boundedTo(available.size());
+    struct Score {
+        bool covers_bars = true;
+        qint64 covered = 0;
+        qint64 area = 0;
+        bool operator<(const Score& other) const
+        {
+            if (covers_bars != other.covers_bars)
+                return !covers_bars;
+            if (covered != other.covered)
+                return covered < other.covered;
+            return area > other.area;
+        }
+    };
+    const auto area = [](const QRect& rect) { return qint64(rect.width()) * rect.height(); };
+    QRect best;
+    Score best_score;
+    const auto consider = [&](QRect frame) {
+        frame.moveLeft(
+            std::clamp(frame.left(), available.left(), available.right() - frame.width() + 1));
+        frame.moveTop(
+            std::clamp(frame.top(), available.top(), available.bottom() - frame.height() + 1));
+        const Score score{frame.intersects(keep_clear), area(frame.intersected(owner)),
+                          area(frame)};
+        // Ties go to the first tried: beside the owner before the screen's edges.
+        if (best.isNull() || score < best_score) {
+            best = frame;
+            best_score = score;
+        }
+    };
+    // Beside the owner, made smaller if need be, is tried first: it covers nothing.
+    consider(place_beside(owner, size, smallest, available, keep_clear));
+    const int below_bars = std::max(keep_clear.bottom() + 1, available.top());
+    const int height_below_bars = std::min(size.height(), available.bottom() - below_bars + 1);
+    for (const int width : {size.width(), std::min(smallest.width(), size.width())}) {
+        const int xs[] = {owner.right() + 1, available.right() - width + 1, owner.left() - width,
+                          available.left(), owner.left()};
+        for (const int x : xs) {
+            const int ys[] = {owner.top(), available.top(), available.bottom() - size.height() + 1,
+                              owner.bottom() + 1, owner.top() - size.height()};
+            for (const int y : ys)
+                consider(QRect(x, y, width, size.height()));
+            // Lower, to stand below the owner's bars.
+            if (height_below_bars >= smallest.height() && height_below_bars < size.height())
+                consider(QRect(x, below_bars, width, height_below_bars));
+        }
+    }
+    return best;
+}
+
+void place_beside_owner(QWidget& window, int smallest_width, bool covering_least)
 {
     const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     const QScreen* screen = owner ? owner->screen() : window.screen();
@@ -196,9 +249,9 @@ void place_beside_owner(QWidget& window, int smallest_width)
     const QSize smallest(std::max(window.minimumSizeHint().width(),
                                   std::min(smallest_width, screen->availableGeometry().width())),
                          window.minimumSizeHint().height());
-    const QRect placed =
-        place_beside(owner_frame, window.size().grownBy(frame), smallest.grownBy(frame),
-                     screen->availableGeometry(), keep_clear);
+    const QRect placed = (covering_least ? place_covering_least : place_beside)(
+        owner_frame, window.size().grownBy(frame), smallest.grownBy(frame),
+        screen->availableGeometry(), keep_clear);
     window.setGeometry(placed.marginsRemoved(frame));
 }
 

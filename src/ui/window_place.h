@@ -29,10 +29,20 @@ bool fit_to_screen(QWidget& window, const QScreen* screen);
 QRect place_beside(const QRect& owner, QSize wanted, QSize smallest, const QRect& available,
                    const QRect& keep_clear);
 
+// Where a window of frame size `wanted` goes near the window whose frame is `owner`, wholly
+// within `available`: beside the owner where a side has room, made smaller down to `smallest`
+// if need be (as place_beside() puts it); else where it covers the least of the owner, at full
+// size or as narrow as `smallest`, keeping `keep_clear` (the owner's title and menu bars)
+// uncovered where it can, made lower for that down to `smallest`'s height. The result is a
+// frame rectangle.
+QRect place_covering_least(const QRect& owner, QSize wanted, QSize smallest, const QRect& available,
+                           const QRect& keep_clear);
+
 // Puts `window` beside its parent's window as place_beside() finds room, keeping the owner's
 // title bar and menus clear, and never narrower than `smallest_width` (or the screen) unless the
 // window's own smallest size is wider. Sets the client area: before its first showing a window's
 // frame is not known to it, and a position given to move() would be taken for the client's.
-void place_beside_owner(QWidget& window, int smallest_width = 0);
+// With `covering_least`, place_covering_least() decides where.
+void place_beside_owner(QWidget& window, int smallest_width = 0, bool covering_least = false);
 
 } // namespace vrk

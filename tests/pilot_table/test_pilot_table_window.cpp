@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -139,6 +140,7 @@ void TestPilotTableWindow::opens_beside_its_owner()
     QVERIFY(!m_window->frameGeometry().intersects(
         QRect(owner.topLeft(),
               m_owner->menuBar()->geometry().bottomRight() + m_owner->geometry().topLeft())));
+    QVERIFY(m_window->screen()->availableGeometry().contains(m_window->frameGeometry()));
     // Its place is kept.
     m_window->move(m_window->pos() + QPoint(40, 30));
     const QPoint placed = m_window->pos();

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void window_too_big_scrolls();
     void place_beside_data();
     void place_beside();
+    void place_covering_least_data();
+    void place_covering_least();
 };
 
 void TestWindowPlace::window_that_fits_is_left_alone()
@@ -162,6 +164,49 @@ void TestWindowPlace::place_beside()
     QCOMPARE(frame, placed);
     QVERIFY(available.contains(frame));
     QVERIFY(!frame.intersects(menu_bar));
+}
+
+void TestWindowPlace::place_covering_least_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("placed");
+
+    const QRect screen(0, 0, 1000, 800);
+    const QSize wanted(400, 300);
+    QTest::newRow("room on the right")
+        << screen << QRect(100, 100, 300, 200) << wanted << QRect(400, 100, 400, 300);
+    QTest::newRow("room below only")
+        << screen << QRect(300, 100, 600, 300) << wanted << QRect(300, 400, 400, 300);
+    // The pilots table beside a main window in the middle of a 1280 by 1024 screen: no side
+    // has room, and the left edge covers a little less than the right.
+    QTest::newRow("no side has room: at the nearer edge, below the bars")
+        << QRect(0, 0, 1280, 1024) << QRect(352, 325, 578, 416) << QSize(902, 702)
+        << QRect(0, 365, 642, 659);
+    QTest::newRow("on a second screen") << QRect(1280, 0, 1280, 1024) << QRect(1632, 325, 578, 416)
+                                        << QSize(902, 702) << QRect(1280, 365, 642, 659);
+    QTest::newRow("an owner that fills the screen: the smallest, below the bars")
+        << screen << screen << QSize(1200, 900) << QRect(0, 40, 642, 760);
+    QTest::newRow("room above, not for the whole height: above, lower")
+        << screen << QRect(100, 600, 800, 200) << QSize(900, 700) << QRect(100, 0, 900, 600);
+    QTest::newRow("no room above: below the bars, covering the least")
+        << screen << QRect(100, 350, 800, 450) << QSize(900, 700) << QRect(358, 390, 642, 410);
+}
+
+void TestWindowPlace::place_covering_least()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, owner);
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, placed);
+
+    const QRect bars(owner.left(), owner.top(), owner.width(), 40);
+    // The pilots table's smallest frame.
+    const QSize smallest(std::min(642, wanted.width()), 400);
+    const QRect frame = vrk::place_covering_least(owner, wanted, smallest, available, bars);
+    QCOMPARE(frame, placed);
+    QVERIFY(available.contains(frame));
 }
 
 QTEST_MAIN(TestWindowPlace)
