@@ -61,8 +61,12 @@ paired() {
     : >export.times
     measure joined.txt "$@" cat "${files[@]}" >/dev/null # the file cache, warm
     measure /dev/null "$@" "$export_program" cup.tor out.trn out.pic >/dev/null
+    # Each command's writes reach the disk before the next one starts: otherwise the export's
+    # syncs would wait for cat's output too, which the system writes out after cat has ended.
     for _ in $(seq "$runs"); do
+        sync
         measure joined.txt "$@" cat "${files[@]}" >>cat.times
+        sync
         measure /dev/null "$@" "$export_program" cup.tor out.trn out.pic >>export.times
     done
     cat_wall=$(cut -d' ' -f1 cat.times | median)

@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include <linux/close_range.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace vrk {
 namespace {
@@ -569,10 +571,10 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
 // a megabyte) are made one or a few at a time, so that memory stays within a few tens of
 // megabytes whatever the pilots hold.
 constexpr qsizetype run_bytes = qsizetype(64) * 1024;
-constexpr qsizetype longest_run = 16;
+constexpr qsizetype longest_run = 64;
 constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
 // Enough runs in hand for every thread to go on while the writing thread writes one.
-constexpr qsizetype runs_per_thread = 2;
+constexpr qsizetype runs_per_thread = 4;
 // What a pilot takes while it is made, as a multiple of its part of the scripts.
 constexpr qsizetype making_factor = 8;
 
@@ -655,7 +657,9 @@ void PilotQueue::made(PilotRun& run)
     m_largest_part = std::max(m_largest_part, run.largest_part);
     m_pilots_made += run.count;
     m_bytes_made += run.bytes_read;
-    m_run_made.wakeAll();
+    // Only the writing thread waits for runs, and only for the first one.
+    if (&run == m_runs.front().get())
+        m_run_made.wakeOne();
 }
 
 std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
@@ -695,6 +699,7 @@ std::unique_ptr<PilotRun> PilotQueue::take(PilotItems& items)
 
 void PilotQueue::help()
 {
+    ::close_range(3, ~0U, CLOSE_RANGE_UNSHARE);
     PilotItems items;
     PilotRun* making = nullptr;
     try {

@@ -550,6 +550,16 @@ qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
     m_unflushed += written;
     m_written += written;
     m_sum.add(QByteArrayView(data, written));
+    // A large file is also synced while it grows (the scripts of a long tournament).
+    constexpr qint64 background_from = qint64(4) << 20;
+    if (m_background)
+        m_background->wrote(written);
+    else if (m_written >= background_from && !m_background_tried) {
+        m_background_tried = true;
+        m_background = BackgroundSync::start(handle());
+        if (m_background)
+            m_background->wrote(m_written);
+    }
     constexpr qint64 writeback_step = 1 << 20;
     if (m_unflushed >= writeback_step) {
         // Starts the writing out and returns at once; the data's safety still rests on sync().
@@ -567,6 +577,8 @@ Status FileReplacement::sync()
         return write_failure(m_file.errorString());
     if (m_file.error() != QFileDevice::NoError)
         return write_failure(m_file.errorString());
+    if (const int error = m_file.end_background_sync(); error != 0)
+        return write_failure(qt_error_string(error));
     if (::fdatasync(m_file.handle()) != 0)
         return write_failure(qt_error_string(errno));
     // Qt may create the file without a name and link it into the folder when its name is first

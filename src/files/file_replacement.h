@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_sync.h"
 #include "content_sum.h"
 #include "result.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -87,11 +89,16 @@ private:
         // What has been written, for the note of a commit that must survive a kill.
         qint64 written_size() const { return m_written; }
         QByteArray written_sum() const { return m_sum.hex(); }
+        // Ends the syncs made while the file was written: the error one of them met, or 0.
+        int end_background_sync() { return m_background ? m_background->finish() : 0; }
 
     private:
         qint64 m_unflushed = 0;
         qint64 m_written = 0;
         ContentSum m_sum;
+        // Started once the file is large; stopped before the file is closed.
+        std::unique_ptr<BackgroundSync> m_background;
+        bool m_background_tried = false;
     };
 
     QString m_target;

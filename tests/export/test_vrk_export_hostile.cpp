@@ -325,8 +325,7 @@ void TestVrkExportHostile::two_exports_at_once()
 
 void TestVrkExportHostile::the_second_export_waits_for_the_first()
 {
-    if (!can_run(QStringLiteral("strace"),
-                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+    if (!strace_can_trace())
         QSKIP("strace cannot trace here");
     make_project(3);
     QVERIFY(QFile::rename(path(QStringLiteral("cup.tor")), path(QStringLiteral("three.tor"))));
@@ -412,8 +411,7 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts()
     QFETCH(int, finishing_when);
     QFETCH(QString, photo_script);
     QFETCH(QString, later_photo_script);
-    if (!can_run(QStringLiteral("strace"),
-                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+    if (!strace_can_trace())
         QSKIP("strace cannot trace here");
     make_project(300);
     const QString photo_folder = QFileInfo(path(photo_script)).absolutePath();
@@ -483,8 +481,7 @@ void TestVrkExportHostile::interrupted_pair_with_a_damaged_file()
 {
     QFETCH(QString, script);
     QFETCH(QString, damage);
-    if (!can_run(QStringLiteral("strace"),
-                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+    if (!strace_can_trace())
         QSKIP("strace cannot trace here");
     make_project(30);
     write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
@@ -519,8 +516,7 @@ void TestVrkExportHostile::interrupted_pair_with_a_damaged_file()
 
 void TestVrkExportHostile::interrupted_pair_in_a_folder_no_longer_written()
 {
-    if (!can_run(QStringLiteral("strace"),
-                 {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+    if (!strace_can_trace())
         QSKIP("strace cannot trace here");
     make_project(30);
     const QString photos = path(QStringLiteral("photos"));

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void a_folder_that_may_not_be_written();
     void only_a_folder_that_refuses_new_files_is_worked_around_data();
     void only_a_folder_that_refuses_new_files_is_worked_around();
+    void a_sync_that_fails_while_a_large_file_is_written_fails_the_save();
     void content_sum_data();
     void content_sum();
     void an_interrupted_pair_is_finished_data();
@@ -468,9 +469,7 @@ void TestFileReplacement::only_a_folder_that_refuses_new_files_is_worked_around(
 {
     QFETCH(QString, error);
     QFETCH(QString, reason);
-    if (!vrk::testing::can_run(
-            QStringLiteral("strace"),
-            {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+    if (!vrk::testing::strace_can_trace())
         QSKIP("strace cannot trace here");
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("saved"));
@@ -517,6 +516,48 @@ void TestFileReplacement::only_a_folder_that_refuses_new_files_is_worked_around(
     QCOMPARE(saved.exit_code, 1);
     QCOMPARE(saved.err.trimmed(), QStringLiteral("Cannot write \"%1\": %2.").arg(target, reason));
     QCOMPARE(read_bytes(target), QByteArray("old"));
+}
+
+// A large file is synced while it is written, and the system tells a write that failed on its
+// way to the disk to one of those syncs only: the save must still fail, and say why.
+void TestFileReplacement::a_sync_that_fails_while_a_large_file_is_written_fails_the_save()
+{
+    if (!vrk::testing::strace_can_trace())
+        QSKIP("strace cannot trace here");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("cup.trn"));
+    const QString log = dir.filePath(QStringLiteral("calls.log"));
+    const auto save_traced = [&](const QString& injection) {
+        QProcess writer;
+        writer.setProcessEnvironment(vrk::testing::environment_for_tracing());
+        QStringList options{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                            QStringLiteral("trace=fdatasync")};
+        if (!injection.isEmpty())
+            options << QStringLiteral("-e") << injection;
+        writer.start(QStringLiteral("strace"),
+                     options << vrk::testing::test_program(QStringLiteral("replacement_writer"))
+                             << QStringLiteral("--large") << target << QStringLiteral("12"));
+        return vrk::testing::finish_run(writer, 60000);
+    };
+
+    write_bytes(target, "old");
+    const vrk::testing::ProgramRun saved = save_traced({});
+    QVERIFY2(saved.exit_code == 0, qPrintable(saved.err));
+    QCOMPARE(QFileInfo(target).size(), qint64(12) << 20);
+    // One sync after each four mebibytes (two at least, on a busy machine), and the one at the end.
+    QVERIFY2(read_bytes(log).count("fdatasync(") >= 3, read_bytes(log).constData());
+
+    // The second of those made while the file was written fails; the one at the end (the first
+    // of its thread: strace counts by thread) does not.
+    write_bytes(target, "old");
+    const vrk::testing::ProgramRun failed =
+        save_traced(QStringLiteral("inject=fdatasync:error=EIO:when=2"));
+    QCOMPARE(failed.exit_code, 1);
+    QCOMPARE(failed.err.trimmed(),
+             QStringLiteral("Cannot write \"%1\": Input/output error.").arg(target));
+    QCOMPARE(read_bytes(target), QByteArray("old"));
+    QCOMPARE(names_in(dir.path()),
+             QStringList({QStringLiteral("calls.log"), QStringLiteral("cup.trn")}));
 }
 
 // Bytes that differ from one position to the next, `count` of them.

@@ -163,6 +163,12 @@ bool can_run(const QString& program, const QStringList& arguments)
            probe.exitCode() == 0;
 }
 
+bool strace_can_trace()
+{
+    return can_run(QStringLiteral("strace"),
+                   {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
+}
+
 namespace {
 
 // The fields of /proc/PID/stat after the command name: state first.

@@ -49,6 +49,8 @@ ProgramRun finish_run(QProcess& process, int timeout_ms);
 QProcessEnvironment environment_for_tracing();
 // True when `program` runs here with `arguments` and exits with 0 within ten seconds.
 bool can_run(const QString& program, const QStringList& arguments);
+// True when strace can trace a program here (it is installed, and tracing is allowed).
+bool strace_can_trace();
 // Why the DOS tool cannot be made and run here (nasm or dosbox missing), or nothing.
 std::optional<QString> dos_tools_missing();
 // Assembles the DOS test tool into `path`: it writes its command tail and the current DOS
