@@ -24,16 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString make_pilot(const QDir& dir, const QString& name)
-{
-    PilotRecord pilot;
-    pilot.name = name;
-    const QString path = dir.filePath(name + QStringLiteral(".plr"));
-    if (!write_pilot_file(path, pilot))
-        qFatal("cannot write a pilot");
-    return path;
-}
-
 // What a killed run left: a copy with no lock beside it.
 QString leave_copy(const QString& folder, const RecoveryCopy& copy)
 {
@@ -156,9 +146,10 @@ void TestRecovery::recover_shows_the_tournament_as_it_was()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString project = folder.filePath(QStringLiteral("cup.tor"));
-    const QStringList saved_paths{make_pilot(folder, QStringLiteral("Ace"))};
+    const QStringList saved_paths{make_named_pilot(folder, QStringLiteral("Ace"))};
     QVERIFY(write_tournament_project(project, {TournamentProperties{}, saved_paths}).ok());
-    const QStringList unsaved_paths{saved_paths[0], make_pilot(folder, QStringLiteral("Bolt")),
+    const QStringList unsaved_paths{saved_paths[0],
+                                    make_named_pilot(folder, QStringLiteral("Bolt")),
                                     QStringLiteral("relative.plr")};
     const QString store = folder.filePath(QStringLiteral("recovery"));
     const QString left = leave_copy(store, copy_of(project, unsaved_paths));
@@ -226,7 +217,7 @@ void TestRecovery::a_file_changed_since_stays_changed()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString project = folder.filePath(QStringLiteral("cup.tor"));
-    const QStringList paths{make_pilot(folder, QStringLiteral("Ace"))};
+    const QStringList paths{make_named_pilot(folder, QStringLiteral("Ace"))};
     QVERIFY(write_tournament_project(project, {TournamentProperties{}, {}}).ok());
     RecoveryCopy copy = copy_of(project, paths);
     const QString store = folder.filePath(QStringLiteral("recovery"));
@@ -258,7 +249,7 @@ void TestRecovery::the_copy_follows_the_work_and_goes_at_a_clean_end()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString store = folder.filePath(QStringLiteral("recovery"));
-    const QString pilot = make_pilot(folder, QStringLiteral("Ace"));
+    const QString pilot = make_named_pilot(folder, QStringLiteral("Ace"));
     QString copy_file;
     {
         MainWindowFixture main;
@@ -291,7 +282,7 @@ void TestRecovery::the_copy_follows_the_pilot_editor()
 {
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    const QString ace = make_named_pilot(folder, QStringLiteral("Ace"));
     MainWindowFixture main;
     // Nothing here needs the keyboard focus.
     main.open();
@@ -330,7 +321,7 @@ void TestRecovery::recover_opens_the_pilot_in_the_editor()
 {
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    const QString ace = make_named_pilot(folder, QStringLiteral("Ace"));
     RecoveryCopy copy = pilot_copy_of(ace, QStringLiteral("Ace, half made"));
     copy.pilot->record.speed = QStringLiteral("7");
     const QString store = folder.filePath(QStringLiteral("recovery"));
@@ -371,7 +362,7 @@ void TestRecovery::a_pilot_file_changed_since()
     QFETCH(bool, kept_mine);
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    const QString ace = make_named_pilot(folder, QStringLiteral("Ace"));
     const RecoveryCopy copy = pilot_copy_of(ace, QStringLiteral("Ace the unsaved"));
     QByteArray bytes = encode_recovery_copy(copy);
     if (since == u"older copy") {
@@ -448,9 +439,9 @@ void TestRecovery::a_killed_editor_leaves_its_work()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString project = folder.filePath(QStringLiteral("cup.tor"));
-    const QStringList saved{make_pilot(folder, QStringLiteral("Ace"))};
+    const QStringList saved{make_named_pilot(folder, QStringLiteral("Ace"))};
     QVERIFY(write_tournament_project(project, {TournamentProperties{}, saved}).ok());
-    const QString added = make_pilot(folder, QStringLiteral("Bolt"));
+    const QString added = make_named_pilot(folder, QStringLiteral("Bolt"));
 
     QProcess editor;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
