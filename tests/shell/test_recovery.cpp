@@ -4,6 +4,7 @@
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
 #include "shell/recovery_controller.h"
+#include "shell/start_up.h"
 #include "support/main_window_fixture.h"
 #include "support/test_files.h"
 
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void a_pilot_file_changed_since();
     void a_killed_editor_leaves_its_work_data();
     void a_killed_editor_leaves_its_work();
+    void a_logout_keeps_the_work_data();
+    void a_logout_keeps_the_work();
 };
 
 void TestRecovery::the_question_names_what_it_recovers_data()
@@ -473,6 +476,88 @@ void TestRecovery::a_killed_editor_leaves_its_work()
     QCOMPARE(tournament->project.pilot_paths, saved + QStringList{added});
     QCOMPARE(QFileInfo(tournament->project_file).canonicalFilePath(),
              QFileInfo(project).canonicalFilePath());
+}
+
+void TestRecovery::a_logout_keeps_the_work_data()
+{
+    QTest::addColumn<bool>("saved_before"); // the tournament has a project file
+    QTest::addColumn<bool>("may_ask");      // the session manager lets the editor ask
+    QTest::addColumn<int>("answer");        // to "Save changes to ...?"
+    QTest::addColumn<bool>("logout_goes");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("copy_left"); // by the end that follows
+    QTest::newRow("no leave to ask") << true << false << 0 << true << false << true;
+    QTest::newRow("Save") << true << true << int(QMessageBox::Save) << true << true << false;
+    // The session may still end the editor at any moment: the copy stays.
+    QTest::newRow("Discard") << true << true << int(QMessageBox::Discard) << true << false << true;
+    // The editor goes on, and a clean end later removes the copy as ever.
+    QTest::newRow("Cancel") << true << true << int(QMessageBox::Cancel) << false << false << false;
+    // Save As for the new tournament, cancelled: nothing is saved, the logout stops.
+    QTest::newRow("Save, Save As cancelled")
+        << false << true << int(QMessageBox::Save) << false << false << false;
+}
+
+// The session manager's request to save before a logout: the copy is written at once, before
+// any question, and after the answer it holds what is still unsaved.
+void TestRecovery::a_logout_keeps_the_work()
+{
+    QFETCH(bool, saved_before);
+    QFETCH(bool, may_ask);
+    QFETCH(int, answer);
+    QFETCH(bool, logout_goes);
+    QFETCH(bool, saved);
+    QFETCH(bool, copy_left);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString project = folder.filePath(QStringLiteral("cup.tor"));
+    const QStringList paths{make_named_pilot(folder, QStringLiteral("Ace")),
+                            make_named_pilot(folder, QStringLiteral("Bolt"))};
+    QVERIFY(write_tournament_project(project, {TournamentProperties{}, {paths[0]}}));
+    // The copy goes where the editor keeps it.
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toLocal8Bit());
+    const auto restore = qScopeGuard([&data_home] { qputenv("XDG_DATA_HOME", data_home); });
+    const QString store = default_recovery_folder();
+    QVERIFY(store.startsWith(dir.path()));
+
+    ScriptedDesktop desktop;
+    {
+        // Bolt added to the project, or to a new tournament.
+        StartUp start_up(desktop,
+                         saved_before ? QStringList{project, paths[1]} : QStringList{paths[1]});
+        start_up.start();
+        start_up.splash().time_is_up();
+        QVERIFY(start_up.main_window());
+        const TournamentDocument& document = start_up.main_window()->document();
+        QTRY_COMPARE(document.pilot_count(), saved_before ? 2 : 1);
+        QVERIFY(document.is_changed());
+        if (answer)
+            desktop.answer(QMessageBox::StandardButton(answer));
+        bool copy_before_asking = false;
+        const bool goes = start_up.save_for_logout([&] {
+            const QString copy = start_up.recovery()->store().file();
+            copy_before_asking = !copy.isEmpty() && QFileInfo::exists(copy);
+            return may_ask;
+        });
+        QVERIFY2(copy_before_asking, "the copy was not written before the question");
+        QCOMPARE(goes, logout_goes);
+        QCOMPARE(desktop.messages.size(), may_ask ? 1 : 0);
+        if (may_ask)
+            QVERIFY2(desktop.messages[0].text.startsWith(u"Save changes to"),
+                     qPrintable(desktop.messages[0].text));
+        QCOMPARE(read_tournament_project(project).value().pilot_paths.size(), saved ? 2 : 1);
+        // At once, as the end may come before the copy's timer: a saved tournament leaves
+        // nothing to recover.
+        QCOMPARE(QFileInfo::exists(start_up.recovery()->store().file()), !saved);
+    }
+    // The end: the session's, or after a cancelled logout the user's (Exit, with Discard).
+    const LeftRecoveries left = RecoveryStore::left_behind(store, 720h);
+    QVERIFY2(left.problems.isEmpty(), qPrintable(left.problems.join(u'\n')));
+    QCOMPARE(left.copies.size(), copy_left ? 1 : 0);
+    if (copy_left) {
+        QVERIFY(left.copies[0].copy.tournament);
+        QCOMPARE(left.copies[0].copy.tournament->project.pilot_paths, paths);
+    }
 }
 
 QTEST_MAIN(TestRecovery)
