@@ -44,6 +44,9 @@ public:
     // Before an end that leaves no time for questions (a signal, a logout): the copy is
     // written now and stays for the next start.
     void keep_copy();
+    // The end keep_copy() was for is not coming (a logout was cancelled): a clean end removes
+    // the copy again.
+    void release_copy() { m_keep = false; }
     // The copy as it would be written now.
     RecoveryCopy snapshot() const;
     const RecoveryStore& store() const { return m_store; }

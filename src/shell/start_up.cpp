@@ -263,6 +263,25 @@ void StartUp::end_by_signal(int signal)
     QCoreApplication::exit(128 + signal);
 }
 
+bool StartUp::save_for_logout(const std::function<bool()>& may_ask)
+{
+    if (!m_main_window)
+        return true;
+    // Kept first, whatever the session manager lets us ask: it may end the editor at any time.
+    m_recovery->keep_copy();
+    if (!may_ask())
+        return true;
+    if (!m_main_window->may_lose_changes()) {
+        // The editor goes on: its clean end removes the copy as ever.
+        m_recovery->release_copy();
+        return false;
+    }
+    // A save leaves nothing to recover; the timer that would say so may not tick again
+    // before the end.
+    m_recovery->keep_copy();
+    return true;
+}
+
 void StartUp::hand_over()
 {
     m_main_window = m_settings ? std::make_unique<MainWindow>(m_desktop, *m_settings)
@@ -270,16 +289,17 @@ void StartUp::hand_over()
     m_recovery = std::make_unique<RecoveryController>(m_main_window->document(), m_desktop,
                                                       m_main_window.get());
     m_recovery->follow_pilot_editor(*m_main_window);
-    // A logout: what is unsaved is kept first, whatever the session manager lets us ask.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_main_window.get(),
                      [this](QSessionManager& manager) {
-                         m_recovery->keep_copy();
-                         if (manager.allowsInteraction()) {
-                             const bool may_go = m_main_window->may_lose_changes();
+                         bool asked = false;
+                         const bool may_go = save_for_logout([&manager, &asked] {
+                             asked = manager.allowsInteraction();
+                             return asked;
+                         });
+                         if (asked)
                              manager.release();
-                             if (!may_go)
-                                 manager.cancel();
-                         }
+                         if (!may_go)
+                             manager.cancel();
                      });
     m_main_window->show();
     // Once the main window is up, so that any question stands over it: first what a run that

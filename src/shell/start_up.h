@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,12 @@ public:
     // without asking anything. The windows and the tools they run are ended as the start-up
     // goes.
     void end_by_signal(int signal);
+    // The session manager's request to save, before a logout or a shutdown: what is unsaved is
+    // written to the recovery copy at once, then, where `may_ask` gives leave (it may wait for
+    // the session manager), the user is asked about the tournament as at Exit. Returns false
+    // when the logout should be cancelled: the user cancelled, or the save failed. The copy
+    // then no longer outlives a clean end; otherwise it is left holding what is still unsaved.
+    bool save_for_logout(const std::function<bool()>& may_ask);
     SplashWindow& splash() { return m_splash; }
     MainWindow* main_window() const { return m_main_window.get(); }
     // Made with the main window.

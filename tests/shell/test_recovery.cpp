@@ -4,6 +4,7 @@
 #include "files/tournament_project_file.h"
 #include "pilot_editor/pilot_editor.h"
 #include "shell/recovery_controller.h"
+#include "shell/start_up.h"
 #include "support/main_window_fixture.h"
 #include "support/test_files.h"
 
@@ -23,16 +24,6 @@ using namespace vrk::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString make_pilot(const QDir& dir, const QString& name)
-{
-    PilotRecord pilot;
-    pilot.name = name;
-    const QString path = dir.filePath(name + QStringLiteral(".plr"));
-    if (!write_pilot_file(path, pilot))
-        qFatal("cannot write a pilot");
-    return path;
-}
 
 // What a killed run left: a copy with no lock beside it.
 QString leave_copy(const QString& folder, const RecoveryCopy& copy)
@@ -118,6 +109,8 @@ private Q_SLOTS:
     void a_pilot_file_changed_since();
     void a_killed_editor_leaves_its_work_data();
     void a_killed_editor_leaves_its_work();
+    void a_logout_keeps_the_work_data();
+    void a_logout_keeps_the_work();
 };
 
 void TestRecovery::the_question_names_what_it_recovers_data()
@@ -156,9 +149,10 @@ void TestRecovery::recover_shows_the_tournament_as_it_was()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString project = folder.filePath(QStringLiteral("cup.tor"));
-    const QStringList saved_paths{make_pilot(folder, QStringLiteral("Ace"))};
+    const QStringList saved_paths{make_named_pilot(folder, QStringLiteral("Ace"))};
     QVERIFY(write_tournament_project(project, {TournamentProperties{}, saved_paths}).ok());
-    const QStringList unsaved_paths{saved_paths[0], make_pilot(folder, QStringLiteral("Bolt")),
+    const QStringList unsaved_paths{saved_paths[0],
+                                    make_named_pilot(folder, QStringLiteral("Bolt")),
                                     QStringLiteral("relative.plr")};
     const QString store = folder.filePath(QStringLiteral("recovery"));
     const QString left = leave_copy(store, copy_of(project, unsaved_paths));
@@ -226,7 +220,7 @@ void TestRecovery::a_file_changed_since_stays_changed()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString project = folder.filePath(QStringLiteral("cup.tor"));
-    const QStringList paths{make_pilot(folder, QStringLiteral("Ace"))};
+    const QStringList paths{make_named_pilot(folder, QStringLiteral("Ace"))};
     QVERIFY(write_tournament_project(project, {TournamentProperties{}, {}}).ok());
     RecoveryCopy copy = copy_of(project, paths);
     const QString store = folder.filePath(QStringLiteral("recovery"));
@@ -258,7 +252,7 @@ void TestRecovery::the_copy_follows_the_work_and_goes_at_a_clean_end()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString store = folder.filePath(QStringLiteral("recovery"));
-    const QString pilot = make_pilot(folder, QStringLiteral("Ace"));
+    const QString pilot = make_named_pilot(folder, QStringLiteral("Ace"));
     QString copy_file;
     {
         MainWindowFixture main;
@@ -291,7 +285,7 @@ void TestRecovery::the_copy_follows_the_pilot_editor()
 {
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    const QString ace = make_named_pilot(folder, QStringLiteral("Ace"));
     MainWindowFixture main;
     // Nothing here needs the keyboard focus.
     main.open();
@@ -330,7 +324,7 @@ void TestRecovery::recover_opens_the_pilot_in_the_editor()
 {
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    const QString ace = make_named_pilot(folder, QStringLiteral("Ace"));
     RecoveryCopy copy = pilot_copy_of(ace, QStringLiteral("Ace, half made"));
     copy.pilot->record.speed = QStringLiteral("7");
     const QString store = folder.filePath(QStringLiteral("recovery"));
@@ -371,7 +365,7 @@ void TestRecovery::a_pilot_file_changed_since()
     QFETCH(bool, kept_mine);
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    const QString ace = make_pilot(folder, QStringLiteral("Ace"));
+    const QString ace = make_named_pilot(folder, QStringLiteral("Ace"));
     const RecoveryCopy copy = pilot_copy_of(ace, QStringLiteral("Ace the unsaved"));
     QByteArray bytes = encode_recovery_copy(copy);
     if (since == u"older copy") {
@@ -448,9 +442,9 @@ void TestRecovery::a_killed_editor_leaves_its_work()
     QTemporaryDir dir;
     const QDir folder(dir.path());
     const QString project = folder.filePath(QStringLiteral("cup.tor"));
-    const QStringList saved{make_pilot(folder, QStringLiteral("Ace"))};
+    const QStringList saved{make_named_pilot(folder, QStringLiteral("Ace"))};
     QVERIFY(write_tournament_project(project, {TournamentProperties{}, saved}).ok());
-    const QString added = make_pilot(folder, QStringLiteral("Bolt"));
+    const QString added = make_named_pilot(folder, QStringLiteral("Bolt"));
 
     QProcess editor;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -482,6 +476,88 @@ void TestRecovery::a_killed_editor_leaves_its_work()
     QCOMPARE(tournament->project.pilot_paths, saved + QStringList{added});
     QCOMPARE(QFileInfo(tournament->project_file).canonicalFilePath(),
              QFileInfo(project).canonicalFilePath());
+}
+
+void TestRecovery::a_logout_keeps_the_work_data()
+{
+    QTest::addColumn<bool>("saved_before"); // the tournament has a project file
+    QTest::addColumn<bool>("may_ask");      // the session manager lets the editor ask
+    QTest::addColumn<int>("answer");        // to "Save changes to ...?"
+    QTest::addColumn<bool>("logout_goes");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("copy_left"); // by the end that follows
+    QTest::newRow("no leave to ask") << true << false << 0 << true << false << true;
+    QTest::newRow("Save") << true << true << int(QMessageBox::Save) << true << true << false;
+    // The session may still end the editor at any moment: the copy stays.
+    QTest::newRow("Discard") << true << true << int(QMessageBox::Discard) << true << false << true;
+    // The editor goes on, and a clean end later removes the copy as ever.
+    QTest::newRow("Cancel") << true << true << int(QMessageBox::Cancel) << false << false << false;
+    // Save As for the new tournament, cancelled: nothing is saved, the logout stops.
+    QTest::newRow("Save, Save As cancelled")
+        << false << true << int(QMessageBox::Save) << false << false << false;
+}
+
+// The session manager's request to save before a logout: the copy is written at once, before
+// any question, and after the answer it holds what is still unsaved.
+void TestRecovery::a_logout_keeps_the_work()
+{
+    QFETCH(bool, saved_before);
+    QFETCH(bool, may_ask);
+    QFETCH(int, answer);
+    QFETCH(bool, logout_goes);
+    QFETCH(bool, saved);
+    QFETCH(bool, copy_left);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString project = folder.filePath(QStringLiteral("cup.tor"));
+    const QStringList paths{make_named_pilot(folder, QStringLiteral("Ace")),
+                            make_named_pilot(folder, QStringLiteral("Bolt"))};
+    QVERIFY(write_tournament_project(project, {TournamentProperties{}, {paths[0]}}));
+    // The copy goes where the editor keeps it.
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toLocal8Bit());
+    const auto restore = qScopeGuard([&data_home] { qputenv("XDG_DATA_HOME", data_home); });
+    const QString store = default_recovery_folder();
+    QVERIFY(store.startsWith(dir.path()));
+
+    ScriptedDesktop desktop;
+    {
+        // Bolt added to the project, or to a new tournament.
+        StartUp start_up(desktop,
+                         saved_before ? QStringList{project, paths[1]} : QStringList{paths[1]});
+        start_up.start();
+        start_up.splash().time_is_up();
+        QVERIFY(start_up.main_window());
+        const TournamentDocument& document = start_up.main_window()->document();
+        QTRY_COMPARE(document.pilot_count(), saved_before ? 2 : 1);
+        QVERIFY(document.is_changed());
+        if (answer)
+            desktop.answer(QMessageBox::StandardButton(answer));
+        bool copy_before_asking = false;
+        const bool goes = start_up.save_for_logout([&] {
+            const QString copy = start_up.recovery()->store().file();
+            copy_before_asking = !copy.isEmpty() && QFileInfo::exists(copy);
+            return may_ask;
+        });
+        QVERIFY2(copy_before_asking, "the copy was not written before the question");
+        QCOMPARE(goes, logout_goes);
+        QCOMPARE(desktop.messages.size(), may_ask ? 1 : 0);
+        if (may_ask)
+            QVERIFY2(desktop.messages[0].text.startsWith(u"Save changes to"),
+                     qPrintable(desktop.messages[0].text));
+        QCOMPARE(read_tournament_project(project).value().pilot_paths.size(), saved ? 2 : 1);
+        // At once, as the end may come before the copy's timer: a saved tournament leaves
+        // nothing to recover.
+        QCOMPARE(QFileInfo::exists(start_up.recovery()->store().file()), !saved);
+    }
+    // The end: the session's, or after a cancelled logout the user's (Exit, with Discard).
+    const LeftRecoveries left = RecoveryStore::left_behind(store, 720h);
+    QVERIFY2(left.problems.isEmpty(), qPrintable(left.problems.join(u'\n')));
+    QCOMPARE(left.copies.size(), copy_left ? 1 : 0);
+    if (copy_left) {
+        QVERIFY(left.copies[0].copy.tournament);
+        QCOMPARE(left.copies[0].copy.tournament->project.pilot_paths, paths);
+    }
 }
 
 QTEST_MAIN(TestRecovery)

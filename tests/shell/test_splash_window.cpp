@@ -10,18 +10,17 @@
 
 #include <QElapsedTimer>
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 
 using namespace vrk;
+using vrk::testing::press;
 using vrk::testing::visible_window;
 using vrk::testing::wait_for_window;
 using vrk::testing::xdotool;
@@ -34,45 +33,7 @@ constexpr int past_a_tick_ms = SplashWindow::hand_over_ms + 500;
 const QString splash_title = QStringLiteral("^Tournament Editor$");
 const QString main_title = QStringLiteral("^Vorrkan - Tournament Editor$");
 
-// The real program, ended on the way out if a case fails half-way. It keeps its settings in
-// `config`, by default in a folder of its own: never in the developer's.
-struct Editor {
-    QTemporaryDir own_config;
-    // Each run keeps its recovery copies to itself: a killed run's copy is no question for the
-    // next test.
-    QTemporaryDir own_data;
-    QProcess process;
-    explicit Editor(const QStringList& arguments = {}, const QString& config = {})
-    {
-        process.setProgram(vrk::testing::test_program(QStringLiteral("vrk-editor")));
-        process.setArguments(arguments);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           config.isEmpty() ? own_config.path() : config);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), own_data.path());
-        process.setProcessEnvironment(environment);
-        process.start();
-    }
-    ~Editor()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    // All it has said so far.
-    QString output()
-    {
-        errors += QString::fromLocal8Bit(process.readAllStandardError());
-        return errors;
-    }
-    QString errors;
-    // It may have ended already, while the test waited for something else.
-    bool ended()
-    {
-        return process.state() == QProcess::NotRunning || process.waitForFinished(20000);
-    }
-};
+using Editor = vrk::testing::EditorProcess;
 
 } // namespace
 
@@ -99,8 +60,6 @@ private Q_SLOTS:
     void ending_signals_end_it();
 
 private:
-    // Sends `keys` (xdotool's names) to the window `window` of the program.
-    static void press(const QString& window, const QStringList& keys);
     void skip_without_xdotool();
 };
 
@@ -277,10 +236,8 @@ void TestSplashWindow::key_press_ends_without_hand_over()
 
 void TestSplashWindow::skip_without_xdotool()
 {
-    if (QGuiApplication::platformName() != u"xcb")
-        QSKIP("the program is driven through X: not running on an X display");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool is not installed: cannot send the program a key");
+    if (const QString reason = vrk::testing::why_keys_cannot_be_sent(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
 }
 
 void TestSplashWindow::program_ends_on_a_key_press()
@@ -330,16 +287,6 @@ void TestSplashWindow::program_hands_over_and_exits()
     QVERIFY2(editor.process.waitForFinished(20000), "the program did not end");
     QCOMPARE(editor.process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(editor.process.exitCode() == 0, qPrintable(editor.output()));
-}
-
-void TestSplashWindow::press(const QString& window, const QStringList& keys)
-{
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    for (const QString& key : keys) {
-        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
-        // Menus open as their own windows; give each a moment.
-        QTest::qWait(150);
-    }
 }
 
 void TestSplashWindow::recent_project_comes_back_in_the_next_run()

@@ -1,5 +1,7 @@
 #include "test_files.h"
 
+#include "files/pilot_record.h"
+
 #include <QFile>
 #include <QFileDevice>
 #include <QProcess>
@@ -21,6 +23,16 @@ void write_bytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+QString make_named_pilot(const QDir& dir, const QString& name)
+{
+    PilotRecord pilot;
+    pilot.name = name;
+    const QString path = dir.filePath(name + QStringLiteral(".plr"));
+    if (!write_pilot_file(path, pilot))
+        qFatal("cannot write a pilot");
+    return path;
 }
 
 QByteArray crlf_lines(const QList<QByteArray>& lines)

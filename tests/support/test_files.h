@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,9 @@ QList<QByteArray> split_crlf_lines(const QByteArray& bytes);
 QByteArray first_lines(const QByteArray& bytes, int count);
 // CR LF text in which line `line` (counted from 1) holds `content` instead.
 QByteArray with_line(const QByteArray& bytes, int line, const QByteArray& content);
+
+// Writes `dir`/`name`.plr, a pilot with nothing but its name, and gives its path.
+QString make_named_pilot(const QDir& dir, const QString& name);
 
 // Makes `folder` one in which no file can be made or removed while the files in it can still
 // be written, for as long as it lives, root included (root ignores permissions): as root

@@ -1,8 +1,12 @@
 #include "test_windows.h"
 
+#include "test_programs.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -50,6 +54,56 @@ QString wait_for_window(qint64 pid, const QString& title, int timeout_ms)
         QTest::qWait(50);
     }
     return {};
+}
+
+void press(const QString& window, const QStringList& keys)
+{
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    for (const QString& key : keys) {
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+        QTest::qWait(150);
+    }
+}
+
+QString why_keys_cannot_be_sent()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return QStringLiteral("the program is driven through X: not running on an X display");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool is not installed: cannot send the program a key");
+    return {};
+}
+
+EditorProcess::EditorProcess(const QStringList& arguments, const QString& config,
+                             const QString& data)
+{
+    process.setProgram(test_program(QStringLiteral("vrk-editor")));
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       config.isEmpty() ? own_config.path() : config);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.isEmpty() ? own_data.path() : data);
+    process.setProcessEnvironment(environment);
+    process.start();
+}
+
+EditorProcess::~EditorProcess()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+QString EditorProcess::output()
+{
+    errors += QString::fromLocal8Bit(process.readAllStandardError());
+    return errors;
+}
+
+bool EditorProcess::ended()
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(20000);
 }
 
 } // namespace vrk::testing
