@@ -198,27 +198,28 @@ void MainWindow::build_menus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnufile"));
-    add(file, "mnufilenew", QStringLiteral("New"), QKeySequence::New, &MainWindow::new_tournament);
-    add(file, "mnufilesafe", QStringLiteral("Save"), QKeySequence::Save, &MainWindow::save_project);
-    add(file, "mnufilesaveas", QStringLiteral("Save As..."),
+    add(file, "mnufilenew", QStringLiteral("&New"), QKeySequence::New, &MainWindow::new_tournament);
+    add(file, "mnufilesafe", QStringLiteral("&Save"), QKeySequence::Save,
+        &MainWindow::save_project);
+    add(file, "mnufilesaveas", QStringLiteral("Save &As..."),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &MainWindow::save_project_as);
-    add(file, "mnufileload", QStringLiteral("Load"), QKeySequence::Open,
+    add(file, "mnufileload", QStringLiteral("&Load"), QKeySequence::Open,
         &MainWindow::choose_project_to_load);
-    m_recent_menu = file->addMenu(QStringLiteral("Open Recent"));
+    m_recent_menu = file->addMenu(QStringLiteral("Open &Recent"));
     m_recent_menu->setObjectName(QStringLiteral("mnufilerecent"));
     m_recent_menu->menuAction()->setObjectName(QStringLiteral("mnufilerecentmenu"));
     // Another editor may have added to the list meanwhile.
     connect(m_recent_menu, &QMenu::aboutToShow, this, &MainWindow::fill_recent_menu);
     fill_recent_menu();
-    add(file, "mnufileexport", QStringLiteral("Export to VRK"), QKeySequence(Qt::CTRL | Qt::Key_E),
+    add(file, "mnufileexport", QStringLiteral("&Export to VRK"), QKeySequence(Qt::CTRL | Qt::Key_E),
         [this] { m_export->export_with_dialogs(); });
     m_export_again =
-        add(file, "mnufileexportagain", QStringLiteral("Export again"),
+        add(file, "mnufileexportagain", QStringLiteral("Export a&gain"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { m_export->export_again(); });
     m_export_again->setEnabled(m_export->script_names().has_value());
     connect(m_export, &ExportController::export_again_available, m_export_again,
             &QAction::setEnabled);
-    m_export->set_exit_action(add(file, "mnuexitq", QStringLiteral("Exit"),
+    m_export->set_exit_action(add(file, "mnuexitq", QStringLiteral("E&xit"),
                                   QKeySequence(Qt::CTRL | Qt::Key_Q), &QWidget::close));
 
     // Each names the step it undoes or redoes.
@@ -236,18 +237,18 @@ void MainWindow::build_menus()
 
     QMenu* tournament = menuBar()->addMenu(QStringLiteral("&Tournament"));
     tournament->setObjectName(QStringLiteral("mnutour"));
-    add(tournament, "mnutourprop", QStringLiteral("properties"), QKeySequence(),
+    add(tournament, "mnutourprop", QStringLiteral("&properties"), QKeySequence(),
         &MainWindow::show_properties);
-    add(tournament, "mnutourcheck", QStringLiteral("Check"), QKeySequence(Qt::Key_F7),
+    add(tournament, "mnutourcheck", QStringLiteral("&Check"), QKeySequence(Qt::Key_F7),
         [this] { m_check->show_check(); });
-    add(tournament, "mnutourtable", QStringLiteral("Pilots table"),
+    add(tournament, "mnutourtable", QStringLiteral("Pilots &table"),
         QKeySequence(Qt::CTRL | Qt::Key_T), [this] { m_table->show_table(); });
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuhelp"));
-    add(help, "mnuabout", QStringLiteral("About"), QKeySequence(Qt::Key_F1),
+    add(help, "mnuabout", QStringLiteral("&About"), QKeySequence(Qt::Key_F1),
         [this] { show_placed_by_system(*new AboutWindow(this), *this); });
-    add(help, "mnunotes", QStringLiteral("Notes"), QKeySequence(),
+    add(help, "mnunotes", QStringLiteral("&Notes"), QKeySequence(),
         [this] { show_placed_by_system(*new NotesWindow(this), *this); });
 }
 

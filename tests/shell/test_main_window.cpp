@@ -313,15 +313,15 @@ void TestMainWindow::menus_data()
     QTest::addColumn<QStringList>("names");
 
     QTest::newRow("File") << "&File"
-                          << QStringList{"New",         "Save",          "Save As...",   "Load",
-                                         "Open Recent", "Export to VRK", "Export again", "Exit"}
+                          << QStringList{"&New",         "&Save",          "Save &As...",   "&Load",
+                                         "Open &Recent", "&Export to VRK", "Export a&gain", "E&xit"}
                           << QStringList{"mnufilenew",         "mnufilesafe",       "mnufilesaveas",
                                          "mnufileload",        "mnufilerecentmenu", "mnufileexport",
                                          "mnufileexportagain", "mnuexitq"};
     QTest::newRow("Tournament") << "&Tournament"
-                                << QStringList{"properties", "Check", "Pilots table"}
+                                << QStringList{"&properties", "&Check", "Pilots &table"}
                                 << QStringList{"mnutourprop", "mnutourcheck", "mnutourtable"};
-    QTest::newRow("Help") << "Help" << QStringList{"About", "Notes"}
+    QTest::newRow("Help") << "&Help" << QStringList{"&About", "&Notes"}
                           << QStringList{"mnuabout", "mnunotes"};
 }
 
