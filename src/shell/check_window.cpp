@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -131,6 +132,9 @@ CheckWindow::CheckWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(m_locate, &QPushButton::clicked, this, &CheckWindow::locate_selected);
     connect(m_check_again, &QPushButton::clicked, this, &CheckWindow::check_again);
     connect(m_close, &QPushButton::clicked, this, &CheckWindow::close_window);
+    // The window holds no data of its own, so Escape may close it as its Close button does.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+            &CheckWindow::close_window);
 
     update_buttons();
 }

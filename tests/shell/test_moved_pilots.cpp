@@ -65,6 +65,7 @@ private Q_SLOTS:
     void check_window_double_click_data();
     void check_window_double_click();
     void check_window_looks_at_photos_beside_the_last_photo_script();
+    void check_window_closes_on_escape();
 
 private:
     // Bert requires enemy 0, Anna, when the project is loaded; then Cleo is moved to the top.
@@ -521,6 +522,18 @@ void TestMovedPilots::check_window_double_click()
     }
     QTRY_VERIFY(shown_window(QStringLiteral("Form2")));
     QCOMPARE(m_window->selected_pilot(), 2);
+}
+
+void TestMovedPilots::check_window_closes_on_escape()
+{
+    CheckWindow* window = check();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->lstfindings, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    QVERIFY(m_window->isVisible());
 }
 
 QTEST_MAIN(TestMovedPilots)
