@@ -119,14 +119,19 @@ ChartSeries chart_series(const QAbstractItemModel& model, const ChartChoice& cho
     for (int row = 0; row < model.rowCount(); ++row) {
         double sum = 0;
         bool numbers = true;
+        bool read = true;
         for (const int column : choice.columns) {
-            const auto value = number_in(model.data(model.index(row, column)));
+            const QVariant data = model.data(model.index(row, column));
+            const auto value = number_in(data);
             numbers = numbers && value.has_value();
+            read = read && data.isValid();
             sum += value.value_or(0);
         }
         const int place = tournament_place(model, row, &base);
         if (numbers)
             points.append({place, row, sum});
+        else if (!read)
+            ++series.not_read;
         else
             ++series.not_numbers;
     }
@@ -150,6 +155,10 @@ QString ChartSeries::note() const
     if (not_numbers > 0)
         parts << counted(not_numbers, "pilot left out: its value is not a number",
                          "pilots left out: their values are not numbers");
+    // The table has no values for a pilot whose file is missing, is no pilot or is still read.
+    if (not_read > 0)
+        parts << counted(not_read, "pilot left out: its file was not read",
+                         "pilots left out: their files were not read");
     return parts.join(QStringLiteral("; "));
 }
 

@@ -45,6 +45,7 @@ struct ChartSeries {
     QList<QPointF> points;
     QList<int> rows;      // the model's row of each point
     int not_numbers = 0;  // rows left out because a value is no number
+    int not_read = 0;     // rows left out because they have no value at all (a file not read)
     int filtered_out = 0; // rows a filter proxy leaves out
     QString note() const; // what is left out, for under the chart
 };

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void choices_from_the_header();
     void series_data();
     void series();
+    void pilot_without_values_is_told_apart();
     void tournament_order_under_a_filter();
     void follows_the_model();
     void click_on_a_point_tells_its_row();
@@ -120,6 +121,21 @@ void TestPilotChart::series()
     QCOMPARE(series.note(), note);
 }
 
+// A pilot whose file was not read has no values at all: the note says so, not that its values
+// are no numbers.
+void TestPilotChart::pilot_without_values_is_told_apart()
+{
+    auto model = pilots({{"Ace", "10", "20", "30", "100"}, {"Bob", "x", "5", "5", "200"}});
+    model->appendRow(new QStandardItem(QStringLiteral("gone.plr")));
+    model->appendRow(new QStandardItem(QStringLiteral("prose.plr")));
+    const ChartSeries series = chart_series(*model, choice_titled(*model, "Speed"));
+    QCOMPARE(series.points, QList<QPointF>({{0, 10}}));
+    QCOMPARE(series.not_numbers, 1);
+    QCOMPARE(series.not_read, 2);
+    QCOMPARE(series.note(), QStringLiteral("1 pilot left out: its value is not a number; 2 pilots "
+                                           "left out: their files were not read"));
+}
+
 // A filter leaves rows out and says how many; a sorted view still charts the tournament order.
 void TestPilotChart::tournament_order_under_a_filter()
 {
@@ -169,8 +185,9 @@ void TestPilotChart::follows_the_model()
     QCOMPARE(chart.note_label()->text(), QStringLiteral("2 pilots filtered out"));
     chart.column_box()->setCurrentText(QStringLiteral("Money"));
     QCOMPARE(points_after([] {}), QList<QPointF>({{1, 200}}));
+    // Eve has no money at all, as a pilot whose file was not read.
     QCOMPARE(chart.note_label()->text(),
-             QStringLiteral("2 pilots filtered out; 1 pilot left out: its value is not a number"));
+             QStringLiteral("2 pilots filtered out; 1 pilot left out: its file was not read"));
 }
 
 void TestPilotChart::click_on_a_point_tells_its_row()
