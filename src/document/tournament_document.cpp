@@ -191,13 +191,13 @@ Status TournamentDocument::save_as(const QString& path)
         QFileInfo(folder).canonicalFilePath() == QFileInfo(m_folder).canonicalFilePath())
         return write(path);
     // Relative entries stay relative, now to the new file's folder, so that they name the
-    // same files.
+    // same files. A Windows path stays as written: the search beside the project needs its name.
     const QStringList before = pilot_entries();
     QList<int> rows;
     QStringList moved;
     for (int row = 0; row < before.size(); ++row) {
         const QString& entry = before.at(row);
-        if (!is_relative_entry(entry))
+        if (!is_relative_entry(entry) || is_windows_path_entry(entry))
             continue;
         rows.append(row);
         moved.append(QDir(folder).relativeFilePath(resolve(entry)));

@@ -47,6 +47,16 @@ inline bool is_relative_entry(const QString& entry)
     return !entry.isEmpty() && !entry.startsWith(u'/');
 }
 
+// An entry written on Windows with its drive or from the drive's root (`C:\VRK\ACE.PLR`,
+// `\VRK\ACE.PLR`): no path of this system, only a name for the search beside the project.
+inline bool is_windows_path_entry(const QString& entry)
+{
+    if (entry.startsWith(u'\\'))
+        return true;
+    return entry.size() >= 3 && entry.at(0).isLetter() && entry.at(0).unicode() < 128 &&
+           entry.at(1) == u':' && (entry.at(2) == u'\\' || entry.at(2) == u'/');
+}
+
 inline QString resolve_entry(const QString& folder, const QString& entry)
 {
     if (!is_relative_entry(entry) || folder.isEmpty())

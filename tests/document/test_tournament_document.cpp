@@ -262,12 +262,19 @@ void TestTournamentDocument::save_as_elsewhere_keeps_relative_entries_naming_the
     QDir().mkpath(path("t1"));
     QDir().mkpath(path("t2"));
     TournamentProject project;
-    project.pilot_paths = {QStringLiteral("a.plr"), path("c.plr")};
+    // A project made on Windows names its files by paths that are not here: they stay as
+    // written, for the search by name.
+    project.pilot_paths = {QStringLiteral("a.plr"), path("c.plr"),
+                           QStringLiteral("C:\\VRK\\CUP\\ACE.PLR"), QStringLiteral("\\CUP\\B.PLR"),
+                           QStringLiteral("c:/cup/d.plr")};
     QVERIFY(write_tournament_project(path("t1/cup.tor"), project));
     QVERIFY(m_document->load(path("t1/cup.tor")));
     QVERIFY(m_document->save_as(path("t2/cup.tor")));
-    QCOMPARE(m_document->pilot_entries(),
-             QStringList({QStringLiteral("../t1/a.plr"), path("c.plr")}));
+    const QStringList saved = {QStringLiteral("../t1/a.plr"), path("c.plr"),
+                               project.pilot_paths.at(2), project.pilot_paths.at(3),
+                               project.pilot_paths.at(4)};
+    QCOMPARE(m_document->pilot_entries(), saved);
+    QCOMPARE(read_tournament_project(path("t2/cup.tor")).value().pilot_paths, saved);
     QCOMPARE(m_document->pilot_path(0), path("t2/../t1/a.plr"));
     QVERIFY(!m_document->is_changed());
 }
