@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <dirent.h>
@@ -437,6 +439,13 @@ FileReplacement::~FileReplacement()
         m_file.setAutoRemove(false);
     if (m_in_place_fd >= 0)
         ::close(m_in_place_fd);
+    release_replaced();
+}
+
+void FileReplacement::release_replaced()
+{
+    if (m_replaced >= 0)
+        ::close(std::exchange(m_replaced, -1));
 }
 
 Status write_failure_of(const QString& path, const QString& reason)
@@ -595,9 +604,14 @@ Status FileReplacement::rename_into_place()
         return Status::success(); // written in place
     const QString& temporary = m_temporary_path;
     m_file.close();
-    if (::rename(QFile::encodeName(temporary).constData(),
-                 QFile::encodeName(m_final_path).constData()) != 0)
-        return write_failure(qt_error_string(errno));
+    const QByteArray native_target = QFile::encodeName(m_final_path);
+    // Missing (a first save) or not to be opened: the rename frees the old file itself.
+    m_replaced = ::open(native_target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (::rename(QFile::encodeName(temporary).constData(), native_target.constData()) != 0) {
+        const int error = errno;
+        release_replaced();
+        return write_failure(qt_error_string(error));
+    }
     m_committed = true;
     m_file.setAutoRemove(false);
     return Status::success();
@@ -642,6 +656,28 @@ Status FileReplacement::prepare_commit(std::span<FileReplacement* const> files)
     return Status::success();
 }
 
+// Several at once, each on a thread of its own: freeing them is mostly waiting for the disk, so
+// it takes as long as the largest of them rather than all of them together.
+void FileReplacement::release_replaced_files(std::span<FileReplacement* const> files,
+                                             const std::function<void()>& meanwhile)
+{
+    std::vector<std::thread> releasing;
+    for (FileReplacement* file : files) {
+        if (files.size() < 2 || file->m_replaced < 0)
+            continue;
+        try {
+            releasing.emplace_back([file] { file->release_replaced(); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the rest are let go of here
+        }
+    }
+    meanwhile();
+    for (std::thread& thread : releasing)
+        thread.join();
+    for (FileReplacement* file : files)
+        file->release_replaced();
+}
+
 Status commit_replacements(std::span<FileReplacement* const> files)
 {
     if (Status prepared = FileReplacement::prepare_commit(files); !prepared)
@@ -657,8 +693,10 @@ Status commit_replacements(std::span<FileReplacement* const> files)
         if (!folders.contains(folder))
             folders.append(folder);
     }
-    for (const QString& folder : folders)
-        sync_folder(folder);
+    FileReplacement::release_replaced_files(files, [&folders] {
+        for (const QString& folder : folders)
+            sync_folder(folder);
+    });
     return Status::success();
 }
 
@@ -711,9 +749,11 @@ Status commit_replacements_together(std::span<FileReplacement* const> files,
             return renamed;
         }
     }
-    sync_native_folders(folders);
-    ::unlink(native_note.constData());
-    sync_folder(QFile::decodeName(folder_of(native_note)));
+    FileReplacement::release_replaced_files(files, [&] {
+        sync_native_folders(folders);
+        ::unlink(native_note.constData());
+        sync_folder(QFile::decodeName(folder_of(native_note)));
+    });
     return Status::success();
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -71,6 +72,11 @@ private:
     Status check_target() const;
     Status sync();
     Status rename_into_place();
+    // Lets go of the file the rename replaced (see m_replaced).
+    void release_replaced();
+    // Lets go of the files the renames replaced, together, while `meanwhile` runs.
+    static void release_replaced_files(std::span<FileReplacement* const> files,
+                                       const std::function<void()>& meanwhile);
     // Opens the target for writing in place; false where it cannot be.
     bool open_in_place();
     Status write_in_place();
@@ -109,7 +115,12 @@ private:
     bool m_committed = false;
     InPlace m_may_write_in_place;
     int m_in_place_fd = -1; // the target, open for writing in place
-    QBuffer m_buffer;       // what is written there
+    // The file the rename replaced, held open across it: freeing a large file's blocks can take
+    // tens of milliseconds (a file system that tells the disk of every freed block waits for
+    // it), which the rename would otherwise wait for. Let go of after every rename of a commit,
+    // all at once.
+    int m_replaced = -1;
+    QBuffer m_buffer; // what is written there
 };
 
 // Puts every new file in place: all of them are synced to the disk first, then renamed over

@@ -388,12 +388,33 @@ PilotItems::~PilotItems()
         ::close(m_folder_descriptor);
 }
 
+QByteArrayView PilotItems::native_path(const QString& path)
+{
+    // Nearly every path is ASCII, which is its own encoding: narrowed here, without the
+    // general encoder and a new array for each pilot.
+    const QChar* const units = path.constData();
+    const qsizetype size = path.size();
+    char16_t every_bit = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        every_bit |= units[i].unicode();
+    if (every_bit < 0x80) {
+        m_native_path.resize(size);
+        char* const bytes = m_native_path.data();
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(units[i].unicode());
+    } else {
+        m_native_path = QFile::encodeName(path);
+    }
+    return m_native_path;
+}
+
 OpenFile PilotItems::open_in_last_folder(const QString& path)
 {
     // The pilots of a list mostly lie in one folder: within a descriptor of it, the system looks
     // up each one's name alone rather than every folder of its path. Only an absolute name: a
     // relative one counts from the current folder, which may change between two reads.
-    const QByteArray name = QFile::encodeName(path);
+    // Ends with the array's terminating zero, as the system wants a name.
+    const QByteArrayView name = native_path(path);
     const qsizetype slash = name.lastIndexOf('/');
     if (!name.startsWith('/') || slash <= 0)
         return {};

@@ -221,11 +221,14 @@ public:
 private:
     // `path` opened within the folder of the file read before, when it lies in the same one.
     OpenFile open_in_last_folder(const QString& path);
+    // `path` as the system takes it, in m_native_path.
+    QByteArrayView native_path(const QString& path);
 
     QByteArray m_buffer;
     // The folder of the last file read by an absolute name, and a descriptor of it once a second
     // file of it is read (-1: none; unusable: it could not be opened).
     QByteArray m_folder;
+    QByteArray m_native_path; // kept from one file to the next
     int m_folder_descriptor = -1;
     bool m_folder_unusable = false;
     std::array<Item, pilot_items::count> m_items{};
