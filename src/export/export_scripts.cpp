@@ -571,10 +571,10 @@ void make_run(PilotRun& run, const QStringList& paths, PilotItems& items)
 // a megabyte) are made one or a few at a time, so that memory stays within a few tens of
 // megabytes whatever the pilots hold.
 constexpr qsizetype run_bytes = qsizetype(64) * 1024;
-constexpr qsizetype longest_run = 64;
+constexpr qsizetype longest_run = 32;
 constexpr qsizetype pending_bytes = qsizetype(24) * 1024 * 1024;
 // Enough runs in hand for every thread to go on while the writing thread writes one.
-constexpr qsizetype runs_per_thread = 4;
+constexpr qsizetype runs_per_thread = 3;
 // What a pilot takes while it is made, as a multiple of its part of the scripts.
 constexpr qsizetype making_factor = 8;
 
