@@ -275,8 +275,24 @@ void PilotBlockWriter::write_line(ScriptBytes& script, const LineKey& key, QByte
     char* at = key.write(start);
     const char* const bytes = value.data();
     qsizetype i = 0;
-    // A long value eight ASCII bytes at a time: a to z lose 0x20. Below 0x80 the sums stay
-    // within their bytes.
+    // A long value (a quote) 64 bytes at a time, in two loops of no branch that the compiler
+    // makes vector code of: one to tell that they are all ASCII, one to upper-case them.
+    constexpr qsizetype block = 64;
+    for (; i + block <= value.size(); i += block) {
+        unsigned char high_bits_of_block = 0;
+        for (qsizetype k = 0; k < block; ++k)
+            high_bits_of_block |= static_cast<unsigned char>(bytes[i + k]);
+        if (high_bits_of_block & 0x80)
+            break;
+        for (qsizetype k = 0; k < block; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            at[k] =
+                static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 'a' - 'A' : 0));
+        }
+        at += block;
+    }
+    // The rest eight ASCII bytes at a time: a to z lose 0x20. Below 0x80 the sums stay within
+    // their bytes.
     constexpr quint64 high_bits = 0x8080808080808080ULL;
     for (; i + 8 <= value.size(); i += 8) {
         const auto word = qFromUnaligned<quint64>(bytes + i);

@@ -351,6 +351,17 @@ qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned sto
         return found ? static_cast<const char*>(found) - bytes : end;
     }
     if (stop_classes == ends_item) {
+        // A long item (a quote can hold a megabyte): the library's search for each of the three
+        // stops, each within what the one before left, beats eight bytes at a time by far.
+        constexpr qsizetype long_item = 256;
+        if (end - at > long_item) {
+            qsizetype stop = end;
+            for (const char c : {'\n', '\r', ','}) {
+                if (const void* found = std::memchr(bytes + at, c, static_cast<size_t>(stop - at)))
+                    stop = static_cast<const char*>(found) - bytes;
+            }
+            return stop;
+        }
         for (; at + 8 <= end; at += 8) {
             quint64 word = 0;
             std::memcpy(&word, bytes + at, sizeof word);
@@ -416,8 +427,11 @@ void ItemFileReader::read_descriptor(qsizetype wanted)
     // the end without a second read. Past that size (a file that grows, or one of the kernel's
     // that says 0), whole chunks.
     const qint64 left = m_size >= old_size ? m_size - old_size + 1 : reader_chunk;
+    // A file that says its size is read whole at once, up to a few megabytes (a pilot's quote
+    // can hold one): in chunks, its buffer would grow, and be copied, several times.
+    constexpr qint64 whole_read = qint64(4) << 20;
     const qsizetype chunk =
-        std::max<qsizetype>(std::min<qint64>(left, reader_chunk), wanted - (old_size - m_pos));
+        std::max<qsizetype>(std::min<qint64>(left, whole_read), wanted - (old_size - m_pos));
     m_buffer.resize(old_size + chunk);
     qint64 got = 0;
     do

@@ -224,6 +224,17 @@ void TestItemFile::item_reading_data()
     // 0x80 is the euro sign in Windows-1252, not an ASCII byte.
     QTest::newRow("euro as the only non-ASCII byte") << QByteArray("\x80") + "5\r\n"
                                                      << QStringList{QStringLiteral("\u20ac5")};
+    // Long items are searched for each stop in turn: the first of any kind ends the item.
+    const QByteArray a(300, 'a');
+    const QByteArray b(400, 'b');
+    const QString as = QString::fromLatin1(a);
+    const QString bs = QString::fromLatin1(b);
+    QTest::newRow("long, comma before a line end") << a + "," + b + "\r\n" << QStringList{as, bs};
+    QTest::newRow("long, CR LF before a comma")
+        << a + "\r\n" + b + ",x" << QStringList{as, bs, "x"};
+    QTest::newRow("long, lone CR before LF") << a + "\r" + b + "\n" << QStringList{as, bs};
+    QTest::newRow("long, lone LF before CR") << a + "\n" + b + "\r" << QStringList{as, bs};
+    QTest::newRow("long, to the end") << a + "," + b << QStringList{as, bs};
 }
 
 void TestItemFile::item_reading()
