@@ -12,16 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <csignal>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -680,11 +674,8 @@ void TestVrkExportHostile::ended_while_waiting_for_another_export()
     write_bytes(path(photo_script), "old photo script");
     const QStringList names = names_in(m_dir->path());
     const QStringList photo_names = names_in(path(QStringLiteral("photos")));
-    const QString held = path(held_folder);
-    const int lock = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(lock >= 0);
-    const auto unlock = qScopeGuard([lock] { ::close(lock); });
-    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    const HeldFolderLock held(path(held_folder));
+    QVERIFY(held.held());
 
     QProcess exporting;
     exporting.setWorkingDirectory(m_dir->path());
@@ -692,18 +683,8 @@ void TestVrkExportHostile::ended_while_waiting_for_another_export()
                     {QStringLiteral("cup.tor"), QStringLiteral("out.trn"), photo_script});
     QVERIFY(exporting.waitForStarted(10000));
     // It waits once it has the held folder open to lock it.
-    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(exporting.processId());
-    const QString held_path = QFileInfo(held).canonicalFilePath();
     QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     const QStringList open =
-                         QDir(descriptors)
-                             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-                     return std::any_of(open.begin(), open.end(), [&](const QString& fd) {
-                         return QFileInfo(descriptors + u'/' + fd).symLinkTarget() == held_path;
-                     });
-                 },
-                 20000),
+                 [&] { return process_has_open(exporting.processId(), path(held_folder)); }, 20000),
              "vrk-export did not come to the lock");
     QVERIFY(!exporting.waitForFinished(300));
     QElapsedTimer ending;
