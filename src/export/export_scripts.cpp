@@ -1067,7 +1067,10 @@ Status export_tournament(const TournamentProject& project, const QString& tourna
         !targets)
         return targets;
     // Another export to the same folders waits until this one has put both scripts in place.
-    const FolderLocks locks({tournament_script_path, photo_script_path});
+    // The program may end while another export holds the folders: it then waits no longer.
+    const FolderLocks locks({tournament_script_path, photo_script_path}, abandoned);
+    if (locks.gave_up())
+        return export_abandoned();
     // An export killed between its renames is finished first, also one whose other script is
     // in another folder (its temporary files would otherwise be taken for leftovers and
     // removed, and its pair left half replaced).

@@ -55,9 +55,10 @@ struct ExportScripts {
 // thread that runs the export.
 using ExportProgress = std::function<void(qsizetype pilots_done, qsizetype pilots_total)>;
 
-// Asked on the thread that runs the export, between runs of pilots and once more before the
-// scripts are put in place: true abandons the export (the program is ending), which then leaves
-// every file as it was. Once both scripts are being put in place, it is no longer asked.
+// Asked on the thread that runs the export, every few milliseconds while it waits for another
+// export to the same folders, between runs of pilots and once more before the scripts are put
+// in place: true abandons the export (the program is ending), which then leaves every file as
+// it was. Once both scripts are being put in place, it is no longer asked.
 using ExportAbandoned = std::function<bool()>;
 
 // What an abandoned export returns.

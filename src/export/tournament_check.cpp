@@ -250,7 +250,8 @@ PilotSummary read_pilot_summary(const QString& path)
     return summary_of(path, items);
 }
 
-QList<PilotSummary> read_pilot_summaries(const QStringList& paths, const CheckProgress& progress)
+QList<PilotSummary> read_pilot_summaries(const QStringList& paths, const CheckProgress& progress,
+                                         const CheckAbandoned& abandoned)
 {
     QList<PilotSummary> pilots(paths.size());
     // A pool of the check's own: the application's global one is left to the windows.
@@ -265,12 +266,15 @@ QList<PilotSummary> read_pilot_summaries(const QStringList& paths, const CheckPr
         for (qsizetype start = first; start < std::min(first + stretch, paths.size()); start += run)
             runs.append(start);
         PilotSummary* const out = pilots.data();
-        QtConcurrent::blockingMap(&pool, runs, [&paths, out](qsizetype start) {
+        QtConcurrent::blockingMap(&pool, runs, [&paths, &abandoned, out](qsizetype start) {
             PilotItems items;
             const qsizetype end = std::min(start + run, paths.size());
-            for (qsizetype index = start; index < end; ++index)
+            // A file on a slow disk may take long: a program that is ending waits for no more.
+            for (qsizetype index = start; index < end && !(abandoned && abandoned()); ++index)
                 out[index] = summary_of(paths.at(index), items);
         });
+        if (abandoned && abandoned())
+            break;
         if (progress)
             progress(std::min(first + stretch, paths.size()), paths.size());
     }
@@ -358,13 +362,17 @@ PhotoLookup find_photo_as_tool_sees(const QString& photo_name, const PhotoFolder
 }
 
 QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
-                                          const CheckProgress& progress)
+                                          const CheckProgress& progress,
+                                          const CheckAbandoned& abandoned)
 {
     QStringList files;
     files.reserve(request.paths.size());
     for (const QString& path : request.paths)
         files.append(file_of(request, path));
-    return check_tournament(request, read_pilot_summaries(files, progress));
+    const QList<PilotSummary> pilots = read_pilot_summaries(files, progress, abandoned);
+    if (abandoned && abandoned())
+        return {};
+    return check_tournament(request, pilots);
 }
 
 QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,

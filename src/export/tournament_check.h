@@ -133,17 +133,23 @@ struct TournamentFinding {
 
 // Told how many of the pilots have been read, out of how many.
 using CheckProgress = std::function<void(qsizetype done, qsizetype total)>;
+// Asked before each pilot is read, on the threads that read them: true stops the check (the
+// program is ending), which then finds nothing.
+using CheckAbandoned = std::function<bool()>;
 
 // Every finding, in list order. Reads the pilot files several at a time. Safe to run off the
 // user-interface thread.
 QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
-                                          const CheckProgress& progress = {});
+                                          const CheckProgress& progress = {},
+                                          const CheckAbandoned& abandoned = {});
 // The same, with the pilots already read (one summary per path).
 QList<TournamentFinding> check_tournament(const TournamentCheckRequest& request,
                                           const QList<PilotSummary>& pilots);
 // Reads every listed pilot, several at a time, in list order.
+// Once `abandoned` says so, the pilots not read yet are left as they are made.
 QList<PilotSummary> read_pilot_summaries(const QStringList& paths,
-                                         const CheckProgress& progress = {});
+                                         const CheckProgress& progress = {},
+                                         const CheckAbandoned& abandoned = {});
 
 // "pilot 3 (Blaze): Required Enemy 41 names no pilot; the tournament has 40".
 QString finding_text(const TournamentFinding& finding);

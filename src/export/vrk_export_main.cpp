@@ -47,6 +47,10 @@ const char help_text[] =
               "script refers to the photo script by its file name without folder. Relative\n"
               "pilot paths in the project count from the project file's folder.\n"
               "\n"
+              "An export to the same folders in another vrk-export or editor waits for this\n"
+              "one. Ended by SIGINT, SIGTERM or SIGHUP before it puts the scripts in place\n"
+              "(also while it waits), vrk-export leaves every file as it was.\n"
+              "\n"
               "With --compile, enemies.exe and photos.exe are then run on the scripts, both\n"
               "at once, and vrk-export waits for them. Each runs in its own script's folder\n"
               "(enemies.exe in the tournament script's, photos.exe in the photo script's) and\n"
@@ -160,7 +164,7 @@ QString version()
         .arg(VRK_VERSION_PATCH);
 }
 
-// The signal that ended the tools' run early, raised again once they are gone.
+// The signal that ended the export or the tools' run early, raised again once they are done.
 int ending_signal = 0;
 
 // Runs both tools at once and waits for them; true when both returned 0. `time_limit` in
@@ -350,12 +354,21 @@ int run(int& argc, char* argv[])
             return failed;
         }
     }
-    if (Status exported = export_tournament(project.value(), tournament_script, photo_script);
-        !exported) {
+    Status exported = Status::success();
+    {
+        // A signal that ends the program abandons the export, also while it waits for another
+        // export to the same folders, and every file stays as it was; once the scripts are
+        // being put in place, they are put in place first.
+        const NotedEndingSignals ending;
+        exported = export_tournament(project.value(), tournament_script, photo_script, {},
+                                     [&ending] { return ending.caught() != 0; });
+        ending_signal = ending.caught();
+    }
+    if (!exported) {
         print_error(exported.error());
         return failed;
     }
-    if (!parser.isSet(compile_option))
+    if (!parser.isSet(compile_option) || ending_signal != 0)
         return written;
     return compile(argc, argv, tournament_script, photo_script, time_limit) ? written : failed;
 }

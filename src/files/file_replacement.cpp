@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -166,10 +167,12 @@ constexpr QByteArrayView note_end("end\n");
 // A note names a handful of files; anything larger is no note of ours.
 constexpr qsizetype most_note_bytes = qsizetype{64} * 1024;
 
-QString note_path_beside(const QString& file)
+// Where the note of a commit that replaces `target` (native, absolute) stands in its folder.
+QByteArray native_note_beside(const QByteArray& target)
 {
-    const QFileInfo info(followed_path(file));
-    return info.absoluteDir().filePath(note_mark + name_sum(info.fileName()));
+    const qsizetype slash = target.lastIndexOf('/');
+    return target.left(slash + 1) + note_mark.toString().toLatin1() +
+           name_sum(QFile::decodeName(target.mid(slash + 1))).toLatin1();
 }
 
 bool is_note_name(QStringView name)
@@ -344,8 +347,57 @@ Status native_failure(const QByteArray& path, int error)
     return write_failure_of(QFile::decodeName(path), qt_error_string(error));
 }
 
-// Finishes or undoes the commit that the note at `note` names.
-Status finish_noted(const QByteArray& note, const QList<NoteEntry>& entries)
+// The notes of one commit: one in each folder it writes to, beside the first of its files
+// there, so that an export to any of those folders finds it. Notes of earlier versions stood only
+// beside the tournament script; that one is `first` here.
+QList<QByteArray> note_paths(const QByteArray& first, const QList<NoteEntry>& entries)
+{
+    QList<QByteArray> notes{first};
+    QList<QByteArray> folders{folder_of(first)};
+    for (const NoteEntry& entry : entries) {
+        if (folders.contains(folder_of(entry.target)))
+            continue;
+        folders.append(folder_of(entry.target));
+        notes.append(native_note_beside(entry.target));
+    }
+    return notes;
+}
+
+QList<QByteArray> folders_of(const QList<QByteArray>& paths)
+{
+    QList<QByteArray> folders;
+    for (const QByteArray& path : paths) {
+        if (!folders.contains(folder_of(path)))
+            folders.append(folder_of(path));
+    }
+    return folders;
+}
+
+// Removes the notes of a commit whose renames are on the disk: `note`, and the one in each other
+// folder of its files that says the same (or, cut short by a kill before the renames, nothing).
+// A note there of another commit stays.
+Status remove_notes(const QByteArray& note, const QByteArray& text, const QList<NoteEntry>& entries)
+{
+    QList<QByteArray> removed;
+    for (const QByteArray& path : note_paths(note, entries)) {
+        if (path != note) {
+            struct stat info {};
+            if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            const QByteArray other = note_contents(path);
+            if (other != text && !parsed_note(other).isEmpty())
+                continue;
+        }
+        if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            return native_failure(path, errno);
+        removed.append(path);
+    }
+    sync_native_folders(folders_of(removed));
+    return Status::success();
+}
+
+// Finishes or undoes the commit that the note at `note`, saying `text`, names.
+Status finish_noted(const QByteArray& note, const QByteArray& text, const QList<NoteEntry>& entries)
 {
     QList<QByteArray> folders{folder_of(note)};
     bool all_there = !entries.isEmpty();
@@ -374,12 +426,9 @@ Status finish_noted(const QByteArray& note, const QList<NoteEntry>& entries)
             return native_failure(entry.temporary, errno);
         }
     }
-    // The renames reach the disk before the note that would repeat them goes.
+    // The renames reach the disk before the notes that would repeat them go.
     sync_native_folders(folders);
-    if (::unlink(note.constData()) != 0 && errno != ENOENT)
-        return native_failure(note, errno);
-    sync_folder(QFile::decodeName(folder_of(note)));
-    return Status::success();
+    return remove_notes(note, text, entries);
 }
 
 bool write_whole(int fd, const QByteArray& bytes)
@@ -396,6 +445,26 @@ bool write_whole(int fd, const QByteArray& bytes)
         done += step;
     }
     return true;
+}
+
+// Writes and syncs the note `text` at `path` (native); on a failure nothing is left there.
+Status write_note(const QByteArray& path, const QByteArray& text)
+{
+    const int fd = ::open(path.constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return native_failure(path, errno);
+    struct stat info {};
+    const bool noted = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && write_whole(fd, text) &&
+                       ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (noted)
+        return Status::success();
+    if (!S_ISREG(info.st_mode))
+        return write_failure_of(QFile::decodeName(path), not_a_file(info.st_mode));
+    ::unlink(path.constData());
+    return native_failure(path, error);
 }
 
 } // namespace
@@ -715,34 +784,31 @@ Status commit_replacements_together(std::span<FileReplacement* const> files,
             folders.append(folder_of(entry.target));
         entries.append(entry);
     }
-    const QString note = note_path_beside(note_beside);
-    const QByteArray native_note = QFile::encodeName(note);
-    const int fd = ::open(native_note.constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return write_failure_of(note, qt_error_string(errno));
-    struct stat info {};
-    const bool noted = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                       write_whole(fd, note_text(entries)) && ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!noted) {
-        if (S_ISREG(info.st_mode))
-            ::unlink(native_note.constData());
-        return write_failure_of(note, S_ISREG(info.st_mode) ? qt_error_string(error)
-                                                            : not_a_file(info.st_mode));
+    // A note in each folder written to, so that a later export to any of them finds the pair.
+    const QList<QByteArray> notes =
+        note_paths(native_note_beside(QFile::encodeName(followed_path(note_beside))), entries);
+    const QByteArray text = note_text(entries);
+    for (qsizetype written = 0; written < notes.size(); ++written) {
+        if (Status noted = write_note(notes.at(written), text); !noted) {
+            for (const QByteArray& note : notes.first(written))
+                ::unlink(note.constData());
+            return noted;
+        }
     }
-    // The temporary files' names and the note's reach the disk before the first rename.
-    if (!folders.contains(folder_of(native_note)))
-        folders.append(folder_of(native_note));
+    // The temporary files' names and the notes reach the disk before the first rename.
+    for (const QByteArray& folder : folders_of(notes)) {
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
     sync_native_folders(folders);
     for (qsizetype index = 0; index < qsizetype(files.size()); ++index) {
         if (Status renamed = files[size_t(index)]->rename_into_place(); !renamed) {
             if (index == 0) {
-                ::unlink(native_note.constData());
+                for (const QByteArray& note : notes)
+                    ::unlink(note.constData());
                 return renamed;
             }
-            // Some files are new already: the note and the remaining temporary files stay, for
+            // Some files are new already: the notes and the remaining temporary files stay, for
             // the next export to finish.
             for (size_t rest = size_t(index); rest < files.size(); ++rest)
                 files[rest]->m_file.setAutoRemove(false);
@@ -751,8 +817,9 @@ Status commit_replacements_together(std::span<FileReplacement* const> files,
     }
     FileReplacement::release_replaced_files(files, [&] {
         sync_native_folders(folders);
-        ::unlink(native_note.constData());
-        sync_folder(QFile::decodeName(folder_of(native_note)));
+        for (const QByteArray& note : notes)
+            ::unlink(note.constData());
+        sync_native_folders(folders_of(notes));
     });
     return Status::success();
 }
@@ -794,7 +861,8 @@ Status finish_interrupted_commits(const FolderLocks& locks)
             struct stat info {};
             if (::lstat(note.constData(), &info) != 0 || !S_ISREG(info.st_mode))
                 continue;
-            const QList<NoteEntry> entries = parsed_note(note_contents(note));
+            const QByteArray text = note_contents(note);
+            const QList<NoteEntry> entries = parsed_note(text);
             const bool ours = std::all_of(entries.begin(), entries.end(), [&](const NoteEntry& e) {
                 return plausible(e) && locks.holds(folder_of(e.target));
             });
@@ -805,14 +873,15 @@ Status finish_interrupted_commits(const FolderLocks& locks)
                 ::unlink(note.constData());
                 continue;
             }
-            if (Status finished = finish_noted(note, entries); !finished)
+            if (Status finished = finish_noted(note, text, entries); !finished)
                 return unfinished_note(finished, entries);
         }
     }
     return Status::success();
 }
 
-FolderLocks::FolderLocks(const QStringList& targets)
+FolderLocks::FolderLocks(const QStringList& targets, std::function<bool()> abandoned)
+    : m_abandoned(std::move(abandoned))
 {
     for (const QString& target : targets) {
         const QByteArray folder =
@@ -820,7 +889,8 @@ FolderLocks::FolderLocks(const QStringList& targets)
         if (add(folder))
             m_target_folders.append(folder);
     }
-    lock_all();
+    if (!lock_all())
+        return;
     // What the notes name is read under the locks of their folders. Another folder is locked
     // only after every lock is let go, and all are taken again in their one order; meanwhile
     // the notes may have changed, so they are read again. Each round adds a folder, and a
@@ -828,7 +898,8 @@ FolderLocks::FolderLocks(const QStringList& targets)
     constexpr int most_rounds = 4;
     for (int round = 0; round < most_rounds && add_noted_folders(); ++round) {
         unlock_all();
-        lock_all();
+        if (!lock_all())
+            return;
     }
 }
 
@@ -879,19 +950,43 @@ bool FolderLocks::add_noted_folders()
     return added;
 }
 
-void FolderLocks::lock_all()
+bool FolderLocks::lock_all()
 {
     // One order for every holder, so that two of them never wait for each other.
     std::sort(m_folders.begin(), m_folders.end(), [](const Folder& a, const Folder& b) {
         return std::pair(a.id.device, a.id.inode) < std::pair(b.id.device, b.id.inode);
     });
     for (const Folder& folder : m_folders) {
-        // A folder that cannot be locked (some network file systems refuse) is used without.
-        int locked = 0;
-        do {
-            locked = ::flock(folder.descriptor, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
+        if (!lock(folder.descriptor)) {
+            unlock_all();
+            m_gave_up = true;
+            return false;
+        }
     }
+    return true;
+}
+
+bool FolderLocks::lock(int descriptor) const
+{
+    // A folder that cannot be locked (some network file systems refuse) is used without.
+    if (!m_abandoned) {
+        while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        return true;
+    }
+    // The wait is asked after now and then whether it is still wanted: a blocking lock would
+    // hold a program that is ending until the holder lets go.
+    constexpr auto longest_pause = std::chrono::milliseconds(20);
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true;
+        if (m_abandoned())
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, longest_pause);
+    }
+    return true;
 }
 
 void FolderLocks::unlock_all()

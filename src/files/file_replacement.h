@@ -136,8 +136,10 @@ inline Status commit_replacements(std::initializer_list<FileReplacement*> files)
 // Puts every new file in place all or nothing, even across a kill: once all are synced, a hidden
 // note naming each temporary file, its target and the size and check sum of what was written is
 // written and synced in the folder of `note_beside` (".vrk-pair-" and a check sum of that file's
-// name), then the files are renamed, then the note is removed. A note left by a kill is dealt
-// with by finish_interrupted_commits(). The caller holds FolderLocks of every target.
+// name), and the same note in each other folder of the targets (beside the first target there),
+// then the files are renamed, then the notes are removed. A note left by a kill is dealt with by
+// finish_interrupted_commits() of any of those folders. The caller holds FolderLocks of every
+// target.
 Status commit_replacements_together(std::span<FileReplacement* const> files,
                                     const QString& note_beside);
 inline Status commit_replacements_together(std::initializer_list<FileReplacement*> files,
@@ -170,7 +172,9 @@ struct FolderId {
 // locked in one order, whoever holds them, so that no two holders ever wait for each other.
 class FolderLocks {
 public:
-    explicit FolderLocks(const QStringList& targets);
+    // With `abandoned`, the wait for another holder asks it every few milliseconds, and stops
+    // once it says true: nothing is held then, and gave_up() tells so.
+    explicit FolderLocks(const QStringList& targets, std::function<bool()> abandoned = {});
     ~FolderLocks();
     FolderLocks(const FolderLocks&) = delete;
     FolderLocks& operator=(const FolderLocks&) = delete;
@@ -179,6 +183,8 @@ public:
     const QList<QByteArray>& target_folders() const { return m_target_folders; }
     // Whether the folder `folder` (native) is one of those opened to be locked.
     bool holds(const QByteArray& folder) const;
+    // True when the wait was abandoned: no folder is locked.
+    bool gave_up() const { return m_gave_up; }
 
 private:
     struct Folder {
@@ -190,19 +196,24 @@ private:
     bool add(const QByteArray& folder);
     // Folders named by the notes in the target folders that are not held yet, added.
     bool add_noted_folders();
-    void lock_all();
+    // False when the wait was abandoned; nothing is locked then.
+    bool lock_all();
+    bool lock(int descriptor) const;
     void unlock_all();
 
     std::vector<Folder> m_folders;
     QList<QByteArray> m_target_folders;
+    std::function<bool()> m_abandoned;
+    bool m_gave_up = false;
 };
 
 // Finishes what a kill interrupted in commit_replacements_together(), for every note in the
-// target folders of `locks` whose files all lie in folders it holds (a note naming a folder
-// that is gone or cannot be opened is left as it is). Where every file of a note is either
-// still whole in its temporary file (its size and check sum as noted) or already in place, the
-// remaining renames are made; otherwise the note's temporary files are removed and the old
-// files stand. Either way the note goes; so does one that cannot be read as a note. Fails only
+// target folders of `locks` whose files all lie in folders it holds, in whichever of its folders
+// the note is found (a note naming a folder that is gone or cannot be opened is left as it is).
+// Where every file of a note is either still whole in its temporary file (its size and check sum
+// as noted) or already in place, the remaining renames are made; otherwise the note's temporary
+// files are removed and the old files stand. Either way the note and its copies in the other
+// folders go; so does one that cannot be read as a note. Fails only
 // when a file cannot be renamed or removed (a folder of the note may not be written), saying
 // which, and that the interrupted replacement is to be finished first.
 Status finish_interrupted_commits(const FolderLocks& locks);

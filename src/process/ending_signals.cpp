@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +19,34 @@ constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // handler that is safe.
 int s_pipe[2] = {-1, -1};
 struct sigaction s_before[std::size(caught_signals)] = {};
+// The first signal that NotedEndingSignals caught.
+std::atomic<int> s_noted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
+
+void catch_signals(void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(caught_signals); ++i) {
+        sigaction(caught_signals[i], nullptr, &s_before[i]);
+        if (s_before[i].sa_handler != SIG_IGN)
+            sigaction(caught_signals[i], &action, nullptr);
+    }
+}
+
+void restore_signals()
+{
+    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
+        sigaction(caught_signals[i], &s_before[i], nullptr);
+}
+
+void note_first(int signal)
+{
+    int none = 0;
+    s_noted.compare_exchange_strong(none, signal);
+}
 
 } // namespace
 
@@ -30,23 +59,14 @@ EndingSignals::EndingSignals(QObject* parent) : QObject(parent)
         if (m_first == 0 && take() != 0)
             Q_EMIT caught(m_first);
     });
-    struct sigaction action = {};
-    action.sa_handler = &EndingSignals::note;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i) {
-        sigaction(caught_signals[i], nullptr, &s_before[i]);
-        if (s_before[i].sa_handler != SIG_IGN)
-            sigaction(caught_signals[i], &action, nullptr);
-    }
+    catch_signals(&EndingSignals::note);
 }
 
 EndingSignals::~EndingSignals()
 {
     if (!m_notifier)
         return;
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        sigaction(caught_signals[i], &s_before[i], nullptr);
+    restore_signals();
     m_notifier.reset();
     for (int& end : s_pipe) {
         ::close(end);
@@ -78,6 +98,26 @@ void EndingSignals::note(int signal)
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
     errno = saved_errno;
+}
+
+} // namespace vrk
+
+namespace vrk {
+
+NotedEndingSignals::NotedEndingSignals()
+{
+    s_noted = 0;
+    catch_signals(&note_first);
+}
+
+NotedEndingSignals::~NotedEndingSignals()
+{
+    restore_signals();
+}
+
+int NotedEndingSignals::caught() const
+{
+    return s_noted.load();
 }
 
 } // namespace vrk

@@ -37,6 +37,20 @@ private:
     int m_first = 0;
 };
 
+// SIGINT, SIGTERM and SIGHUP, caught for as long as this lives and only noted, for work without
+// an event loop that asks caught() wherever it may stop. A signal the caller had ignored stays
+// ignored. Never at the same time as an EndingSignals.
+class NotedEndingSignals {
+public:
+    NotedEndingSignals();
+    ~NotedEndingSignals();
+    NotedEndingSignals(const NotedEndingSignals&) = delete;
+    NotedEndingSignals& operator=(const NotedEndingSignals&) = delete;
+
+    // The first signal caught so far, or 0; asked on any thread.
+    int caught() const;
+};
+
 // Ends this program by `signal` with its default handling, as a shell expects of a program a
 // signal ended; for when the program has ended its work.
 [[noreturn]] void end_by_signal(int signal);

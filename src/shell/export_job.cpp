@@ -105,9 +105,10 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
         [findings = m_findings, abandoned = m_abandoned,
          check = std::move(check)](QPromise<Status>& promise, const TournamentProject& project,
                                    const QString& tournament, const QString& photo) {
+            const auto ending = [abandoned] { return abandoned->load(); };
             // The check refuses nothing; what it finds is told beside the tools' output.
             if (check)
-                *findings = check_tournament(*check);
+                *findings = check_tournament(*check, {}, ending);
             promise.setProgressRange(0, progress_value(project.pilot_paths.size()));
             try {
                 promise.addResult(export_tournament(
@@ -115,7 +116,7 @@ ExportJob::ExportJob(QWidget& window, TournamentProject project,
                     [&promise](qsizetype done, qsizetype) {
                         promise.setProgressValue(progress_value(done));
                     },
-                    [abandoned] { return abandoned->load(); }));
+                    ending));
             } catch (const std::bad_alloc&) {
                 // The temporary files went with the stack; no script was replaced.
                 promise.addResult(not_enough_memory());

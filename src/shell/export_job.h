@@ -46,9 +46,10 @@ public:
     // Waits for a job still running: both scripts are then either whole or untouched.
     ~ExportJob() override;
 
-    // The program is ending: the job stops after the pilots it is writing and leaves the old
-    // scripts as they are, unless it has begun to put the new ones in place, which it then
-    // finishes. It still ends as any job does.
+    // The program is ending: the job stops after the pilots it is writing (or checking, or in
+    // its wait for another export to the same folders) and leaves the old scripts as they are,
+    // unless it has begun to put the new ones in place, which it then finishes. It still ends
+    // as any job does.
     void abandon() { m_abandoned->store(true); }
 
     // What the check before the export found; read it once the job has finished.

@@ -1,5 +1,6 @@
 // The two compiler scripts, byte for byte, and what stops an export before it writes anything.
 #include "export/export_scripts.h"
+#include "files/file_replacement.h"
 #include "files/pilot_record.h"
 #include "support/export_fixtures.h"
 #include "support/test_files.h"
@@ -8,6 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -112,6 +117,7 @@ private Q_SLOTS:
     void progress_is_told_in_order();
     void an_abandoned_export_changes_nothing_data();
     void an_abandoned_export_changes_nothing();
+    void an_export_waiting_for_another_can_be_abandoned();
 
 private:
     QString pilot_file(const QString& name, const QByteArray& bytes)
@@ -506,6 +512,36 @@ void TestExportScripts::an_abandoned_export_changes_nothing()
         [&] { return written >= pilots_written && asks++ >= asks_let_pass; });
     QVERIFY(!exported.ok());
     QCOMPARE(exported.error(), export_abandoned().error());
+    QCOMPARE(read_bytes(trn), QByteArray("old tournament script\r\n"));
+    QCOMPARE(read_bytes(pic), QByteArray("old photo script\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), names);
+}
+
+// The editor's export, waiting for another export to the same folders, stops waiting once the
+// program ends, and changes nothing.
+void TestExportScripts::an_export_waiting_for_another_can_be_abandoned()
+{
+    TournamentProject project;
+    project.pilot_paths = {pilot_file(QStringLiteral("pilot.plr"), pilot_bytes(ace_pilot()))};
+    const QString trn = m_dir->filePath(QStringLiteral("cup.trn"));
+    const QString pic = m_dir->filePath(QStringLiteral("cup.pic"));
+    write_bytes(trn, "old tournament script\r\n");
+    write_bytes(pic, "old photo script\r\n");
+    const QStringList names = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    std::atomic<bool> ending = false;
+    std::future<Status> exported;
+    {
+        const FolderLocks other({trn, pic});
+        exported = std::async(std::launch::async, [&] {
+            return export_tournament(project, trn, pic, {}, [&ending] { return ending.load(); });
+        });
+        QCOMPARE(exported.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        ending = true;
+        // Still held by the other export.
+        QVERIFY2(exported.wait_for(std::chrono::seconds(10)) == std::future_status::ready,
+                 "the export went on waiting");
+    }
+    QCOMPARE(exported.get().error(), export_abandoned().error());
     QCOMPARE(read_bytes(trn), QByteArray("old tournament script\r\n"));
     QCOMPARE(read_bytes(pic), QByteArray("old photo script\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), names);

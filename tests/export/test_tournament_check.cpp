@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 using namespace vrk;
 using namespace vrk::testing;
 
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void photo_as_the_tool_sees_it();
     void renumber_never_names_the_pilot_itself();
     void relative_paths_count_from_the_working_folder();
+    void an_abandoned_check_stops_reading();
     void renumber_changes_only_item_38();
     void renumber_refuses_a_file_not_as_the_editor_writes_it();
     void check_on_the_command_line_data();
@@ -306,6 +309,21 @@ void TestTournamentCheck::relative_paths_count_from_the_working_folder()
     QCOMPARE(finding_text(findings.first()),
              QStringLiteral("pilot 2: \"C:\\CUP\\GONE.PLR\" does not exist"));
     QCOMPARE(findings.first().file, QDir(folder()).filePath(QStringLiteral("C:\\CUP\\GONE.PLR")));
+}
+
+// The check before an export stops reading once the program ends, however long the list.
+void TestTournamentCheck::an_abandoned_check_stops_reading()
+{
+    TournamentCheckRequest request;
+    request.paths = QStringList(20000, QDir(folder()).filePath(QStringLiteral("missing.plr")));
+    std::atomic<int> asked = 0;
+    std::atomic<int> told = 0;
+    const QList<TournamentFinding> findings = check_tournament(
+        request, [&told](qsizetype, qsizetype) { ++told; }, [&asked] { return ++asked > 10; });
+    QVERIFY(findings.isEmpty());
+    QCOMPARE(told.load(), 0);
+    // Each reading thread reads no more once it is told, and no other run starts.
+    QVERIFY2(asked < 1000, qPrintable(QString::number(asked)));
 }
 
 void TestTournamentCheck::renumber_changes_only_item_38()

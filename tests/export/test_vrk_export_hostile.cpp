@@ -1,5 +1,6 @@
 // vrk-export against what a hostile or unlucky user gives it: files that are no files, names
 // the files cannot carry, a kill in the middle of replacing the scripts, a full disk.
+#include "export/export_scripts.h"
 #include "files/tournament_project_file.h"
 #include "support/export_fixtures.h"
 #include "support/non_regular_files.h"
@@ -7,11 +8,14 @@
 #include "support/test_programs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -43,10 +47,14 @@ private Q_SLOTS:
     void the_second_export_waits_for_the_first();
     void killed_while_replacing_the_scripts_data();
     void killed_while_replacing_the_scripts();
+    void interrupted_pair_finished_from_its_other_folder_data();
+    void interrupted_pair_finished_from_its_other_folder();
     void interrupted_pair_with_a_damaged_file_data();
     void interrupted_pair_with_a_damaged_file();
     void interrupted_pair_in_a_folder_no_longer_written();
     void folder_that_may_not_be_written();
+    void ended_while_waiting_for_another_export_data();
+    void ended_while_waiting_for_another_export();
     void full_disk();
     void file_size_limit();
     void memory_limit_data();
@@ -375,10 +383,11 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts_data()
     const Calls calls{{"fdatasync", 3}, {"linkat", 3}, {"pwrite64", 2},
                       {"fsync", 5},     {"rename", 3}, {"unlink", 2}};
     // The scripts in two folders: the note, beside the tournament script, names the other
-    // folder, and each folder is synced. The exports after it write the photo script beside
-    // the tournament script, and so only the note's folder of the two.
-    const Calls two_folder_calls{{"fdatasync", 2}, {"linkat", 2}, {"pwrite64", 1},
-                                 {"fsync", 7},     {"rename", 2}, {"unlink", 1}};
+    // folder, the same note goes beside the photo script, and each folder is synced. The
+    // exports after it write the photo script beside the tournament script, and so only the
+    // tournament script's folder of the two.
+    const Calls two_folder_calls{{"fdatasync", 2}, {"linkat", 2}, {"pwrite64", 2},
+                                 {"fsync", 8},     {"rename", 2}, {"unlink", 2}};
     struct Layout {
         const char* row_start;
         const char* photo_script;
@@ -464,6 +473,71 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts()
     QVERIFY(pair_on_disk() == new_pair);
     QCOMPARE(names_in(m_dir->path()), names);
     QCOMPARE(names_in(photo_folder), photo_names);
+}
+
+void TestVrkExportHostile::interrupted_pair_finished_from_its_other_folder_data()
+{
+    QTest::addColumn<QString>("call"); // where the export to two folders is killed
+    QTest::addColumn<int>("when");
+    QTest::addColumn<QString>("later_tournament_script");
+    QTest::addColumn<QString>("later_photo_script");
+    // Between its two renames (the photo script is new already), and before them, with both
+    // new scripts whole in their temporary files (as the first folder is synced).
+    const std::pair<const char*, int> kills[] = {{"rename", 2}, {"fsync", 3}};
+    // The later export writes into the photo script's folder only: its photo script there, or
+    // its tournament script.
+    const std::pair<const char*, const char*> later[] = {
+        {"elsewhere/other.trn", "photos/out.pic"}, {"photos/other.trn", "elsewhere/other.pic"}};
+    for (const auto& [call, when] : kills) {
+        for (const auto& [tournament, photo] : later)
+            QTest::addRow("%s %d, then %s and %s", call, when, tournament, photo)
+                << QString::fromLatin1(call) << when << QString::fromLatin1(tournament)
+                << QString::fromLatin1(photo);
+    }
+}
+
+// An export to two folders killed on its way leaves the pair to the next export to either
+// folder, also one whose other script goes elsewhere: that export first completes the pair.
+void TestVrkExportHostile::interrupted_pair_finished_from_its_other_folder()
+{
+    QFETCH(QString, call);
+    QFETCH(int, when);
+    QFETCH(QString, later_tournament_script);
+    QFETCH(QString, later_photo_script);
+    if (!strace_can_trace())
+        QSKIP("strace cannot trace here");
+    make_project(300);
+    for (const char* folder : {"photos", "elsewhere"})
+        QVERIFY(QDir(m_dir->path()).mkpath(QString::fromLatin1(folder)));
+    const QStringList arguments{"cup.tor", "out.trn", "photos/out.pic"};
+    QVERIFY(run(arguments).exit_code == 0);
+    const auto pair_on_disk = [this] {
+        return std::pair(read_bytes(path(QStringLiteral("out.trn"))),
+                         read_bytes(path(QStringLiteral("photos/out.pic"))));
+    };
+    const auto new_pair = pair_on_disk();
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    write_bytes(path(QStringLiteral("photos/out.pic")), "old photo script");
+    const QStringList names = names_in(m_dir->path());
+    const QStringList photo_names = names_in(path(QStringLiteral("photos")));
+
+    QCOMPARE(run_killed(call, when, arguments).exit_code, -1);
+    QVERIFY(pair_on_disk() != new_pair);
+    // The later export is killed as it syncs its own first script, before it replaces
+    // anything: what is on disk then is what it found and finished.
+    const Run later = run_killed(QStringLiteral("fdatasync"), 1,
+                                 {"cup.tor", later_tournament_script, later_photo_script});
+    QCOMPARE(later.exit_code, -1);
+    QVERIFY2(pair_on_disk() == new_pair, "the interrupted pair was not completed");
+    // No note is left in either folder, nor a temporary file of the pair.
+    QCOMPARE(names_in(m_dir->path()), names);
+    const QStringList later_names = names_in(path(QStringLiteral("photos")));
+    for (const QString& name : photo_names)
+        QVERIFY2(later_names.contains(name), qPrintable(name));
+    QVERIFY2(later_names.filter(QStringLiteral(".vrk-pair-")).isEmpty(),
+             qPrintable(later_names.join(u' ')));
+    QVERIFY2(later_names.filter(QStringLiteral(".out.pic.vrk-save-")).isEmpty(),
+             qPrintable(later_names.join(u' ')));
 }
 
 void TestVrkExportHostile::interrupted_pair_with_a_damaged_file_data()
@@ -573,6 +647,60 @@ void TestVrkExportHostile::folder_that_may_not_be_written()
     QCOMPARE(read_bytes(folder + QStringLiteral("/out.trn")), QByteArray("old tournament script"));
     QCOMPARE(read_bytes(folder + QStringLiteral("/out.pic")), QByteArray("old photo script"));
     QCOMPARE(names_in(folder), (QStringList{"out.pic", "out.trn"}));
+}
+
+void TestVrkExportHostile::ended_while_waiting_for_another_export_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("photo_script");
+    QTest::addColumn<QString>("held_folder"); // locked as another export would
+    QTest::newRow("SIGTERM") << int(SIGTERM) << QStringLiteral("out.pic") << QString();
+    QTest::newRow("SIGINT") << int(SIGINT) << QStringLiteral("out.pic") << QString();
+    QTest::newRow("SIGHUP") << int(SIGHUP) << QStringLiteral("out.pic") << QString();
+    QTest::newRow("SIGTERM, the photo script's folder held")
+        << int(SIGTERM) << QStringLiteral("photos/out.pic") << QStringLiteral("photos");
+}
+
+// A signal that ends vrk-export while it waits for the folder lock of another export ends it
+// at once, not when the other lets go, with every file as it was.
+void TestVrkExportHostile::ended_while_waiting_for_another_export()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, photo_script);
+    QFETCH(QString, held_folder);
+    make_project(3);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("photos")));
+    write_bytes(path(QStringLiteral("out.trn")), "old tournament script");
+    write_bytes(path(photo_script), "old photo script");
+    const QStringList names = names_in(m_dir->path());
+    const QStringList photo_names = names_in(path(QStringLiteral("photos")));
+    const HeldFolderLock held(path(held_folder));
+    QVERIFY(held.held());
+
+    QProcess exporting;
+    exporting.setWorkingDirectory(m_dir->path());
+    exporting.start(test_program(QStringLiteral("vrk-export")),
+                    {QStringLiteral("cup.tor"), QStringLiteral("out.trn"), photo_script});
+    QVERIFY(exporting.waitForStarted(10000));
+    // It waits once it has the held folder open to lock it.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return process_has_open(exporting.processId(), path(held_folder)); }, 20000),
+             "vrk-export did not come to the lock");
+    QVERIFY(!exporting.waitForFinished(300));
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(pid_t(exporting.processId()), signal), 0);
+    const Run ended = finish_run(exporting, 30000);
+    const qint64 took = ending.elapsed();
+    QVERIFY2(took < 2000, qPrintable(QStringLiteral("vrk-export took %1 ms to end").arg(took)));
+    // Ended by the signal, as a shell expects, after saying why nothing was written.
+    QCOMPARE(exporting.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(exporting.exitCode(), signal);
+    QVERIFY2(ended.err.contains(export_abandoned().error()), qPrintable(ended.err));
+    QCOMPARE(read_bytes(path(QStringLiteral("out.trn"))), QByteArray("old tournament script"));
+    QCOMPARE(read_bytes(path(photo_script)), QByteArray("old photo script"));
+    QCOMPARE(names_in(m_dir->path()), names);
+    QCOMPARE(names_in(path(QStringLiteral("photos"))), photo_names);
 }
 
 void TestVrkExportHostile::full_disk()

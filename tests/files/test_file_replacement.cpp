@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <sys/stat.h>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void long_names();
     void long_names_keep_their_leftovers_apart();
     void a_folder_lock_waits_for_the_holder();
+    void a_wait_for_a_folder_lock_can_be_abandoned();
     void a_folder_that_may_not_be_written_data();
     void a_folder_that_may_not_be_written();
     void only_a_folder_that_refuses_new_files_is_worked_around_data();
@@ -369,6 +371,34 @@ void TestFileReplacement::a_folder_lock_waits_for_the_holder()
     // Nothing was added to either folder for the lock.
     QCOMPARE(names_in(dir.path()), QStringList{"other"});
     QVERIFY(names_in(folder.filePath(QStringLiteral("other"))).isEmpty());
+}
+
+void TestFileReplacement::a_wait_for_a_folder_lock_can_be_abandoned()
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QDir().mkpath(folder.filePath(QStringLiteral("other")));
+    const QString trn = folder.filePath(QStringLiteral("cup.trn"));
+    const QString pic = folder.filePath(QStringLiteral("other/cup.pic"));
+    std::atomic<bool> ending = false;
+    std::future<bool> gave_up;
+    {
+        // Only the photo script's folder is held by another.
+        const FolderLocks first({pic});
+        gave_up = std::async(std::launch::async, [&] {
+            const FolderLocks waiting({trn, pic}, [&ending] { return ending.load(); });
+            // Having given up, it holds nothing: the first folder is free at once.
+            const FolderLocks taken({trn}, [] { return true; });
+            return waiting.gave_up() && !taken.gave_up();
+        });
+        QCOMPARE(gave_up.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        ending = true;
+        QVERIFY2(gave_up.wait_for(std::chrono::seconds(10)) == std::future_status::ready,
+                 "the wait went on");
+        QVERIFY(gave_up.get());
+    }
+    // Not abandoned, the wait ends as the holder lets go.
+    QVERIFY(!FolderLocks({trn, pic}, [] { return false; }).gave_up());
 }
 
 void TestFileReplacement::a_folder_that_may_not_be_written_data()

@@ -3,6 +3,7 @@
 //
 // Usage: editor_with_held_export FOLDER HOLD_MS
 //        editor_with_held_export --signal FOLDER
+//        editor_with_held_export --signal-unheld FOLDER
 //
 // FOLDER holds the pilot files (*.plr, listed in name order); the tournament is written to
 // FOLDER/cup.tor and loaded from there, the scripts go to FOLDER/cup.trn and FOLDER/cup.pic, and
@@ -17,7 +18,8 @@
 // end it, and the first pilot is added again once the tournament is loaded, so that there is
 // unsaved work. The export is held midway: its thread stops as soon as a script it writes holds
 // a megabyte, prints "held", and goes on once SIGINT, SIGTERM or SIGHUP has been dealt with (or
-// after 60 s). The program then ends by the signal, as the editor does.
+// after 60 s). The program then ends by the signal, as the editor does. With --signal-unheld,
+// the same without the hold: the test holds the export back in its own way (the folder's lock).
 //
 // Either way, once the event loop has ended, prints "launches N" and "messages N".
 #include "files/tournament_project_file.h"
@@ -145,7 +147,7 @@ int close_while_held(HeldApplication& app, const QDir& folder, int hold_ms)
     return 0;
 }
 
-int end_by_signal_while_held(const QDir& folder)
+int end_by_signal_while_held(const QDir& folder, bool hold_midway)
 {
     // The recovery copy goes where the editor keeps it.
     set_application_names();
@@ -156,7 +158,7 @@ int end_by_signal_while_held(const QDir& folder)
         std::fputs("cannot write the tournament\n", stderr);
         return 2;
     }
-    s_hold_midway = true;
+    s_hold_midway = hold_midway;
     vrk::testing::ScriptedDesktop desktop;
     {
         StartUp start_up(desktop, {project, pilots.constFirst()});
@@ -199,12 +201,13 @@ int main(int argc, char* argv[])
 {
     HeldApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() == 3 && arguments.at(1) == u"--signal")
-        return end_by_signal_while_held(QDir(arguments.at(2)));
+    if (arguments.size() == 3 && arguments.at(1).startsWith(u"--signal"))
+        return end_by_signal_while_held(QDir(arguments.at(2)), arguments.at(1) == u"--signal");
     if (arguments.size() == 3)
         return close_while_held(app, QDir(arguments.at(1)), arguments.at(2).toInt());
     std::fputs("usage: editor_with_held_export FOLDER HOLD_MS\n"
-               "       editor_with_held_export --signal FOLDER\n",
+               "       editor_with_held_export --signal FOLDER\n"
+               "       editor_with_held_export --signal-unheld FOLDER\n",
                stderr);
     return 2;
 }

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using namespace vrk;
@@ -150,17 +151,21 @@ void TestCloseDuringExport::closing_through_the_window_manager()
 void TestCloseDuringExport::a_signal_abandons_the_export_data()
 {
     QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("locked"); // the export waits for another export's folder lock
     // What a session manager or kill sends, and what a closed terminal sends.
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGTERM while another export holds the folder") << int(SIGTERM) << true;
 }
 
 // The program ends within moments of the signal, though the export is held with megabytes of
-// scripts still to write: the old scripts stay, byte for byte, no temporary file is left, and
-// the unsaved tournament is kept for the next start.
+// scripts still to write, or waits for another export to the same folder: the old scripts
+// stay, byte for byte, no temporary file is left, and the unsaved tournament is kept for the
+// next start.
 void TestCloseDuringExport::a_signal_abandons_the_export()
 {
     QFETCH(int, signal);
+    QFETCH(bool, locked);
     QTemporaryDir dir;
     QTemporaryDir home;
     const QDir folder(dir.path());
@@ -182,16 +187,33 @@ void TestCloseDuringExport::a_signal_abandons_the_export()
     QStringList names = names_in(dir.path()) + QStringList{QStringLiteral("cup.tor")};
     names.sort();
 
+    std::optional<HeldFolderLock> other_export;
+    if (locked) {
+        other_export.emplace(dir.path());
+        QVERIFY(other_export->held());
+    }
+
     Running editor;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     editor.process.setProcessEnvironment(environment);
-    editor.process.start(test_program(QStringLiteral("editor_with_held_export")),
-                         {QStringLiteral("--signal"), dir.path()});
+    editor.process.start(
+        test_program(QStringLiteral("editor_with_held_export")),
+        {locked ? QStringLiteral("--signal-unheld") : QStringLiteral("--signal"), dir.path()});
     QVERIFY2(editor.process.waitForStarted(10000), qPrintable(editor.process.errorString()));
     QByteArray out;
-    while (!out.contains("held\n")) {
+    // Its lock of the folder stays open for as long as it waits.
+    if (locked)
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return process_has_open(editor.process.processId(), dir.path()) &&
+                                !editor.process.waitForFinished(300) &&
+                                process_has_open(editor.process.processId(), dir.path());
+                     },
+                     30000),
+                 "the export did not wait for the lock");
+    while (!locked && !out.contains("held\n")) {
         QVERIFY2(
             editor.process.waitForReadyRead(30000),
             qPrintable(QStringLiteral("the export was not held: %1 %2")

@@ -4,9 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vrk::testing {
 namespace {
@@ -225,6 +232,33 @@ bool process_gone(qint64 pid)
 {
     const QList<QByteArray> fields = stat_fields(pid);
     return fields.isEmpty() || fields[0] == "Z";
+}
+
+bool process_has_open(qint64 pid, const QString& path)
+{
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QStringList open =
+        QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(open.begin(), open.end(), [&](const QString& descriptor) {
+        return QFileInfo(descriptors + u'/' + descriptor).symLinkTarget() == wanted;
+    });
+}
+
+HeldFolderLock::HeldFolderLock(const QString& folder)
+    : m_descriptor(
+          ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) != 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+HeldFolderLock::~HeldFolderLock()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
 }
 
 void write_wrapper_tool(const QString& path, const QString& marker)

@@ -65,6 +65,23 @@ QList<qint64> processes_with(const QString& marker);
 QList<qint64> processes_in_group(qint64 group);
 // Gone, or only a zombie that nobody reaped (as in containers without an init).
 bool process_gone(qint64 pid);
+// True when the process `pid` has `path` open (a folder it waits to lock, for one).
+bool process_has_open(qint64 pid, const QString& path);
+
+// Holds the lock on `folder` that another export would hold while it writes there (see
+// FolderLocks), for as long as it lives.
+class HeldFolderLock {
+public:
+    explicit HeldFolderLock(const QString& folder);
+    ~HeldFolderLock();
+    HeldFolderLock(const HeldFolderLock&) = delete;
+    HeldFolderLock& operator=(const HeldFolderLock&) = delete;
+    bool held() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor;
+};
+
 // Makes `path` a tool that is a shell script starting two children, one in the background and
 // one in the foreground, each with `marker` in its command line: marker must be digits.
 void write_wrapper_tool(const QString& path, const QString& marker);
