@@ -51,6 +51,7 @@ private Q_SLOTS:
     void load_offers_the_files_beside_the_project_data();
     void load_offers_the_files_beside_the_project();
     void load_lists_names_found_twice();
+    void load_names_the_first_few_missing_files();
     void long_list_offers_once_its_search_ends_data();
     void long_list_offers_once_its_search_ends();
     void list_shows_names_and_problems();
@@ -162,7 +163,9 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().text,
              QStringLiteral("3 of 3 pilot files were not found where the project says; 2 were "
-                            "found beside the project (1 stays missing). Use them?"));
+                            "found beside the project (1 stays missing). Use them?\n\nNot found "
+                            "where the project says:\npilot 1, ANNA.PLR\npilot 2, BERT.PLR\n"
+                            "pilot 3, GONE.PLR (stays missing)"));
     QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Yes | QMessageBox::No);
     const QStringList expected = answer == QMessageBox::Yes
                                      ? QStringList{anna, bert, project.pilot_paths.at(2)}
@@ -216,7 +219,9 @@ void TestMovedPilots::long_list_offers_once_its_search_ends()
     QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 30000);
     QCOMPARE(m_desktop->messages.first().text,
              QStringLiteral("300 of 300 pilot files were not found where the project says; 300 "
-                            "were found beside the project. Use them?"));
+                            "were found beside the project. Use them?\n\nNot found where the "
+                            "project says:\npilot 1, P0.PLR\npilot 2, P1.PLR\npilot 3, P2.PLR\n"
+                            "pilot 4, P3.PLR\npilot 5, P4.PLR\n... and 295 more"));
     QCOMPARE(m_window->document().pilot_entries(), found);
     QCOMPARE(history->count(), 1);
     QCOMPARE(history->index(), 1);
@@ -237,10 +242,32 @@ void TestMovedPilots::load_lists_names_found_twice()
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Ok);
     QCOMPARE(m_desktop->last_message_text(),
-             QStringLiteral("1 of 1 pilot files was not found where the project says.\n\nFound "
-                            "more than once, so not used (\"Locate...\" picks one):\npilot 1, "
+             QStringLiteral("1 of 1 pilot files was not found where the project says.\n\nNot "
+                            "found where the project says:\npilot 1, ANNA.PLR\n\nFound more "
+                            "than once, so not used (\"Locate...\" picks one):\npilot 1, "
                             "ANNA.PLR: %1, %2")
                  .arg(a, b));
+}
+
+// However many are missing, the question names five, printable, and counts the rest.
+void TestMovedPilots::load_names_the_first_few_missing_files()
+{
+    write_pilot(QStringLiteral("cup/anna.plr"), pilot_named("Anna", "Zenora"));
+    TournamentProject project;
+    project.pilot_paths = {QStringLiteral("C:\\VRK\\CUP\\ANNA.PLR"),
+                           QStringLiteral("C:\\VRK\\CUP\\GO\tNE.PLR")};
+    for (int number = 1; number <= 5; ++number)
+        project.pilot_paths.append(QStringLiteral("C:\\VRK\\CUP\\X%1.PLR").arg(number));
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    m_desktop->answer(QMessageBox::No);
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("7 of 7 pilot files were not found where the project says; 1 was "
+                            "found beside the project (6 stay missing). Use them?\n\nNot found "
+                            "where the project says:\npilot 1, ANNA.PLR\npilot 2, GO?NE.PLR "
+                            "(stays missing)\npilot 3, X1.PLR (stays missing)\npilot 4, X2.PLR "
+                            "(stays missing)\npilot 5, X3.PLR (stays missing)\n... and 2 more"));
 }
 
 void TestMovedPilots::list_shows_names_and_problems()
