@@ -12,6 +12,7 @@
 #include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
+#include "support/test_programs.h"
 #include "support/test_windows.h"
 
 #include <QAction>
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
     void check_window_double_click_data();
     void check_window_double_click();
+    void check_window_looks_at_photos_beside_the_last_photo_script_data();
     void check_window_looks_at_photos_beside_the_last_photo_script();
     void check_window_closes_on_escape();
 
@@ -350,8 +352,18 @@ void TestMovedPilots::locate_refuses_what_is_no_pilot()
              qPrintable(m_desktop->last_message_text()));
 }
 
+void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script_data()
+{
+    QTest::addColumn<QString>("then"); // another export after the first, into other/
+    QTest::newRow("one export") << QString();
+    QTest::newRow("then one that failed") << QStringLiteral("failed");
+    QTest::newRow("then one cancelled at the 8.3 question") << QStringLiteral("cancelled");
+}
+
+// F7 looks beside the photo script of the last export that wrote its scripts.
 void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script()
 {
+    QFETCH(QString, then);
     PilotRecord ace = pilot_named("Ace", "Zenora");
     ace.photo_filename = QStringLiteral("ace.pcx");
     m_window->document().replace_pilots({write_pilot(QStringLiteral("ace.plr"), ace)});
@@ -370,15 +382,45 @@ void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script(
     m_desktop->choose(path(QStringLiteral("pics/cup.pic")));
     m_window->exporter().export_with_dialogs();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<CompilerWindow*>(), 30000);
+    const QStringList in_pics{
+        QStringLiteral("pilot 1 (Ace): the photo \"ace.pcx\" is not in the photo script's folder "
+                       "\"%1\" as the photo tool opens it, \"ACE.PCX\" (there is \"ace.pcx\", "
+                       "and this photo tool tells the cases apart)")
+            .arg(path(QStringLiteral("pics")))};
     window = check();
     QVERIFY(window);
-    QCOMPARE(finding_texts(*window),
-             QStringList{QStringLiteral("pilot 1 (Ace): the photo \"ace.pcx\" is not in the photo "
-                                        "script's folder \"%1\" as the photo tool opens it, "
-                                        "\"ACE.PCX\" (there is \"ace.pcx\", and this photo tool "
-                                        "tells the cases apart)")
-                             .arg(path(QStringLiteral("pics")))});
+    QCOMPARE(finding_texts(*window), in_pics);
     QVERIFY(!status->text().contains(u"not checked"));
+    if (then.isEmpty())
+        return;
+
+    // An export into other/ that writes nothing: its photo script a folder, or its 8.3
+    // question (a DOS tournament tool there) cancelled.
+    window->close();
+    QDir().mkpath(path(QStringLiteral("other")));
+    QString tournament_script = path(QStringLiteral("other/cup.trn"));
+    if (then == u"failed") {
+        QDir().mkpath(path(QStringLiteral("other/cup.pic")));
+    } else {
+        write_bytes(path(QStringLiteral("other/enemies.exe")), small_dos_program());
+        tournament_script = path(QStringLiteral("other/My Cup.trn"));
+        m_desktop->answer(QMessageBox::Cancel);
+    }
+    m_desktop->choose(tournament_script);
+    m_desktop->choose(path(QStringLiteral("other/cup.pic")));
+    m_window->exporter().export_with_dialogs();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->exporter().running(), 30000);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().title,
+             then == u"failed" ? QStringLiteral("File error") : QStringLiteral("Export to VRK"));
+    QVERIFY(!QFile::exists(tournament_script));
+    window = check();
+    QVERIFY(window);
+    QCOMPARE(finding_texts(*window), in_pics);
+    // The next export offers the names that were written.
+    m_desktop->cancel();
+    m_window->exporter().export_with_dialogs();
+    QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("pics/cup.trn")));
 }
 
 void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()
