@@ -108,6 +108,10 @@ void PilotEditor::build_menus()
         file->addAction(QStringLiteral("Save &As..."), this, &PilotEditor::save_pilot_as);
     save_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addAction(QStringLiteral("&Load"), this, &PilotEditor::load_pilot);
+    file->addSeparator();
+    // As the close box: with changes it asks first (closeEvent).
+    QAction* close_editor = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+    close_editor->setShortcuts(QKeySequence::Close);
 
     QMenu* edit = m_menu_bar->addMenu(QStringLiteral("&Edit"));
     m_undo = undo_stack().createUndoAction(this, QStringLiteral("Undo"));

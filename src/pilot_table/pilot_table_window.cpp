@@ -234,7 +234,11 @@ PilotTableWindow::PilotTableWindow(PilotTableModel& model, QUndoStack* undo_stac
     m_paste = new QAction(QStringLiteral("Paste"), this);
     m_paste->setShortcut(QKeySequence::Paste);
     connect(m_paste, &QAction::triggered, this, &PilotTableWindow::paste_block);
-    addActions({find, copy_action, m_paste});
+    // The standard Close keys (Ctrl+W, Ctrl+F4) close this window as its close box does.
+    auto* close_action = new QAction(QStringLiteral("Close"), this);
+    close_action->setShortcuts(QKeySequence::Close);
+    connect(close_action, &QAction::triggered, this, &QWidget::close);
+    addActions({find, copy_action, m_paste, close_action});
     if (undo_stack) {
         QAction* undo = undo_stack->createUndoAction(this);
         undo->setShortcut(QKeySequence::Undo);

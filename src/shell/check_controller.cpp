@@ -6,6 +6,7 @@
 #include "document/tournament_document.h"
 #include "export/compiler_tools.h"
 #include "export/tournament_check.h"
+#include "files/item_file.h"
 #include "files/relink.h"
 #include "ui/modal.h"
 
@@ -17,6 +18,8 @@
 #include <QUndoStack>
 #include <QtConcurrent>
 
+#include <functional>
+
 namespace vrk {
 namespace {
 
@@ -25,24 +28,54 @@ QString was_were(qsizetype count)
     return count == 1 ? QStringLiteral("was") : QStringLiteral("were");
 }
 
+// The first few of `count` lines made by `line`, one a line, and how many more.
+QString first_few(qsizetype count, const std::function<QString(qsizetype)>& line)
+{
+    constexpr qsizetype shown = 5;
+    QStringList lines;
+    for (qsizetype index = 0; index < std::min(shown, count); ++index)
+        lines.append(line(index));
+    if (count > shown)
+        lines.append(QStringLiteral("... and %1 more").arg(count - shown));
+    return lines.join(u'\n');
+}
+
+// "pilot 3, ACE.PLR": the entry at `position` of `listed` by its place and its file's name,
+// which a project from anywhere may hold unprintable characters in.
+QString entry_for_message(int position, const QStringList& listed)
+{
+    return QStringLiteral("pilot %1, %2")
+        .arg(position + 1)
+        .arg(printable_for_message(last_path_part(listed.at(position))));
+}
+
+// The entries not where the project says, for the question: a few, and how many more. Where
+// some were found, the others are marked.
+QString missing_names(const RelinkSearch& search, const QStringList& listed)
+{
+    return QStringLiteral("\n\nNot found where the project says:\n") +
+           first_few(search.missing.size(), [&](qsizetype index) {
+               const int position = search.missing.at(index);
+               QString line = entry_for_message(position, listed);
+               if (!search.relinked.isEmpty() && !search.relinked.contains(position))
+                   line += QStringLiteral(" (stays missing)");
+               return line;
+           });
+}
+
 // The names found more than once, for the question: a few, and how many more.
 QString ambiguous_names(const RelinkSearch& search, const QStringList& listed)
 {
     if (search.ambiguous.isEmpty())
         return {};
-    constexpr qsizetype shown = 5;
-    QStringList lines;
-    for (qsizetype index = 0; index < std::min(shown, search.ambiguous.size()); ++index) {
-        const int position = search.ambiguous.at(index);
-        lines.append(QStringLiteral("pilot %1, %2: %3")
-                         .arg(position + 1)
-                         .arg(last_path_part(listed.at(position)),
-                              search.candidates.at(index).join(QStringLiteral(", "))));
-    }
-    if (search.ambiguous.size() > shown)
-        lines.append(QStringLiteral("... and %1 more").arg(search.ambiguous.size() - shown));
     return QStringLiteral("\n\nFound more than once, so not used (\"Locate...\" picks one):\n") +
-           lines.join(u'\n');
+           first_few(search.ambiguous.size(), [&](qsizetype index) {
+               QStringList found;
+               for (const QString& candidate : search.candidates.at(index))
+                   found.append(printable_for_message(candidate));
+               return entry_for_message(search.ambiguous.at(index), listed) + QStringLiteral(": ") +
+                      found.join(QStringLiteral(", "));
+           });
 }
 
 QString relink_text(qsizetype count)
@@ -229,7 +262,7 @@ bool CheckController::offer_relink(const QString& project_path)
                                    .arg(search.missing.size())
                                    .arg(listed.size())
                                    .arg(was_were(search.missing.size())) +
-                               ambiguous_names(search, listed));
+                               missing_names(search, listed) + ambiguous_names(search, listed));
             return false;
         }
         QString text = QStringLiteral("%1 of %2 pilot files %3 not found where the project says; "
@@ -244,7 +277,8 @@ bool CheckController::offer_relink(const QString& project_path)
                         .arg(search.still_missing())
                         .arg(search.still_missing() == 1 ? QStringLiteral("stays")
                                                          : QStringLiteral("stay"));
-        text += QStringLiteral(". Use them?") + ambiguous_names(search, listed);
+        text += QStringLiteral(". Use them?") + missing_names(search, listed) +
+                ambiguous_names(search, listed);
         const auto answer = m_desktop.show_message(
             &m_window, {QStringLiteral("Pilot files not found"), text,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question});

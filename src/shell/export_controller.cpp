@@ -97,11 +97,8 @@ void ExportController::export_with_dialogs()
              before.completeBaseName() != chosen.completeBaseName()))
             m_photo_script_dialog.file_name =
                 chosen.dir().filePath(chosen.completeBaseName() + QStringLiteral(".pic"));
-        if (m_desktop.choose_file(&m_window, m_photo_script_dialog, FileDialogMode::Save)) {
-            set_script_names(
-                ScriptNames{m_tournament_script_dialog.file_name, m_photo_script_dialog.file_name});
+        if (m_desktop.choose_file(&m_window, m_photo_script_dialog, FileDialogMode::Save))
             start_export(m_tournament_script_dialog.file_name, m_photo_script_dialog.file_name);
-        }
     }
     m_tournament_script_dialog.reset();
     m_photo_script_dialog.reset();
@@ -175,11 +172,13 @@ void ExportController::start_export(const QString& tournament_script, const QStr
     // File "Exit" closes the window also while the export runs.
     m_export->keep_working(m_exit);
     connect(m_export, &ExportJob::finished, this,
-            [this, targets](const Status& exported) { export_finished(targets, exported); });
+            [this, targets, chosen = ScriptNames{tournament_script, photo_script}](
+                const Status& exported) { export_finished(targets, chosen, exported); });
     Q_EMIT running_changed(true);
 }
 
-void ExportController::export_finished(const Targets& targets, const Status& exported)
+void ExportController::export_finished(const Targets& targets, const ScriptNames& chosen,
+                                       const Status& exported)
 {
     // The first ones, as many as anyone reads in a box; the check window has them all.
     constexpr qsizetype shown = 200;
@@ -194,7 +193,12 @@ void ExportController::export_finished(const Targets& targets, const Status& exp
     m_export->deleteLater();
     m_export = nullptr;
     Q_EMIT running_changed(false);
-    if (!exported && !m_abandoned)
+    // Only names whose scripts were written are remembered: after an export that failed or was
+    // cancelled, the check and the photo previews still look beside the scripts that exist,
+    // and the dialogs and "Export again" still offer them.
+    if (exported)
+        set_script_names(chosen);
+    else if (!m_abandoned)
         show_error(m_desktop, &m_window, QStringLiteral("File error"),
                    QStringLiteral("The tournament was not exported.\n\n%1").arg(exported.error()));
     if (m_closing) {

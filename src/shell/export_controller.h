@@ -90,9 +90,11 @@ private:
     // export's.
     bool settle_dos_names(Targets& targets, QElapsedTimer& since_command);
     TournamentCheckRequest check_request(const Targets& targets) const;
-    // Starts writing both scripts; once they are written, starts the compiler tools on them.
+    // Starts writing both scripts; once they are written, remembers their names and starts the
+    // compiler tools on them.
     void start_export(const QString& tournament_script, const QString& photo_script);
-    void export_finished(const Targets& targets, const Status& exported);
+    // `chosen`: the names as the dialogs (or the last export) gave them, kept once written.
+    void export_finished(const Targets& targets, const ScriptNames& chosen, const Status& exported);
     // The tools for the written scripts; DOS tools that cannot see the names the user kept
     // say so in a line.
     QList<CompilerTool> tools_for(const Targets& targets) const;

@@ -117,13 +117,14 @@ MainWindow::MainWindow(Desktop& desktop, std::unique_ptr<Settings> own_settings,
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(0, 0, client_size.width(), 2);
 
-    connect(add_button(client, QStringLiteral("Command4"), QStringLiteral("Add pilot"),
+    // Alt+A, Alt+R and Alt+C: the menus' Alt+F, E, T and H stay theirs.
+    connect(add_button(client, QStringLiteral("Command4"), QStringLiteral("&Add pilot"),
                        {40, 10, 111, 41}),
             &QPushButton::clicked, this, &MainWindow::add_pilots);
-    connect(add_button(client, QStringLiteral("Command2"), QStringLiteral("Remove pilot"),
+    connect(add_button(client, QStringLiteral("Command2"), QStringLiteral("&Remove pilot"),
                        {165, 10, 111, 41}),
             &QPushButton::clicked, this, &MainWindow::remove_selected_pilot);
-    connect(add_button(client, QStringLiteral("Command1"), QStringLiteral("Create/edit Pilot"),
+    connect(add_button(client, QStringLiteral("Command1"), QStringLiteral("&Create/edit Pilot"),
                        {415, 10, 111, 41}),
             &QPushButton::clicked, this, &MainWindow::open_pilot_editor);
     QPushButton* minimise =

@@ -38,12 +38,12 @@ inline QLineEdit* box(const QWidget* window, const QString& name)
     return child<QLineEdit>(window, name);
 }
 
-// The push button showing `caption`.
+// The push button showing `caption`, its mnemonic's "&" aside.
 inline QPushButton* button(const QWidget* window, const QString& caption)
 {
     const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
     for (QPushButton* b : buttons) {
-        if (b->text() == caption)
+        if (vrk::testing::shown_caption(b->text()) == caption)
             return b;
     }
     qFatal("%s has no button \"%s\"", qPrintable(window->objectName()), qPrintable(caption));

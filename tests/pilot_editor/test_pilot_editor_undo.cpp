@@ -3,6 +3,7 @@
 #include "pilot_editor/spin_arrows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
@@ -187,6 +188,8 @@ void TestPilotEditorUndo::menus()
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QCOMPARE(menu_action("File", "Save")->shortcut(), QKeySequence(QKeySequence::Save));
     menu_action("File", "Load");
+    QCOMPARE(menu_action("File", "Close")->shortcuts(),
+             QKeySequence::keyBindings(QKeySequence::Close));
 }
 
 void TestPilotEditorUndo::title_names_the_file_and_changes()
@@ -246,19 +249,28 @@ void TestPilotEditorUndo::ctrl_s_writes_an_opened_pilot_back()
 
 void TestPilotEditorUndo::closing_with_changes_asks_data()
 {
+    QTest::addColumn<bool>("by_key");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::newRow("new pilot, Cancel") << false << QMessageBox::Cancel;
-    QTest::newRow("opened pilot, Cancel") << true << QMessageBox::Cancel;
-    QTest::newRow("opened pilot, Discard") << true << QMessageBox::Discard;
-    QTest::newRow("opened pilot, Save") << true << QMessageBox::Save;
+    for (const bool by_key : {false, true}) {
+        const char* how = by_key ? "Ctrl+W" : "close box";
+        QTest::addRow("%s, new pilot, Cancel", how) << by_key << false << QMessageBox::Cancel;
+        QTest::addRow("%s, opened pilot, Cancel", how) << by_key << true << QMessageBox::Cancel;
+        QTest::addRow("%s, opened pilot, Discard", how) << by_key << true << QMessageBox::Discard;
+        QTest::addRow("%s, opened pilot, Save", how) << by_key << true << QMessageBox::Save;
+    }
 }
 
-// The close box and Alt+F4 close the window the same way; with changes they ask first.
+// The close box, Alt+F4 and the Close keys (Ctrl+W, typed while a box has the focus) close the
+// window the same way; with changes they ask first.
 void TestPilotEditorUndo::closing_with_changes_asks()
 {
+    QFETCH(bool, by_key);
     QFETCH(bool, opened);
     QFETCH(QMessageBox::StandardButton, answer);
+    // Shortcuts reach the active window only.
+    editor().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor()));
     const QString ace = path(QStringLiteral("ace.plr"));
     const QByteArray original = pilot_bytes(full_pilot());
     if (opened) {
@@ -268,7 +280,12 @@ void TestPilotEditorUndo::closing_with_changes_asks()
     retype(box(&editor(), QStringLiteral("txtname")), QStringLiteral("Bo"));
     const QPointer<PilotEditor> shown = &editor();
     m_desktop->answer(answer);
-    shown->close();
+    if (by_key) {
+        QCOMPARE(QApplication::focusWidget(), box(shown, QStringLiteral("txtname")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    } else {
+        shown->close();
+    }
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().text,
              opened ? QStringLiteral("Save changes to ace.plr?")

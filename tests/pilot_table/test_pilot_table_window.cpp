@@ -52,6 +52,8 @@ private Q_SLOTS:
     void paste_a_block();
     void required_enemy_drop_down();
     void find_box();
+    void close_keys_close_it_data();
+    void close_keys_close_it();
     void double_click_opens_the_pilot();
     void a_value_refused_is_said();
     void read_only_while_exporting();
@@ -330,6 +332,35 @@ void TestPilotTableWindow::find_box()
     QCOMPARE(find->text(), QString());
     QCOMPARE(m_window->proxy().rowCount(), 12);
     QVERIFY(m_window->isVisible());
+}
+
+void TestPilotTableWindow::close_keys_close_it_data()
+{
+    QTest::addColumn<QString>("focus"); // the control that has the focus
+    QTest::addColumn<QKeySequence>("keys");
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close)) {
+        const QByteArray shown = keys.toString().toLatin1();
+        QTest::addRow("grid, %s", shown.constData()) << QStringLiteral("PilotGrid") << keys;
+        QTest::addRow("find box, %s", shown.constData()) << QStringLiteral("txtfind") << keys;
+    }
+}
+
+// The standard Close keys close the window as its close box does, wherever its focus is, and
+// leave its owner open.
+void TestPilotTableWindow::close_keys_close_it()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, keys);
+    QVERIFY(QKeySequence::keyBindings(QKeySequence::Close)
+                .contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    auto* control = m_window->findChild<QWidget*>(focus);
+    QVERIFY(control);
+    control->setFocus();
+    if (auto* find = qobject_cast<QLineEdit*>(control))
+        QTest::keyClicks(find, QStringLiteral("pilot"));
+    QTest::keySequence(control, keys);
+    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY(m_owner->isVisible());
 }
 
 void TestPilotTableWindow::double_click_opens_the_pilot()

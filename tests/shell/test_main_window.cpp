@@ -10,17 +10,20 @@
 #include "support/written_bytes.h"
 #include "tournament_properties/tournament_properties_dialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +151,7 @@ private Q_SLOTS:
     void frame_and_caption();
     void controls_data();
     void controls();
+    void mnemonics_are_unique();
     void menus_data();
     void menus();
     void add_pilot_data();
@@ -270,24 +274,30 @@ void TestMainWindow::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("spoken"); // the name a screen reader says
     QTest::addColumn<QRect>("place");
 
     QTest::newRow("Add pilot") << "Command4"
+                               << "&Add pilot"
                                << "Add pilot" << QRect(40, 10, 111, 41);
     QTest::newRow("Remove pilot") << "Command2"
+                                  << "&Remove pilot"
                                   << "Remove pilot" << QRect(165, 10, 111, 41);
     QTest::newRow("Create/edit Pilot") << "Command1"
+                                       << "&Create/edit Pilot"
                                        << "Create/edit Pilot" << QRect(415, 10, 111, 41);
     QTest::newRow("minimise") << "Command5"
-                              << "_" << QRect(550, 10, 21, 21);
+                              << "_"
+                              << "Minimise" << QRect(550, 10, 21, 21);
     // Lower by the height of the find box above it (below).
-    QTest::newRow("list") << "List1" << QString() << QRect(10, 60, 556, 264);
+    QTest::newRow("list") << "List1" << QString() << "Pilot list" << QRect(10, 60, 556, 264);
 }
 
 void TestMainWindow::controls()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
+    QFETCH(QString, spoken);
     QFETCH(QRect, place);
 
     auto* control = m_window->findChild<QWidget*>(name);
@@ -298,12 +308,54 @@ void TestMainWindow::controls()
     QCOMPARE(QRect(control->mapTo(client, QPoint(0, 0)), control->size()), place);
     QVERIFY(client->rect().contains(control->geometry()));
     QVERIFY(control->isVisible());
-    QVERIFY(!control->accessibleName().isEmpty() || !caption.isEmpty());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), spoken);
     if (auto* push = qobject_cast<QPushButton*>(control)) {
         QCOMPARE(push->text(), caption);
-        QVERIFY2(push->fontMetrics().horizontalAdvance(caption) < push->width() - 4,
+        QVERIFY2(push->fontMetrics().horizontalAdvance(shown_caption(caption)) < push->width() - 4,
                  "the caption fits its button");
     }
+}
+
+// No two controls or menus of the window answer the same Alt+letter, and every button with a
+// caption has one.
+void TestMainWindow::mnemonics_are_unique()
+{
+    QMap<QKeySequence, QString> taken;
+    const auto take = [&taken](const QString& text) {
+        const QKeySequence keys = QKeySequence::mnemonic(text);
+        if (keys.isEmpty())
+            return false;
+        if (taken.contains(keys)) {
+            qWarning("%s and %s both answer %s", qPrintable(taken.value(keys)), qPrintable(text),
+                     qPrintable(keys.toString()));
+            return false;
+        }
+        taken.insert(keys, text);
+        return true;
+    };
+    for (QAction* menu : m_window->menuBar()->actions())
+        QVERIFY2(take(menu->text()), qPrintable(menu->text()));
+    for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>()) {
+        // Buttons of the windows it owns, the pilot editor and the others, are theirs.
+        if (button->window() != m_window.get() ||
+            !button->text().contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+            continue;
+        QVERIFY2(take(button->text()), qPrintable(button->text()));
+    }
+    for (QLabel* label : m_window->findChildren<QLabel*>()) {
+        if (label->window() == m_window.get() && label->buddy())
+            QVERIFY2(take(label->text()), qPrintable(label->text()));
+    }
+    QCOMPARE(taken.size(), 7);
+
+    // Alt+A presses "Add pilot", whose file dialog comes up.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_desktop->cancel();
+    QTest::keyClick(m_window.get(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(m_desktop->dialogs.size(), 1);
 }
 
 void TestMainWindow::menus_data()

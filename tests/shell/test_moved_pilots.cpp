@@ -12,6 +12,7 @@
 #include "support/main_window_fixture.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
+#include "support/test_programs.h"
 #include "support/test_windows.h"
 
 #include <QAction>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void load_offers_the_files_beside_the_project_data();
     void load_offers_the_files_beside_the_project();
     void load_lists_names_found_twice();
+    void load_names_the_first_few_missing_files();
     void long_list_offers_once_its_search_ends_data();
     void long_list_offers_once_its_search_ends();
     void list_shows_names_and_problems();
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void required_enemy_saved_in_the_editor_means_the_list_as_it_stands();
     void check_window_double_click_data();
     void check_window_double_click();
+    void check_window_looks_at_photos_beside_the_last_photo_script_data();
     void check_window_looks_at_photos_beside_the_last_photo_script();
     void check_window_closes_on_escape();
 
@@ -162,7 +165,9 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().text,
              QStringLiteral("3 of 3 pilot files were not found where the project says; 2 were "
-                            "found beside the project (1 stays missing). Use them?"));
+                            "found beside the project (1 stays missing). Use them?\n\nNot found "
+                            "where the project says:\npilot 1, ANNA.PLR\npilot 2, BERT.PLR\n"
+                            "pilot 3, GONE.PLR (stays missing)"));
     QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Yes | QMessageBox::No);
     const QStringList expected = answer == QMessageBox::Yes
                                      ? QStringList{anna, bert, project.pilot_paths.at(2)}
@@ -216,7 +221,9 @@ void TestMovedPilots::long_list_offers_once_its_search_ends()
     QTRY_COMPARE_WITH_TIMEOUT(m_desktop->messages.size(), 1, 30000);
     QCOMPARE(m_desktop->messages.first().text,
              QStringLiteral("300 of 300 pilot files were not found where the project says; 300 "
-                            "were found beside the project. Use them?"));
+                            "were found beside the project. Use them?\n\nNot found where the "
+                            "project says:\npilot 1, P0.PLR\npilot 2, P1.PLR\npilot 3, P2.PLR\n"
+                            "pilot 4, P3.PLR\npilot 5, P4.PLR\n... and 295 more"));
     QCOMPARE(m_window->document().pilot_entries(), found);
     QCOMPARE(history->count(), 1);
     QCOMPARE(history->index(), 1);
@@ -237,10 +244,32 @@ void TestMovedPilots::load_lists_names_found_twice()
     QCOMPARE(m_desktop->messages.size(), 1);
     QCOMPARE(m_desktop->messages.first().buttons, QMessageBox::Ok);
     QCOMPARE(m_desktop->last_message_text(),
-             QStringLiteral("1 of 1 pilot files was not found where the project says.\n\nFound "
-                            "more than once, so not used (\"Locate...\" picks one):\npilot 1, "
+             QStringLiteral("1 of 1 pilot files was not found where the project says.\n\nNot "
+                            "found where the project says:\npilot 1, ANNA.PLR\n\nFound more "
+                            "than once, so not used (\"Locate...\" picks one):\npilot 1, "
                             "ANNA.PLR: %1, %2")
                  .arg(a, b));
+}
+
+// However many are missing, the question names five, printable, and counts the rest.
+void TestMovedPilots::load_names_the_first_few_missing_files()
+{
+    write_pilot(QStringLiteral("cup/anna.plr"), pilot_named("Anna", "Zenora"));
+    TournamentProject project;
+    project.pilot_paths = {QStringLiteral("C:\\VRK\\CUP\\ANNA.PLR"),
+                           QStringLiteral("C:\\VRK\\CUP\\GO\tNE.PLR")};
+    for (int number = 1; number <= 5; ++number)
+        project.pilot_paths.append(QStringLiteral("C:\\VRK\\CUP\\X%1.PLR").arg(number));
+    QVERIFY(write_tournament_project(path(QStringLiteral("cup.tor")), project).ok());
+    m_desktop->answer(QMessageBox::No);
+    m_window->open_project_file(path(QStringLiteral("cup.tor")), false);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().text,
+             QStringLiteral("7 of 7 pilot files were not found where the project says; 1 was "
+                            "found beside the project (6 stay missing). Use them?\n\nNot found "
+                            "where the project says:\npilot 1, ANNA.PLR\npilot 2, GO?NE.PLR "
+                            "(stays missing)\npilot 3, X1.PLR (stays missing)\npilot 4, X2.PLR "
+                            "(stays missing)\npilot 5, X3.PLR (stays missing)\n... and 2 more"));
 }
 
 void TestMovedPilots::list_shows_names_and_problems()
@@ -323,8 +352,18 @@ void TestMovedPilots::locate_refuses_what_is_no_pilot()
              qPrintable(m_desktop->last_message_text()));
 }
 
+void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script_data()
+{
+    QTest::addColumn<QString>("then"); // another export after the first, into other/
+    QTest::newRow("one export") << QString();
+    QTest::newRow("then one that failed") << QStringLiteral("failed");
+    QTest::newRow("then one cancelled at the 8.3 question") << QStringLiteral("cancelled");
+}
+
+// F7 looks beside the photo script of the last export that wrote its scripts.
 void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script()
 {
+    QFETCH(QString, then);
     PilotRecord ace = pilot_named("Ace", "Zenora");
     ace.photo_filename = QStringLiteral("ace.pcx");
     m_window->document().replace_pilots({write_pilot(QStringLiteral("ace.plr"), ace)});
@@ -343,15 +382,45 @@ void TestMovedPilots::check_window_looks_at_photos_beside_the_last_photo_script(
     m_desktop->choose(path(QStringLiteral("pics/cup.pic")));
     m_window->exporter().export_with_dialogs();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->findChild<CompilerWindow*>(), 30000);
+    const QStringList in_pics{
+        QStringLiteral("pilot 1 (Ace): the photo \"ace.pcx\" is not in the photo script's folder "
+                       "\"%1\" as the photo tool opens it, \"ACE.PCX\" (there is \"ace.pcx\", "
+                       "and this photo tool tells the cases apart)")
+            .arg(path(QStringLiteral("pics")))};
     window = check();
     QVERIFY(window);
-    QCOMPARE(finding_texts(*window),
-             QStringList{QStringLiteral("pilot 1 (Ace): the photo \"ace.pcx\" is not in the photo "
-                                        "script's folder \"%1\" as the photo tool opens it, "
-                                        "\"ACE.PCX\" (there is \"ace.pcx\", and this photo tool "
-                                        "tells the cases apart)")
-                             .arg(path(QStringLiteral("pics")))});
+    QCOMPARE(finding_texts(*window), in_pics);
     QVERIFY(!status->text().contains(u"not checked"));
+    if (then.isEmpty())
+        return;
+
+    // An export into other/ that writes nothing: its photo script a folder, or its 8.3
+    // question (a DOS tournament tool there) cancelled.
+    window->close();
+    QDir().mkpath(path(QStringLiteral("other")));
+    QString tournament_script = path(QStringLiteral("other/cup.trn"));
+    if (then == u"failed") {
+        QDir().mkpath(path(QStringLiteral("other/cup.pic")));
+    } else {
+        write_bytes(path(QStringLiteral("other/enemies.exe")), small_dos_program());
+        tournament_script = path(QStringLiteral("other/My Cup.trn"));
+        m_desktop->answer(QMessageBox::Cancel);
+    }
+    m_desktop->choose(tournament_script);
+    m_desktop->choose(path(QStringLiteral("other/cup.pic")));
+    m_window->exporter().export_with_dialogs();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->exporter().running(), 30000);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QCOMPARE(m_desktop->messages.first().title,
+             then == u"failed" ? QStringLiteral("File error") : QStringLiteral("Export to VRK"));
+    QVERIFY(!QFile::exists(tournament_script));
+    window = check();
+    QVERIFY(window);
+    QCOMPARE(finding_texts(*window), in_pics);
+    // The next export offers the names that were written.
+    m_desktop->cancel();
+    m_window->exporter().export_with_dialogs();
+    QCOMPARE(m_desktop->dialogs.last().file_name, path(QStringLiteral("pics/cup.trn")));
 }
 
 void TestMovedPilots::check_window_renumbers_a_moved_required_enemy()

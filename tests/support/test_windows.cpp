@@ -26,6 +26,16 @@ void drop_discarded_windows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QString shown_caption(QString text)
+{
+    // Each "&" goes and the character after it stays, so that "&&" leaves one.
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'&')
+            text.remove(at, 1);
+    }
+    return text;
+}
+
 QString xdotool(const QStringList& arguments)
 {
     QProcess tool;

@@ -13,6 +13,8 @@ namespace vrk::testing {
 QWidget* shown_window(const QString& name);
 // Destroys the windows that were closed or discarded (their deleteLater has run).
 void drop_discarded_windows();
+// A button's or menu's text as it is shown: the "&" before its mnemonic dropped, "&&" as "&".
+QString shown_caption(QString text);
 
 // Runs xdotool with `arguments` and returns what it printed.
 QString xdotool(const QStringList& arguments);
