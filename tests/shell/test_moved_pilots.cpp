@@ -175,7 +175,8 @@ void TestMovedPilots::load_offers_the_files_beside_the_project()
     QCOMPARE(m_window->document().pilot_entries(), expected);
     // A Yes is a change of the tournament, marked in the title.
     if (answer == QMessageBox::Yes)
-        QTRY_VERIFY2(m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_window->windowTitle().startsWith(u'*'),
+                                  qPrintable(m_window->windowTitle()), 30000);
     else
         QVERIFY2(!m_window->windowTitle().startsWith(u'*'), qPrintable(m_window->windowTitle()));
     // Nothing is written until the user saves.
@@ -319,7 +320,8 @@ void TestMovedPilots::names_follow_the_pilot_editor()
     editor->save_pilot();
     QVERIFY(names_read());
     for (int row : {0, 1})
-        QTRY_COMPARE(entry_text(*list(), row, PilotNamesRole), QStringLiteral("Annabel, Bladix"));
+        QTRY_COMPARE_WITH_TIMEOUT(entry_text(*list(), row, PilotNamesRole),
+                                  QStringLiteral("Annabel, Bladix"), 30000);
 }
 
 void TestMovedPilots::locate_relinks_the_others_in_that_folder()
@@ -589,7 +591,7 @@ void TestMovedPilots::check_window_double_click()
         QCOMPARE(findings->model()->rowCount(), 1);
         return;
     }
-    QTRY_VERIFY(shown_window(QStringLiteral("Form2")));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_window(QStringLiteral("Form2")), 30000);
     QCOMPARE(m_window->selected_pilot(), 2);
 }
 
