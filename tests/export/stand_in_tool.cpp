@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 std::string hash_of(const std::string& path)
@@ -50,7 +52,9 @@ int main(int argc, char* argv[])
     if (error)
         return 1;
     const std::string log = self.string() + ".log";
-    const std::string part = log + ".part";
+    // Its own: two runs of one stand-in at once (two batches sharing a wine) must not take
+    // each other's record.
+    const std::string part = log + ".part." + std::to_string(::getpid());
     if (const int seconds = number_in(self.string() + ".sleep"); seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
     {

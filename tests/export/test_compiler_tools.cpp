@@ -223,7 +223,7 @@ void TestCompilerTools::wine_is_prepared_once_under_a_lock()
     second->start();
     QVERIFY(second->is_preparing());
     QTRY_VERIFY_WITH_TIMEOUT(first->is_done(), 30000);
-    QVERIFY(!first->run(0).outcome().failed());
+    QVERIFY2(!first->run(0).outcome().failed(), qPrintable(first->run(0).outcome().text()));
     QCOMPARE(first_launches.size(), 2);
     // Everything wineboot said is the host's; the tool's output is the tool's own.
     QVERIFY2(host_lines.contains(u"arg=wineboot"), qPrintable(host_lines.join(u'\n')));
@@ -233,7 +233,7 @@ void TestCompilerTools::wine_is_prepared_once_under_a_lock()
     // The prefix was ready once the lock was free: the second ran its tool, no wineboot.
     QCOMPARE(second_launches.size(), 1);
     QCOMPARE(second_launches[0].arguments.value(0), folder(QStringLiteral("work/enemies.exe")));
-    QVERIFY(!second->run(0).outcome().failed());
+    QVERIFY2(!second->run(0).outcome().failed(), qPrintable(second->run(0).outcome().text()));
 }
 
 void TestCompilerTools::preparation_of_wine_is_ended_data()
