@@ -100,10 +100,6 @@ void EndingSignals::note(int signal)
     errno = saved_errno;
 }
 
-} // namespace vrk
-
-namespace vrk {
-
 NotedEndingSignals::NotedEndingSignals()
 {
     s_noted = 0;
