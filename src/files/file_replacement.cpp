@@ -817,9 +817,11 @@ Status commit_replacements_together(std::span<FileReplacement* const> files,
     }
     FileReplacement::release_replaced_files(files, [&] {
         sync_native_folders(folders);
+        // The notes' removal reaches the disk with the system's next write-out, not waited for
+        // here: a note that outlives a crash names the new files, which the next export finds
+        // whole, and it only removes the note.
         for (const QByteArray& note : notes)
             ::unlink(note.constData());
-        sync_native_folders(folders_of(notes));
     });
     return Status::success();
 }
