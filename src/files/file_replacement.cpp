@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -725,11 +726,33 @@ Status FileReplacement::prepare_commit(std::span<FileReplacement* const> files)
     return Status::success();
 }
 
-// Several at once, each on a thread of its own: freeing them is mostly waiting for the disk, so
-// it takes as long as the largest of them rather than all of them together.
+namespace {
+std::atomic<ReplacedFilesRelease> replaced_files_release{nullptr};
+} // namespace
+
+void set_replaced_files_release(ReplacedFilesRelease release)
+{
+    replaced_files_release = release;
+}
+
+// Handed over to the program's release, if it has one, or several at once, each on a thread of
+// its own: freeing them is mostly waiting for the disk, so it takes as long as the largest of
+// them rather than all of them together.
 void FileReplacement::release_replaced_files(std::span<FileReplacement* const> files,
                                              const std::function<void()>& meanwhile)
 {
+    if (const ReplacedFilesRelease release = replaced_files_release) {
+        std::vector<int> held;
+        for (const FileReplacement* file : files) {
+            if (file->m_replaced >= 0)
+                held.push_back(file->m_replaced);
+        }
+        // Closed here, the descriptors no longer hold the files: the release's copies do.
+        if (!held.empty() && release(held)) {
+            for (FileReplacement* file : files)
+                file->release_replaced();
+        }
+    }
     std::vector<std::thread> releasing;
     for (FileReplacement* file : files) {
         if (files.size() < 2 || file->m_replaced < 0)
