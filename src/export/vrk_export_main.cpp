@@ -3,10 +3,12 @@
 #include "export/export_scripts.h"
 #include "export/tool_batch.h"
 #include "export/tournament_check.h"
+#include "files/file_replacement.h"
 #include "files/item_file.h"
 #include "files/relink.h"
 #include "files/tournament_project_file.h"
 #include "process/ending_signals.h"
+#include "process/file_release.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -354,6 +356,10 @@ int run(int& argc, char* argv[])
             return failed;
         }
     }
+    // Without --compile the program ends once the scripts are in place: the old ones are freed
+    // by a process of their own rather than waited for.
+    if (!parser.isSet(compile_option))
+        set_replaced_files_release(&release_in_process_of_its_own);
     Status exported = Status::success();
     {
         // A signal that ends the program abandons the export, also while it waits for another

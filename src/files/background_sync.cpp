@@ -8,9 +8,11 @@
 namespace vrk {
 
 namespace {
-// Small enough that the last sync waits for little, large enough that a slow disk is not told
-// to flush after every few writes: a sync that takes longer covers all that was written meanwhile.
-constexpr qint64 sync_step = qint64(4) << 20;
+// Small enough that the last sync waits for little, large enough that a disk is not told to
+// flush after every few writes. A sync takes a couple of milliseconds whatever it carries, and
+// one that takes longer covers all that was written meanwhile: while the file grows faster than
+// the disk takes it, the syncs follow one another.
+constexpr qint64 sync_step = qint64(1) << 20;
 } // namespace
 
 std::unique_ptr<BackgroundSync> BackgroundSync::start(int descriptor)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -628,8 +629,9 @@ qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
     m_unflushed += written;
     m_written += written;
     m_sum.add(QByteArrayView(data, written));
-    // A large file is also synced while it grows (the scripts of a long tournament).
-    constexpr qint64 background_from = qint64(4) << 20;
+    // A file past a megabyte (the scripts of a long tournament) is also synced while it grows:
+    // the disk's work then overlaps the writing, also where this process has one core.
+    constexpr qint64 background_from = qint64(1) << 20;
     if (m_background)
         m_background->wrote(written);
     else if (m_written >= background_from && !m_background_tried) {
@@ -725,11 +727,33 @@ Status FileReplacement::prepare_commit(std::span<FileReplacement* const> files)
     return Status::success();
 }
 
-// Several at once, each on a thread of its own: freeing them is mostly waiting for the disk, so
-// it takes as long as the largest of them rather than all of them together.
+namespace {
+std::atomic<ReplacedFilesRelease> replaced_files_release{nullptr};
+} // namespace
+
+void set_replaced_files_release(ReplacedFilesRelease release)
+{
+    replaced_files_release = release;
+}
+
+// Handed over to the program's release, if it has one, or several at once, each on a thread of
+// its own: freeing them is mostly waiting for the disk, so it takes as long as the largest of
+// them rather than all of them together.
 void FileReplacement::release_replaced_files(std::span<FileReplacement* const> files,
                                              const std::function<void()>& meanwhile)
 {
+    if (const ReplacedFilesRelease release = replaced_files_release) {
+        std::vector<int> held;
+        for (const FileReplacement* file : files) {
+            if (file->m_replaced >= 0)
+                held.push_back(file->m_replaced);
+        }
+        // Closed here, the descriptors no longer hold the files: the release's copies do.
+        if (!held.empty() && release(held)) {
+            for (FileReplacement* file : files)
+                file->release_replaced();
+        }
+    }
     std::vector<std::thread> releasing;
     for (FileReplacement* file : files) {
         if (files.size() < 2 || file->m_replaced < 0)
@@ -817,9 +841,11 @@ Status commit_replacements_together(std::span<FileReplacement* const> files,
     }
     FileReplacement::release_replaced_files(files, [&] {
         sync_native_folders(folders);
+        // The notes' removal reaches the disk with the system's next write-out, not waited for
+        // here: a note that outlives a crash names the new files, which the next export finds
+        // whole, and it only removes the note.
         for (const QByteArray& note : notes)
             ::unlink(note.constData());
-        sync_native_folders(folders_of(notes));
     });
     return Status::success();
 }

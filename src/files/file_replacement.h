@@ -149,6 +149,13 @@ inline Status commit_replacements_together(std::initializer_list<FileReplacement
         std::span<FileReplacement* const>(files.begin(), files.size()), note_beside);
 }
 
+// How a program that is about to end lets go of the files its commits replaced, instead of
+// waiting while the system frees them: `release` is given their descriptors and says whether it
+// holds them now (in a process of its own, say). Unset, or when it says no, they are let go of
+// in this process before a commit returns. For the whole program; set before any commit.
+using ReplacedFilesRelease = bool (*)(std::span<const int> descriptors);
+void set_replaced_files_release(ReplacedFilesRelease release);
+
 // True when `name` is what a FileReplacement of a file called `target_name` calls its
 // temporary file (a folder holds these only when a save was interrupted).
 bool is_replacement_leftover(const QString& name, const QString& target_name);

@@ -1,5 +1,6 @@
 // vrk-export, run as a user runs it from a shell.
 #include "files/tournament_project_file.h"
+#include "process/file_release.h"
 #include "support/export_fixtures.h"
 #include "support/test_files.h"
 #include "support/test_programs.h"
@@ -8,8 +9,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <span>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace vrk;
 using namespace vrk::testing;
@@ -34,6 +43,8 @@ private Q_SLOTS:
     void problems_leave_every_file_as_it_was_data();
     void problems_leave_every_file_as_it_was();
     void version();
+    void a_process_of_its_own_lets_go_of_files_data();
+    void a_process_of_its_own_lets_go_of_files();
     void compile_starts_the_tools_data();
     void compile_starts_the_tools();
     void compile_tells_a_failing_tool();
@@ -141,6 +152,46 @@ void TestVrkExport::version()
                              .arg(VRK_VERSION_MAJOR)
                              .arg(VRK_VERSION_MINOR)
                              .arg(VRK_VERSION_PATCH));
+}
+
+void TestVrkExport::a_process_of_its_own_lets_go_of_files_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("an open file") << QStringLiteral("pipe") << true;
+    QTest::newRow("a descriptor that is not open") << QStringLiteral("closed") << false;
+    QTest::newRow("a standard stream") << QStringLiteral("stderr") << false;
+}
+
+// What vrk-export hands over the scripts it replaced with: the process must get the descriptors
+// (or say it did not), and end.
+void TestVrkExport::a_process_of_its_own_lets_go_of_files()
+{
+    QFETCH(QString, given);
+    QFETCH(bool, held);
+    int ends[2] = {-1, -1};
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    const auto closing = qScopeGuard([&ends] {
+        for (const int end : ends) {
+            if (end >= 0)
+                ::close(end);
+        }
+    });
+    int descriptor = ends[1];
+    if (given == u"closed") {
+        descriptor = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 0);
+        ::close(descriptor); // a number that was open a moment ago
+    } else if (given == u"stderr") {
+        descriptor = 2;
+    }
+    QCOMPARE(release_in_process_of_its_own(std::span<const int>(&descriptor, 1)), held);
+    // Once this process lets go of its end too, the reader sees the end of the pipe: the process
+    // ended, or never held it.
+    ::close(std::exchange(ends[1], -1));
+    pollfd readable{ends[0], POLLIN, 0};
+    QCOMPARE(::poll(&readable, 1, 10000), 1);
+    char byte = 0;
+    QCOMPARE(::read(ends[0], &byte, 1), ssize_t(0));
 }
 
 void TestVrkExport::writes_the_scripts()

@@ -376,9 +376,8 @@ void TestVrkExportHostile::killed_while_replacing_the_scripts_data()
     QTest::addColumn<QString>("photo_script");       // of the export that is interrupted
     QTest::addColumn<QString>("later_photo_script"); // of the exports after it
     // Each temporary file is synced and linked into the folder; the note is written in one call,
-    // synced, and so is the folder; then the renames, the folder's sync, the note's removal and
-    // the folder's sync again. Counts past the last call of a kind kill nothing, which is fine
-    // too.
+    // synced, and so is the folder; then the renames, the folder's sync and the note's removal.
+    // Counts past the last call of a kind kill nothing, which is fine too.
     using Calls = QList<std::pair<const char*, int>>;
     const Calls calls{{"fdatasync", 3}, {"linkat", 3}, {"pwrite64", 2},
                       {"fsync", 5},     {"rename", 3}, {"unlink", 2}};

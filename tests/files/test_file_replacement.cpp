@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,7 +23,9 @@
 #include <future>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vrk;
 using vrk::testing::read_bytes;
@@ -74,6 +77,8 @@ private Q_SLOTS:
     void content_sum();
     void an_interrupted_pair_is_finished_data();
     void an_interrupted_pair_is_finished();
+    void the_replaced_files_go_to_the_programs_release_data();
+    void the_replaced_files_go_to_the_programs_release();
 };
 
 void TestFileReplacement::leftover_names_data()
@@ -678,6 +683,88 @@ void TestFileReplacement::an_interrupted_pair_is_finished()
     QCOMPARE(read_bytes(trn), changed ? QByteArray("old tournament script") : pattern(5000));
     QCOMPARE(read_bytes(pic), changed ? QByteArray("old photo script") : pattern(700));
     QCOMPARE(names_in(dir.path()), (QStringList{"cup.pic", "cup.trn"}));
+}
+
+namespace {
+
+// What the release below was given, and whether it takes the files.
+bool s_release_takes = false;
+std::vector<int> s_released; // its own copies of what it was given
+
+bool recording_release(std::span<const int> descriptors)
+{
+    for (const int descriptor : descriptors)
+        s_released.push_back(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    return s_release_takes;
+}
+
+qsizetype open_descriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+        .size();
+}
+
+} // namespace
+
+void TestFileReplacement::the_replaced_files_go_to_the_programs_release_data()
+{
+    QTest::addColumn<bool>("old_files"); // the commit replaces files, or makes them
+    QTest::addColumn<bool>("takes");     // the release holds them, or leaves them
+    QTest::newRow("replaced, taken") << true << true;
+    QTest::newRow("replaced, left") << true << false;
+    QTest::newRow("first save") << false << true;
+}
+
+void TestFileReplacement::the_replaced_files_go_to_the_programs_release()
+{
+    QFETCH(bool, old_files);
+    QFETCH(bool, takes);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QStringList targets{folder.filePath(QStringLiteral("cup.pic")),
+                              folder.filePath(QStringLiteral("cup.trn"))};
+    std::vector<ino_t> old_inodes;
+    for (const QString& target : targets) {
+        if (!old_files)
+            continue;
+        write_bytes(target, "old " + QFile::encodeName(target));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        old_inodes.push_back(info.st_ino);
+    }
+    s_release_takes = takes;
+    s_released.clear();
+    set_replaced_files_release(&recording_release);
+    const auto unset = qScopeGuard([] { set_replaced_files_release(nullptr); });
+    const qsizetype descriptors_before = open_descriptors();
+    {
+        const FolderLocks locks(targets);
+        FileReplacement pic(targets.at(0), FileReplacement::InPlace::Refused);
+        FileReplacement trn(targets.at(1), FileReplacement::InPlace::Refused);
+        QVERIFY(pic.open().ok() && trn.open().ok());
+        pic.device().write("new photo script");
+        trn.device().write("new tournament script");
+        QVERIFY(commit_replacements_together({&pic, &trn}, targets.at(1)).ok());
+    }
+    QCOMPARE(read_bytes(targets.at(0)), QByteArray("new photo script"));
+    QCOMPARE(read_bytes(targets.at(1)), QByteArray("new tournament script"));
+    QCOMPARE(names_in(dir.path()), (QStringList{"cup.pic", "cup.trn"}));
+    // The release was given the replaced files themselves, unlinked now, and nothing when
+    // nothing was replaced; this process holds none of them beside the release's copies.
+    std::vector<ino_t> released_inodes;
+    for (const int descriptor : s_released) {
+        struct stat info {};
+        QCOMPARE(::fstat(descriptor, &info), 0);
+        QCOMPARE(info.st_nlink, nlink_t(0));
+        released_inodes.push_back(info.st_ino);
+    }
+    std::sort(old_inodes.begin(), old_inodes.end());
+    std::sort(released_inodes.begin(), released_inodes.end());
+    QCOMPARE(released_inodes, old_inodes);
+    QCOMPARE(open_descriptors(), descriptors_before + qsizetype(s_released.size()));
+    for (const int descriptor : s_released)
+        ::close(descriptor);
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)
