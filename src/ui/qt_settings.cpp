@@ -33,16 +33,20 @@ FileBytes read_settings_bytes(const QString& path)
         // Nothing there yet, or no folder for it (which the first write tells).
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
-        return {{}, QStringLiteral("\"%1\" cannot be read: %2").arg(path, qt_error_string(errno))};
+        return {{},
+                QStringLiteral("\"%1\" cannot be read: %2")
+                    .arg(printable_for_message(path), qt_error_string(errno))};
     }
     FileBytes read;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        read.problem = QStringLiteral("\"%1\" cannot be read").arg(path);
+        read.problem = QStringLiteral("\"%1\" cannot be read").arg(printable_for_message(path));
     } else if (!S_ISREG(info.st_mode)) {
-        read.problem = QStringLiteral("\"%1\" is not an ordinary file").arg(path);
+        read.problem =
+            QStringLiteral("\"%1\" is not an ordinary file").arg(printable_for_message(path));
     } else if (info.st_size > QtSettings::largest_file) {
-        read.problem = QStringLiteral("\"%1\" is larger than 1 MB").arg(path);
+        read.problem =
+            QStringLiteral("\"%1\" is larger than 1 MB").arg(printable_for_message(path));
     } else {
         // Read to the end, but never past the limit, should the file grow meanwhile.
         read.bytes.resize(QtSettings::largest_file + 1);
@@ -53,15 +57,16 @@ FileBytes read_settings_bytes(const QString& path)
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                read.problem =
-                    QStringLiteral("\"%1\" cannot be read: %2").arg(path, qt_error_string(errno));
+                read.problem = QStringLiteral("\"%1\" cannot be read: %2")
+                                   .arg(printable_for_message(path), qt_error_string(errno));
             if (got <= 0)
                 break;
             done += got;
         }
         read.bytes.truncate(done);
         if (done > QtSettings::largest_file)
-            read.problem = QStringLiteral("\"%1\" is larger than 1 MB").arg(path);
+            read.problem =
+                QStringLiteral("\"%1\" is larger than 1 MB").arg(printable_for_message(path));
     }
     ::close(fd);
     return read;
@@ -114,13 +119,14 @@ std::optional<QtSettings::Values> QtSettings::read_file() const
     if (!copy.open(read.bytes)) {
         note_problem(QStringLiteral("\"%1\" cannot be read: the temporary folder cannot be "
                                     "written")
-                         .arg(m_file_name));
+                         .arg(printable_for_message(m_file_name)));
         return std::nullopt;
     }
     QSettings file(copy.path(), QSettings::IniFormat);
     const QStringList keys = file.allKeys();
     if (file.status() != QSettings::NoError) {
-        note_problem(QStringLiteral("\"%1\" is not a settings file").arg(m_file_name));
+        note_problem(QStringLiteral("\"%1\" is not a settings file")
+                         .arg(printable_for_message(m_file_name)));
         return std::nullopt;
     }
     for (const QString& key : keys)
@@ -181,7 +187,8 @@ void QtSettings::set_strings(const QString& key, const QStringList& values)
             return device.write(bytes) == bytes.size() ? Status::success()
                                                        : Status::failure(device.errorString());
         })) {
-        note_problem(QStringLiteral("\"%1\" cannot be written").arg(m_file_name));
+        note_problem(
+            QStringLiteral("\"%1\" cannot be written").arg(printable_for_message(m_file_name)));
         return;
     }
     m_unsaved.clear();

@@ -1,4 +1,5 @@
 // The settings file, and the folders that file dialogs remember through it.
+#include "files/item_file.h"
 #include "support/non_regular_files.h"
 #include "support/scripted_desktop.h"
 #include "support/test_files.h"
@@ -96,18 +97,26 @@ void TestSettings::unusable_file_is_left_alone_data()
 {
     QTest::addColumn<QString>("kind"); // a special file, or "garbage"
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("config_folder"); // within the test's folder; empty: the folder
     QTest::newRow("folder") << "folder"
-                            << "is not an ordinary file";
+                            << "is not an ordinary file" << QString();
     QTest::newRow("named pipe") << "named pipe"
-                                << "is not an ordinary file";
+                                << "is not an ordinary file" << QString();
     QTest::newRow("not a settings file") << "garbage"
-                                         << "is not a settings file";
+                                         << "is not a settings file" << QString();
+    // The message is one line, whatever the folder's name holds.
+    QTest::newRow("a line break in the folder's name")
+        << "garbage"
+        << "is not a settings file" << QStringLiteral("two\nlines");
 }
 
 void TestSettings::unusable_file_is_left_alone()
 {
     QFETCH(QString, kind);
     QFETCH(QString, problem);
+    QFETCH(QString, config_folder);
+    if (!config_folder.isEmpty())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(m_dir->path()).filePath(config_folder)));
     const QString file = settings_file_name();
     QDir().mkpath(QFileInfo(file).absolutePath());
     const QByteArray garbage("[General\n\xff\x00=x=\n[[", 16);
@@ -122,7 +131,8 @@ void TestSettings::unusable_file_is_left_alone()
     {
         vrk::testing::HangGuard guard("Reading the settings");
         QtSettings settings;
-        QVERIFY2(settings.problem().contains(file) && settings.problem().contains(problem),
+        QVERIFY2(settings.problem().contains(printable_for_message(file)) &&
+                     settings.problem().contains(problem) && !settings.problem().contains(u'\n'),
                  qPrintable(settings.problem()));
         // The run goes on, keeping what it is given in memory.
         QVERIFY(settings.strings(QStringLiteral("recent/projects")).isEmpty());
