@@ -16,8 +16,8 @@ bool release_in_process_of_its_own(std::span<const int> descriptors)
     bool planned = true;
     for (int stream = 0; stream <= 2; ++stream)
         planned = planned && posix_spawn_file_actions_addclose(&actions, stream) == 0;
-    // Onto itself: the descriptor stays open across the start, for all it was opened to close
-    // with it.
+    // Onto itself: that clears its close-on-start mark, and the descriptor stays open in the
+    // program.
     for (const int descriptor : descriptors)
         planned = planned && descriptor > 2 &&
                   posix_spawn_file_actions_adddup2(&actions, descriptor, descriptor) == 0;

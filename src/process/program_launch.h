@@ -23,8 +23,7 @@ struct ProgramLaunch {
 
 // The one place where outside programs are started (beside the process that lets go of replaced
 // files, file_release.h): no shell, no input, standard output and standard error merged into one
-// channel. The process is running when this returns, or the
-// failure says why it could not start.
+// channel. The process is running when this returns, or the failure says why it could not start.
 // The program runs in a process group of its own (its process ID is the group's), beside a
 // keeper process that ends whatever is left of that group (SIGTERM, then SIGKILL a second
 // later) once the program has ended, however it ended, and when this program dies, even by
