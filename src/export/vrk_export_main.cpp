@@ -20,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <unistd.h>
@@ -125,6 +126,15 @@ void print_line(const QString& line)
 {
     std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
+}
+
+// The work is done and said: the program ends without taking apart what it built (a long
+// tournament's paths among it, tens of thousands of small frees), which the system takes back
+// at once anyway.
+[[noreturn]] void end_at_once(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 int usage_error(const QString& problem)
@@ -374,8 +384,10 @@ int run(int& argc, char* argv[])
         print_error(exported.error());
         return failed;
     }
-    if (!parser.isSet(compile_option) || ending_signal != 0)
-        return written;
+    if (ending_signal != 0)
+        return written; // and main() ends by the signal
+    if (!parser.isSet(compile_option))
+        end_at_once(written);
     return compile(argc, argv, tournament_script, photo_script, time_limit) ? written : failed;
 }
 

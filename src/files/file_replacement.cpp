@@ -738,30 +738,38 @@ void set_replaced_files_release(ReplacedFilesRelease release)
 
 // Handed over to the program's release, if it has one, or several at once, each on a thread of
 // its own: freeing them is mostly waiting for the disk, so it takes as long as the largest of
-// them rather than all of them together.
+// them rather than all of them together. Either runs beside `meanwhile`: the release's start
+// of its process (the caller waits until that process runs) overlaps the folders' syncs.
 void FileReplacement::release_replaced_files(std::span<FileReplacement* const> files,
                                              const std::function<void()>& meanwhile)
 {
-    if (const ReplacedFilesRelease release = replaced_files_release) {
-        std::vector<int> held;
-        for (const FileReplacement* file : files) {
-            if (file->m_replaced >= 0)
-                held.push_back(file->m_replaced);
-        }
-        // Closed here, the descriptors no longer hold the files: the release's copies do.
-        if (!held.empty() && release(held)) {
-            for (FileReplacement* file : files)
-                file->release_replaced();
-        }
-    }
     std::vector<std::thread> releasing;
-    for (FileReplacement* file : files) {
-        if (files.size() < 2 || file->m_replaced < 0)
-            continue;
+    // Runs `work` on a thread of its own, or here when no thread is to be had.
+    const auto beside = [&releasing](std::function<void()> work) {
         try {
-            releasing.emplace_back([file] { file->release_replaced(); });
+            releasing.emplace_back(work);
         } catch (const std::system_error&) {
-            break; // no thread to be had: the rest are let go of here
+            work();
+        }
+    };
+    std::vector<int> held;
+    for (const FileReplacement* file : files) {
+        if (file->m_replaced >= 0)
+            held.push_back(file->m_replaced);
+    }
+    if (const ReplacedFilesRelease release = replaced_files_release; release && !held.empty()) {
+        // Closed once the release has its copies, the descriptors no longer hold the files.
+        // If it could not start, they are let go of below, after `meanwhile`.
+        beside([files, held, release] {
+            if (release(held)) {
+                for (FileReplacement* file : files)
+                    file->release_replaced();
+            }
+        });
+    } else if (files.size() >= 2) {
+        for (FileReplacement* file : files) {
+            if (file->m_replaced >= 0)
+                beside([file] { file->release_replaced(); });
         }
     }
     meanwhile();
