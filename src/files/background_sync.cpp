@@ -12,7 +12,7 @@ namespace {
 // flush after every few writes. A sync takes a couple of milliseconds whatever it carries, and
 // one that takes longer covers all that was written meanwhile: while the file grows faster than
 // the disk takes it, the syncs follow one another.
-constexpr qint64 sync_step = qint64(1) << 20;
+constexpr qint64 sync_step = qint64(512) * 1024;
 } // namespace
 
 std::unique_ptr<BackgroundSync> BackgroundSync::start(int descriptor)

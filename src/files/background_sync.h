@@ -9,10 +9,11 @@
 
 namespace vrk {
 
-// Syncs a file that is still being written, on a thread of its own, each time about a megabyte
-// more has been written. A disk behind a cache (a virtual machine's, a drive's own) does most
-// of its work when it is told to flush: done now and then while the file grows, that work
-// overlaps the writing, and the sync that ends the file has only the last part left to wait for.
+// Syncs a file that is still being written, on a thread of its own, each time about half a
+// megabyte more has been written. A disk behind a cache (a virtual machine's, a drive's own)
+// does most of its work when it is told to flush: done now and then while the file grows, that
+// work overlaps the writing, and the sync that ends the file has only the last part left to
+// wait for.
 // A file's safety still rests on that last sync; these only take work from it.
 class BackgroundSync {
 public:

@@ -629,9 +629,9 @@ qint64 FileReplacement::TemporaryFile::writeData(const char* data, qint64 size)
     m_unflushed += written;
     m_written += written;
     m_sum.add(QByteArrayView(data, written));
-    // A file past a megabyte (the scripts of a long tournament) is also synced while it grows:
-    // the disk's work then overlaps the writing, also where this process has one core.
-    constexpr qint64 background_from = qint64(1) << 20;
+    // A file past half a megabyte (the scripts of a long tournament) is also synced while it
+    // grows: the disk's work then overlaps the writing, also where this process has one core.
+    constexpr qint64 background_from = qint64(512) * 1024;
     if (m_background)
         m_background->wrote(written);
     else if (m_written >= background_from && !m_background_tried) {

@@ -579,7 +579,7 @@ void TestFileReplacement::a_sync_that_fails_while_a_large_file_is_written_fails_
     const vrk::testing::ProgramRun saved = save_traced({});
     QVERIFY2(saved.exit_code == 0, qPrintable(saved.err));
     QCOMPARE(QFileInfo(target).size(), qint64(12) << 20);
-    // One sync after each four mebibytes (two at least, on a busy machine), and the one at the end.
+    // Syncs while it grows (two at least, on a busy machine), and the one at the end.
     QVERIFY2(read_bytes(log).count("fdatasync(") >= 3, read_bytes(log).constData());
 
     // The second of those made while the file was written fails; the one at the end (the first
