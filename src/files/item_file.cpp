@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -411,6 +412,12 @@ ItemFileReader::ItemFileReader(int descriptor, qint64 size, QByteArray& buffer,
     m_buffer.resize(0); // keeps the capacity, unlike clear()
 }
 
+ItemFileReader::ItemFileReader(QByteArray& whole_file, qsizetype max_item_bytes)
+    : m_size(whole_file.size()), m_max_item_bytes(max_item_bytes), m_buffer(whole_file),
+      m_device_done(true)
+{
+}
+
 void ItemFileReader::compact()
 {
     // A descriptor's bytes stay where they are, for the items found in place.
@@ -789,11 +796,24 @@ Status cannot_open(const QString& path, const QString& reason)
 
 } // namespace
 
-OpenFile open_regular_file_at(int folder, const char* name)
+OpenFile open_regular_file_at(int folder, const char* name, QByteArray& buffer)
 {
     const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return {};
+    // One system call less for each of a long list's pilots, which mostly take a few hundred
+    // bytes. At a position, so that a pipe (ESPIPE) gives nothing it holds.
+    constexpr qsizetype first_read = qsizetype(64) * 1024;
+    buffer.resize(std::max(buffer.capacity(), first_read));
+    ssize_t got = 0;
+    do
+        got = ::pread(fd, buffer.data(), size_t(buffer.size()), 0);
+    while (got < 0 && errno == EINTR);
+    if (got > 0 && got < buffer.size()) {
+        buffer.resize(got);
+        return OpenFile{fd, qint64(got), true};
+    }
+    buffer.resize(0);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

@@ -136,6 +136,9 @@ public:
     // byte read stays in the buffer, where read_in_place() leaves the items.
     ItemFileReader(int descriptor, qint64 size, QByteArray& buffer,
                    qsizetype max_item_bytes = default_max_item_bytes);
+    // Reads a file whose bytes are all in `whole_file` already, as read_in_place() leaves them.
+    explicit ItemFileReader(QByteArray& whole_file,
+                            qsizetype max_item_bytes = default_max_item_bytes);
     // The buffer may be the reader's own.
     ItemFileReader(const ItemFileReader&) = delete;
     ItemFileReader& operator=(const ItemFileReader&) = delete;
@@ -220,12 +223,16 @@ Status open_for_reading(QFile& file);
 struct OpenFile {
     int descriptor = -1;
     qint64 size = 0;
+    bool read_whole = false; // its bytes are in the caller's buffer already
 };
 Result<OpenFile> open_regular_file(const QString& path);
 // The same for the file `name` (no folder) in the folder open as `folder`, without a message:
 // a descriptor of -1 when it cannot be opened so, for any reason, which open_regular_file() of
-// the whole path then tells.
-OpenFile open_regular_file_at(int folder, const char* name);
+// the whole path then tells. A file smaller than `buffer`'s room (at least 64 KiB) is read whole
+// into it on the way, without a question of its kind: a read of a regular file stops short only
+// at its end, and what else could be opened (a pipe, a folder, a device) either refuses to be
+// read at a position or gives nothing or a full buffer, and is then asked what it is.
+OpenFile open_regular_file_at(int folder, const char* name, QByteArray& buffer);
 
 // What a path leads to when it is no regular file (`mode` as stat() gives it), for
 // "Cannot open "path": ..." or "Cannot write "path": ...".

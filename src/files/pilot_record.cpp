@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -435,7 +436,7 @@ OpenFile PilotItems::open_in_last_folder(const QString& path)
     }
     if (m_folder_descriptor < 0)
         return {};
-    return open_regular_file_at(m_folder_descriptor, name.constData() + slash + 1);
+    return open_regular_file_at(m_folder_descriptor, name.constData() + slash + 1, m_buffer);
 }
 
 Status PilotItems::read(const QString& path, int item_count)
@@ -459,11 +460,16 @@ Status PilotItems::read(const QString& path, int item_count)
     const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
     m_file_size = file.size;
 
-    ItemFileReader reader(descriptor, file.size, m_buffer);
-    if (const qsizetype read = reader.read_in_place(std::span(m_places.data(), size_t(item_count)));
+    std::optional<ItemFileReader> reader;
+    if (file.read_whole)
+        reader.emplace(m_buffer);
+    else
+        reader.emplace(descriptor, file.size, m_buffer);
+    if (const qsizetype read =
+            reader->read_in_place(std::span(m_places.data(), size_t(item_count)));
         read < item_count)
         return Status::failure(
-            read_failure_message(reader, reader.failure(), path, static_cast<int>(read) + 1));
+            read_failure_message(*reader, reader->failure(), path, static_cast<int>(read) + 1));
     // Only now does the buffer stay where it is.
     const char* const bytes = m_buffer.constData();
     for (int item = 0; item < item_count; ++item) {

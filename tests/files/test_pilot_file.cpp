@@ -498,10 +498,36 @@ void TestPilotFile::one_reader_of_several_folders()
     write_bytes(cut, pilot_bytes(second).left(100)); // ends inside an item
     const QString pipe = vrk::testing::make_special_file(root.filePath(QStringLiteral("a")),
                                                          QStringLiteral("named pipe"));
+    const QString folder = vrk::testing::make_special_file(root.filePath(QStringLiteral("a")),
+                                                           QStringLiteral("folder"));
+    const QString empty = root.filePath(QStringLiteral("a/empty.plr"));
+    write_bytes(empty, {});
+    // Larger than the first read within a folder takes.
+    PilotRecord long_quote;
+    long_quote.quote = QString(100'000, u'q');
+    const QString large = root.filePath(QStringLiteral("a/large.plr"));
+    write_bytes(large, pilot_bytes(long_quote));
     // Each folder's first pilot is opened by its whole path, the ones after it within the folder.
-    const QStringList paths{first, other, other, root.filePath(QStringLiteral("a/missing.plr")),
-                            pipe,  first, cut,   other,
-                            other, first, first};
+    const QStringList paths{first,
+                            other,
+                            other,
+                            root.filePath(QStringLiteral("a/missing.plr")),
+                            pipe,
+                            first,
+                            cut,
+                            other,
+                            other,
+                            first,
+                            first,
+                            folder,
+                            empty,
+                            first,
+                            large,
+                            first,
+                            large,
+                            QStringLiteral("/dev/null"),
+                            QStringLiteral("/dev/zero"),
+                            QStringLiteral("/dev/null")};
     PilotItems items;
     for (const QString& path : paths) {
         const Status read = items.read(path);
