@@ -352,18 +352,13 @@ qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned sto
         return found ? static_cast<const char*>(found) - bytes : end;
     }
     if (stop_classes == ends_item) {
-        // A long item (a quote can hold a megabyte): the library's search for each of the three
-        // stops, each within what the one before left, beats eight bytes at a time by far.
+        // Eight bytes at a time through an item's first bytes; past them (a quote can hold a
+        // megabyte), the library's search for each of the three stops, each within what the one
+        // before left, beats that by far. Starting with it costs a short item (a path of a
+        // project, a name) three calls of the library.
         constexpr qsizetype long_item = 256;
-        if (end - at > long_item) {
-            qsizetype stop = end;
-            for (const char c : {'\n', '\r', ','}) {
-                if (const void* found = std::memchr(bytes + at, c, static_cast<size_t>(stop - at)))
-                    stop = static_cast<const char*>(found) - bytes;
-            }
-            return stop;
-        }
-        for (; at + 8 <= end; at += 8) {
+        const qsizetype words_end = end - at > long_item ? at + long_item : end;
+        for (; at + 8 <= words_end; at += 8) {
             quint64 word = 0;
             std::memcpy(&word, bytes + at, sizeof word);
             const quint64 stops = zero_bytes(word ^ repeated(',')) |
@@ -376,6 +371,14 @@ qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned sto
                     return at + std::countr_zero(stops) / 8;
                 break;
             }
+        }
+        if (at + 8 > words_end && words_end < end) {
+            qsizetype stop = end;
+            for (const char c : {'\n', '\r', ','}) {
+                if (const void* found = std::memchr(bytes + at, c, static_cast<size_t>(stop - at)))
+                    stop = static_cast<const char*>(found) - bytes;
+            }
+            return stop;
         }
     }
     const auto* unsigned_bytes = reinterpret_cast<const unsigned char*>(bytes);

@@ -5,9 +5,12 @@
 #include "text_codec.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <limits>
+
+#include <unistd.h>
 
 namespace vrk {
 
@@ -100,6 +103,11 @@ constexpr qint64 highest_length = std::numeric_limits<qint32>::max();
 class ProjectReader {
 public:
     ProjectReader(QIODevice& device, const QString& source) : m_reader(device), m_source(source) {}
+    // A file by its descriptor: read whole at once, its items found where they stand.
+    ProjectReader(const OpenFile& file, QByteArray& buffer, const QString& source)
+        : m_reader(file.descriptor, file.size, buffer), m_source(source)
+    {
+    }
 
     Result<TournamentProject> read()
     {
@@ -258,10 +266,13 @@ Result<TournamentProject> read_tournament_project(QIODevice& device, const QStri
 
 Result<TournamentProject> read_tournament_project(const QString& path)
 {
-    QFile file(path);
-    if (Status opened = open_for_reading(file); !opened)
-        return opened;
-    return read_tournament_project(file, path);
+    const Result<OpenFile> opened = open_regular_file(path);
+    if (!opened)
+        return opened.status();
+    const int descriptor = opened.value().descriptor;
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+    QByteArray buffer;
+    return ProjectReader(opened.value(), buffer, path).read();
 }
 
 } // namespace vrk

@@ -235,6 +235,16 @@ void TestItemFile::item_reading_data()
     QTest::newRow("long, lone CR before LF") << a + "\r" + b + "\n" << QStringList{as, bs};
     QTest::newRow("long, lone LF before CR") << a + "\n" + b + "\r" << QStringList{as, bs};
     QTest::newRow("long, to the end") << a + "," + b << QStringList{as, bs};
+    // An item's first bytes are looked at eight at a time, the rest by the library: a stop just
+    // before, at or after that change.
+    for (const int length : {249, 255, 256, 257, 263}) {
+        for (const char* stop : {",", "\r\n", "\r", "\n"}) {
+            const QByteArray item(length, 'a');
+            QTest::addRow("%d bytes, then %s", length, QByteArray(stop).toPercentEncoding().data())
+                << item + stop + b + "\r\n"
+                << QStringList{QString::fromLatin1(item), bs};
+        }
+    }
 }
 
 void TestItemFile::item_reading()
