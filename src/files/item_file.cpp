@@ -372,7 +372,8 @@ qsizetype find_stop(const char* bytes, qsizetype at, qsizetype end, unsigned sto
                 break;
             }
         }
-        if (at + 8 > words_end && words_end < end) {
+        // Past the first bytes of a long item.
+        if (at == words_end && words_end < end) {
             qsizetype stop = end;
             for (const char c : {'\n', '\r', ','}) {
                 if (const void* found = std::memchr(bytes + at, c, static_cast<size_t>(stop - at)))

@@ -4,7 +4,6 @@
 #include "pilot_record.h"
 #include "text_codec.h"
 
-#include <QFile>
 #include <QScopeGuard>
 
 #include <cmath>
