@@ -28,17 +28,20 @@ PilotNameReader::~PilotNameReader()
     m_watcher.waitForFinished();
 }
 
+// A batch is in hand from its start until its results have been taken: one that has ended on
+// its thread may still have its results on the way, and a new batch set on the watcher then
+// would drop them.
 void PilotNameReader::request(const QStringList& paths)
 {
     m_pending.append(paths);
-    if (!m_watcher.isRunning())
+    if (!m_reading)
         start_next();
 }
 
 void PilotNameReader::cancel()
 {
     m_pending.clear();
-    m_cancelled = m_watcher.isRunning();
+    m_cancelled = m_reading;
 }
 
 void PilotNameReader::start_next()

@@ -3,6 +3,7 @@
 #include "document/pilot_list_model.h"
 #include "document/pilot_roles.h"
 #include "document/tournament_document.h"
+#include "files/pilot_record.h"
 #include "files/tournament_project_file.h"
 #include "support/test_files.h"
 
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUndoStack>
 
 using namespace vrk;
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void properties_of_one_edit_are_one_step();
     void reset_properties_is_a_step_of_its_own();
     void model_announces_each_change();
+    void names_of_a_batch_that_ended_before_the_next_request_are_shown();
     void load_and_save_round_trip();
     void relative_entries_count_from_the_project_folder();
     void save_as_elsewhere_keeps_relative_entries_naming_the_same_files();
@@ -208,6 +211,29 @@ void TestTournamentDocument::model_announces_each_change()
     // A missing file says so, once read.
     QTRY_VERIFY(!model.reading_names());
     QVERIFY(!model.index(2).data(PilotProblemRole).toString().isEmpty());
+}
+
+void TestTournamentDocument::names_of_a_batch_that_ended_before_the_next_request_are_shown()
+{
+    // As at a start with a project and pilots named: the project's names are read, and the
+    // pilots are added before the window has taken what was read.
+    const QStringList paths = three();
+    for (int index = 0; index < paths.size(); ++index) {
+        PilotRecord pilot;
+        pilot.name = QStringLiteral("Pilot %1").arg(index);
+        QVERIFY(write_pilot_file(paths.at(index), pilot).ok());
+    }
+    m_document->add_pilots(paths.first(2));
+    QThread::msleep(300); // the two are read meanwhile; their results wait for the event loop
+    m_document->add_pilots(paths.mid(2));
+    PilotListModel& model = *m_document->pilot_model();
+    QTRY_VERIFY(!model.reading_names());
+    for (int row = 0; row < paths.size(); ++row)
+        QVERIFY2(model.index(row)
+                     .data(PilotNamesRole)
+                     .toString()
+                     .contains(QStringLiteral("Pilot %1").arg(row)),
+                 qPrintable(model.index(row).data(PilotNamesRole).toString()));
 }
 
 void TestTournamentDocument::load_and_save_round_trip()
